@@ -1,0 +1,200 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "app/controls.h"
+#include "drawing/pictures.h"
+#include "util/language.h"
+#include "util/message_boxes.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr int kClientWidth = 249;
+constexpr int kClientHeight = 321;
+
+QString AboutMessage() {
+    return Choose(IsSwedish(), QStringLiteral("Skapat av"), QStringLiteral("Created by")) +
+           QStringLiteral(" ") + QStringLiteral(NOMTIDE_AUTHOR) + QStringLiteral(". (") +
+           QStringLiteral(NOMTIDE_WEB_ADDRESS) + QStringLiteral(")");
+}
+
+QPushButton* MakePictureButton(const QString& caption, const QImage& picture, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setIcon(TransparentPixmap(picture));
+    button->setIconSize(picture.size());
+    return button;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain() {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QCoreApplication::applicationName());
+
+    QFont windowFont(QStringLiteral("Segoe UI"));
+    windowFont.setPixelSize(12);
+    windowFont.setWeight(QFont::Normal);
+    setFont(windowFont);
+
+    // The menu.
+    mnuMain = menuBar();
+    mnuMainFile = mnuMain->addMenu(QStringLiteral("Arkiv"));
+    mnuMainFileQuit = mnuMainFile->addAction(QStringLiteral("Avsluta"));
+    mnuMainFileQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mnuMainHelp = mnuMain->addMenu(QStringLiteral("Hjälp"));
+    mnuMainHelpAbout = mnuMainHelp->addAction(QStringLiteral("Om"));
+    mnuMainHelpAbout->setShortcut(QKeySequence(Qt::Key_F1));
+
+    // The controls, at their designed places in the client area.
+    clientArea_ = new TClientArea(this);
+    clientArea_->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(clientArea_);
+
+    lblFolder = new QLabel(QStringLiteral("Mapp:"), clientArea_);
+    lblFolder->move(24, 24);
+
+    txtFolder = new QLineEdit(clientArea_);
+    txtFolder->setGeometry(24, 40, 201, 23);
+    QFont editFont(QStringLiteral("Consolas"));
+    editFont.setStyleHint(QFont::Monospace);
+    editFont.setPixelSize(13);
+    txtFolder->setFont(editFont);
+
+    btnBrowse = MakePictureButton(QStringLiteral("Bläddra"), FolderPicture(), clientArea_);
+    btnBrowse->setGeometry(128, 72, 97, 33);
+    btnBrowse->setAutoDefault(false);
+
+    cbRecursive = new QCheckBox(QStringLiteral("Rekursivt"), clientArea_);
+    cbRecursive->setGeometry(24, 72, 97, 17);
+
+    btnRun = MakePictureButton(QStringLiteral("Kör"), RunPicture(), clientArea_);
+    btnRun->setGeometry(128, 264, 97, 33);
+    btnRun->setDefault(true);
+
+    rgCase = new TRadioGroup(
+        QStringLiteral("Skiftläge:"),
+        {QStringLiteral("Versaler"), QStringLiteral("Gemener"), QStringLiteral("Korrekt")},
+        clientArea_);
+    rgCase->setGeometry(24, 120, 97, 89);
+    rgCase->SetItemIndex(0);
+
+    gbApplyOn = new QGroupBox(QStringLiteral("Tillämpa på:"), clientArea_);
+    gbApplyOn->setGeometry(128, 120, 97, 89);
+    cbFiles = new QCheckBox(QStringLiteral("Filer"), gbApplyOn);
+    cbFiles->setGeometry(8, 16, 81, 17);
+    cbFiles->setChecked(true);
+    cbFolders = new QCheckBox(QStringLiteral("Mappar"), gbApplyOn);
+    cbFolders->setGeometry(8, 40, 81, 17);
+    cbFolders->setChecked(true);
+
+    lblStatus = new QLabel(clientArea_);
+    lblStatus->setGeometry(24, 264, 97, 17);
+
+    ImageProgress = new TImage(clientArea_);
+    ImageProgress->setGeometry(25, 225, 198, 24);
+
+    // Tabbing: folder, browse, recursive, case, files, folders, run.
+    setTabOrder(txtFolder, btnBrowse);
+    setTabOrder(btnBrowse, cbRecursive);
+    setTabOrder(cbRecursive, rgCase->Item(0));
+    setTabOrder(rgCase->Item(0), cbFiles);
+    setTabOrder(cbFiles, cbFolders);
+    setTabOrder(cbFolders, btnRun);
+    for (QLabel* label : {lblFolder, lblStatus}) label->setFocusPolicy(Qt::NoFocus);
+
+    connect(mnuMainFileQuit, &QAction::triggered, this,
+            [this] { mnuMainFileQuitClick(mnuMainFileQuit); });
+    connect(mnuMainHelpAbout, &QAction::triggered, this,
+            [this] { mnuMainHelpAboutClick(mnuMainHelpAbout); });
+    connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(btnBrowse); });
+    connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(btnRun); });
+    // Enter in the folder field presses the default button.
+    connect(txtFolder, &QLineEdit::returnPressed, btnRun, &QPushButton::click);
+    clientArea_->onPaint = [this](QWidget*) { FormPaint(this); };
+
+    FormCreate(this);
+
+    // A fixed size without a maximise box, centred on the screen.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->geometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TfrmMain::~TfrmMain() {
+    FormDestroy(this);
+}
+
+void TfrmMain::FormCreate(QObject*) {
+    if (!IsSwedish()) {
+        QCoreApplication::setApplicationName(QString::fromLatin1(kEnglishTitle));
+        setWindowTitle(QCoreApplication::applicationName());
+        mnuMainFile->setTitle(QStringLiteral("File"));
+        mnuMainFileQuit->setText(QStringLiteral("Quit"));
+        mnuMainHelp->setTitle(QStringLiteral("Help"));
+        mnuMainHelpAbout->setText(QStringLiteral("About"));
+        lblFolder->setText(QStringLiteral("Folder:"));
+        btnBrowse->setText(QStringLiteral("Browse"));
+        cbRecursive->setText(QStringLiteral("Recursive"));
+        rgCase->setTitle(QStringLiteral("Case:"));
+        rgCase->SetItemCaption(0, QStringLiteral("Upper"));
+        rgCase->SetItemCaption(1, QStringLiteral("Lower"));
+        rgCase->SetItemCaption(2, QStringLiteral("Correct"));
+        gbApplyOn->setTitle(QStringLiteral("Apply on:"));
+        cbFiles->setText(QStringLiteral("Files"));
+        cbFolders->setText(QStringLiteral("Folders"));
+        btnRun->setText(QStringLiteral("Run"));
+    }
+    // The label sizes itself to its text.
+    lblFolder->adjustSize();
+
+    PaintProgress(ImageProgress);
+
+    // The five settings are loaded here.
+}
+
+void TfrmMain::mnuMainFileQuitClick(QObject*) {
+    close();
+}
+
+void TfrmMain::mnuMainHelpAboutClick(QObject*) {
+    ShowAbout(this, AboutMessage(),
+              Choose(IsSwedish(), QStringLiteral("Om"), QStringLiteral("About")) +
+                  QStringLiteral(" ") + QCoreApplication::applicationName());
+}
+
+void TfrmMain::btnBrowseClick(QObject*) {
+    // The folder dialog fills the folder field.
+}
+
+void TfrmMain::FormDestroy(QObject*) {
+    // The five settings are saved here.
+}
+
+void TfrmMain::btnRunClick(QObject*) {
+    // The case-change run.
+}
+
+void TfrmMain::FormPaint(QObject*) {
+    // The window decoration.
+}
+
+void TfrmMain::PaintProgress(TImage*) {
+    // The progress picture.
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// Full path of the running program's executable file; empty if the system cannot tell.
+QString ProgramFilePath();

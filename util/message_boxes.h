@@ -1,0 +1,44 @@
+#pragma once
+
+// The program's standard modal message boxes, each owned by a window and captioned
+// in the current language. All of them go through one seam, so that tests can read
+// what a box would show and answer it.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+enum class BoxIcon { Information, Error, Question };
+enum class BoxButtons { Ok, YesNo };
+
+// Everything a box shows.
+struct MessageBoxRequest {
+    QWidget* owner = nullptr;
+    QString text;
+    QString caption;
+    BoxIcon icon = BoxIcon::Information;
+    BoxButtons buttons = BoxButtons::Ok;
+    QString details;  // shown behind a button; empty for none
+};
+
+// Shows a box and returns true when the user answered Yes.
+using MessageBoxPresenter = std::function<bool(const MessageBoxRequest&)>;
+
+// Routes every box through Presenter until it is replaced; an empty presenter restores
+// the real boxes.
+void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+// An information box; the caption defaults to "Information".
+void ShowInfo(QWidget* owner, const QString& text, const QString& caption);
+// An error box; an empty caption gives "Fel" or "Error".
+void ShowError(QWidget* owner, const QString& text, const QString& caption);
+// The about box; an empty caption gives "Om..." or "About...".
+void ShowAbout(QWidget* owner, const QString& text, const QString& caption);
+// A Yes/No question; an empty text gives "Fortsätta?" or "Continue?", an empty caption
+// "Bekräfta" or "Confirm". True only when the user answered Yes.
+bool AskConfirm(QWidget* owner, const QString& text, const QString& caption);
+// The information box "Klart!" or "Done!". Details, when not empty, are shown behind
+// the box's details button and Summary is added below the text.
+void ShowDone(QWidget* owner, const QString& summary = QString(),
+              const QString& details = QString());
