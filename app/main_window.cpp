@@ -131,9 +131,12 @@ TfrmMain::TfrmMain() {
     // A fixed size without a maximise box, centred on the screen.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
+    create();  // the frame's size is known once the native window exists
     if (QScreen* screen = this->screen()) {
         const QRect area = screen->geometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        const QSize frame = frameGeometry().size();
+        move(area.x() + (area.width() - frame.width()) / 2,
+             area.y() + (area.height() - frame.height()) / 2);
     }
 }
 

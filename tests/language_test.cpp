@@ -1,0 +1,106 @@
+#include "util/language.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/locale_id.h"
+
+namespace {
+
+TEST(Switches, HasSwitchMatchesWholeArgumentsOnly) {
+    const QStringList arguments = {"/lines", "photos", "/SWEDISHX", "x/ENGLISH"};
+    EXPECT_TRUE(HasSwitch(arguments, "/LINES", false));
+    EXPECT_FALSE(HasSwitch(arguments, "/LINES", true));
+    EXPECT_TRUE(HasSwitch(arguments, "/lines", true));
+    EXPECT_FALSE(HasSwitch(arguments, "/SWEDISH", false));
+    EXPECT_FALSE(HasSwitch(arguments, "/ENGLISH", false));
+    EXPECT_FALSE(HasSwitch(arguments, "", false));
+    EXPECT_FALSE(HasSwitch({}, "/LINES", false));
+}
+
+TEST(Language, IsSwedishDecisionTable) {
+    struct {
+        QStringList arguments;
+        std::uint32_t localeId;
+        bool swedish;
+    } cases[] = {
+        {{}, 1053, true},
+        {{}, 2077, false},
+        {{}, 1033, false},
+        {{"/SWEDISH"}, 1033, true},
+        {{"/sWeDiSh"}, 2077, true},
+        {{"/ENGLISH"}, 1053, false},
+        {{"/english"}, 1053, false},
+        {{"/SWEDISH", "/ENGLISH"}, 1053, true},
+        {{"/english", "/swedish"}, 1053, true},
+        {{"/SWEDISH", "/ENGLISH"}, 1033, false},
+        {{"/SWEDISH", "/ENGLISH"}, 2077, false},
+        {{"\"/SWEDISH\""}, 1033, false},  // quotes are the shell's to remove
+        {{"/SWEDISH=1", "SWEDISH"}, 1033, false},
+        {{"--unknown", "/swedish"}, 1033, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.swedish, IsSwedish(c.arguments, c.localeId))
+            << c.arguments.join(' ').toStdString() << " @ " << c.localeId;
+    }
+}
+
+TEST(Language, StartupEnvironmentDropsEmptyArgumentsAndDefaultsTheLocale) {
+    SetStartupEnvironment({"", "/swedish", ""}, 0);
+    EXPECT_EQ(QStringList{"/swedish"}, StartupArguments());
+    EXPECT_EQ(kDefaultLocaleId, StartupLocaleId());
+    EXPECT_TRUE(IsSwedish());
+    EXPECT_TRUE(HasSwitch("/SWEDISH", false));
+    SetStartupEnvironment({}, 1053);
+    EXPECT_TRUE(IsSwedish());
+    SetStartupEnvironment({}, 2077);
+    EXPECT_FALSE(IsSwedish());
+}
+
+TEST(Language, LocaleIdFromPosixNames) {
+    struct {
+        const char* name;
+        std::uint32_t id;
+    } cases[] = {
+        {"sv_SE.UTF-8", 1053},
+        {"sv_SE", 1053},
+        {"sv_SE@euro", 1053},
+        {"sv_FI.UTF-8", 2077},
+        {"en_US.UTF-8", 1033},
+        {"en_GB.UTF-8", 2057},
+        {"C", 0},
+        {"C.UTF-8", 0},
+        {"POSIX", 0},
+        {"", 0},
+        {"xx_YY", 0},
+        {"de_DE.UTF-8", 1031},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.id, LocaleIdFromPosixName(QString::fromLatin1(c.name))) << c.name;
+}
+
+TEST(Language, LocaleIdFromEnvironmentTakesTheFirstSetVariable) {
+    const QByteArray all = qgetenv("LC_ALL"), messages = qgetenv("LC_MESSAGES"),
+                     lang = qgetenv("LANG");
+    qunsetenv("LC_ALL");
+    qputenv("LC_MESSAGES", "");
+    qputenv("LANG", "sv_SE.UTF-8");
+    EXPECT_EQ(1053u, LocaleIdFromEnvironment());
+    qputenv("LC_MESSAGES", "sv_FI.UTF-8");
+    EXPECT_EQ(2077u, LocaleIdFromEnvironment());
+    qputenv("LC_ALL", "C");
+    EXPECT_EQ(0u, LocaleIdFromEnvironment());
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qunsetenv("LANG");
+    EXPECT_EQ(0u, LocaleIdFromEnvironment());
+    qputenv("LC_ALL", all);
+    qputenv("LC_MESSAGES", messages);
+    qputenv("LANG", lang);
+}
+
+TEST(Language, ProgramPathNamesThisExecutable) {
+    EXPECT_TRUE(ProgramPath().endsWith(QStringLiteral("/language_test")))
+        << ProgramPath().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/controls.h"
+#include "message_box_recorder.h"
+#include "util/language.h"
+
+namespace {
+
+// Builds the window in one language, as the program does at start-up.
+std::unique_ptr<TfrmMain> MakeWindow(bool swedish) {
+    SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+    QCoreApplication::setApplicationName(QString::fromLatin1(kSwedishTitle));
+    return std::make_unique<TfrmMain>();
+}
+
+TEST(MainWindow, CaptionsAndTitleInBothLanguages) {
+    struct Captions {
+        const char* title;
+        QStringList texts;
+    };
+    const Captions swedish = {
+        "Nomtide 1.20",
+        {"Arkiv", "Avsluta", "Hjälp", "Om", "Mapp:", "Bläddra", "Rekursivt",
+         "Skiftläge:", "Versaler", "Gemener", "Korrekt", "Tillämpa på:", "Filer", "Mappar", "Kör"}};
+    const Captions english = {
+        "Lumo-Nomtide 1.20",
+        {"File", "Quit", "Help", "About", "Folder:", "Browse", "Recursive", "Case:", "Upper",
+         "Lower", "Correct", "Apply on:", "Files", "Folders", "Run"}};
+    for (const bool inSwedish : {true, false}) {
+        SCOPED_TRACE(inSwedish ? "Swedish" : "English");
+        const auto w = MakeWindow(inSwedish);
+        const Captions& expected = inSwedish ? swedish : english;
+        EXPECT_EQ(QString::fromUtf8(expected.title), w->windowTitle());
+        EXPECT_EQ(QString::fromUtf8(expected.title), QCoreApplication::applicationName());
+        const QStringList actual = {
+            w->mnuMainFile->title(),     w->mnuMainFileQuit->text(), w->mnuMainHelp->title(),
+            w->mnuMainHelpAbout->text(), w->lblFolder->text(),       w->btnBrowse->text(),
+            w->cbRecursive->text(),      w->rgCase->title(),         w->rgCase->Item(0)->text(),
+            w->rgCase->Item(1)->text(),  w->rgCase->Item(2)->text(), w->gbApplyOn->title(),
+            w->cbFiles->text(),          w->cbFolders->text(),       w->btnRun->text()};
+        EXPECT_EQ(expected.texts, actual);
+        EXPECT_EQ(QString(), w->lblStatus->text());
+        EXPECT_EQ(QString(), w->txtFolder->text());
+    }
+}
+
+TEST(MainWindow, InitialStates) {
+    const auto w = MakeWindow(false);
+    EXPECT_FALSE(w->cbRecursive->isChecked());
+    EXPECT_EQ(0, w->rgCase->ItemIndex());
+    EXPECT_TRUE(w->cbFiles->isChecked());
+    EXPECT_TRUE(w->cbFolders->isChecked());
+    EXPECT_EQ(0, w->ImageProgress->Tag());
+    EXPECT_TRUE(w->btnRun->isDefault());
+}
+
+TEST(MainWindow, ControlsAtTheirDesignedPlaces) {
+    const auto w = MakeWindow(true);
+    struct {
+        const char* name;
+        QWidget* control;
+        QWidget* parent;
+        QRect geometry;
+    } cases[] = {
+        {"txtFolder", w->txtFolder, w->ClientArea(), {24, 40, 201, 23}},
+        {"btnBrowse", w->btnBrowse, w->ClientArea(), {128, 72, 97, 33}},
+        {"cbRecursive", w->cbRecursive, w->ClientArea(), {24, 72, 97, 17}},
+        {"btnRun", w->btnRun, w->ClientArea(), {128, 264, 97, 33}},
+        {"rgCase", w->rgCase, w->ClientArea(), {24, 120, 97, 89}},
+        {"gbApplyOn", w->gbApplyOn, w->ClientArea(), {128, 120, 97, 89}},
+        {"cbFiles", w->cbFiles, w->gbApplyOn, {8, 16, 81, 17}},
+        {"cbFolders", w->cbFolders, w->gbApplyOn, {8, 40, 81, 17}},
+        {"lblStatus", w->lblStatus, w->ClientArea(), {24, 264, 97, 17}},
+        {"ImageProgress", w->ImageProgress, w->ClientArea(), {25, 225, 198, 24}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.parent, c.control->parentWidget()) << c.name;
+        EXPECT_EQ(c.geometry, c.control->geometry()) << c.name;
+    }
+    // The label sizes itself to its text, from its designed top-left corner.
+    EXPECT_EQ(QPoint(24, 24), w->lblFolder->pos());
+    EXPECT_GE(w->lblFolder->width(),
+              w->lblFolder->fontMetrics().horizontalAdvance(w->lblFolder->text()));
+
+    EXPECT_EQ(QSize(249, 321), w->ClientArea()->size());
+    EXPECT_EQ(w->ClientArea()->y(), w->menuBar()->height());
+}
+
+TEST(MainWindow, FixedSizeWithoutMaximiseBoxCentredOnTheScreen) {
+    const auto w = MakeWindow(true);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_EQ(QSize(249, 321 + w->menuBar()->height()), w->size());
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    const QRect screen = w->screen()->geometry();
+    const QRect frame = w->frameGeometry();
+    EXPECT_NEAR(screen.x() + (screen.width() - frame.width()) / 2, frame.x(), 1);
+    EXPECT_NEAR(screen.y() + (screen.height() - frame.height()) / 2, frame.y(), 1);
+}
+
+TEST(MainWindow, Fonts) {
+    const auto w = MakeWindow(true);
+    EXPECT_EQ(QStringLiteral("Segoe UI"), w->font().family());
+    EXPECT_EQ(12, w->font().pixelSize());
+    EXPECT_EQ(12, w->btnRun->font().pixelSize());
+    EXPECT_EQ(QStringLiteral("Consolas"), w->txtFolder->font().family());
+    EXPECT_EQ(13, w->txtFolder->font().pixelSize());
+}
+
+TEST(MainWindow, TabOrder) {
+    const auto w = MakeWindow(false);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->txtFolder->setFocus();
+    const std::vector<QWidget*> expected = {w->btnBrowse, w->cbRecursive, w->rgCase->Item(0),
+                                            w->cbFiles,   w->cbFolders,   w->btnRun,
+                                            w->txtFolder};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(expected[i], QApplication::focusWidget()) << "tab " << i + 1;
+    }
+}
+
+TEST(MainWindow, EnterInTheFolderFieldPressesRun) {
+    const auto w = MakeWindow(false);
+    MessageBoxRecorder recorder;
+    QSignalSpy clicks(w->btnRun, &QPushButton::clicked);
+    QTest::keyClick(w->txtFolder, Qt::Key_Return);
+    EXPECT_EQ(1, clicks.count());
+}
+
+TEST(MainWindow, ShortcutsAndAboutBox) {
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_Q), MakeWindow(true)->mnuMainFileQuit->shortcut());
+    EXPECT_EQ(QKeySequence(Qt::Key_F1), MakeWindow(true)->mnuMainHelpAbout->shortcut());
+
+    for (const bool swedish : {true, false}) {
+        SCOPED_TRACE(swedish ? "Swedish" : "English");
+        const auto w = MakeWindow(swedish);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        MessageBoxRecorder recorder;
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        ASSERT_EQ(1u, recorder.boxes.size());
+        const MessageBoxRequest& about = recorder.boxes[0];
+        EXPECT_EQ(
+            swedish ? QStringLiteral("Om Nomtide 1.20") : QStringLiteral("About Lumo-Nomtide 1.20"),
+            about.caption);
+        EXPECT_EQ((swedish ? QStringLiteral("Skapat av ") : QStringLiteral("Created by ")) +
+                      QStringLiteral("The Nomtide developers. (https://nomtide.org)"),
+                  about.text);
+        EXPECT_EQ(w.get(), about.owner);
+        EXPECT_EQ(BoxIcon::Information, about.icon);
+
+        QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(w->isVisible());
+    }
+}
+
+TEST(MainWindow, CaseGroupCanShowNoSelection) {
+    const auto w = MakeWindow(true);
+    struct {
+        int set, expected;
+    } cases[] = {{2, 2}, {-1, -1}, {7, 2}, {-5, -1}, {0, 0}, {1, 1}};
+    for (const auto& c : cases) {
+        w->rgCase->SetItemIndex(c.set);
+        EXPECT_EQ(c.expected, w->rgCase->ItemIndex()) << c.set;
+    }
+    w->rgCase->SetItemIndex(-1);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(w->rgCase->Item(i)->isChecked());
+}
+
+}  // namespace

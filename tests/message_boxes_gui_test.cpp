@@ -1,0 +1,92 @@
+#include "util/message_boxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "message_box_recorder.h"
+#include "util/language.h"
+
+namespace {
+
+struct BoxCase {
+    bool swedish;
+    const char* text;
+    const char* caption;
+    BoxIcon icon;
+    BoxButtons buttons;
+};
+
+void ExpectBox(const MessageBoxRequest& box, const BoxCase& expected) {
+    EXPECT_EQ(QString::fromUtf8(expected.text), box.text);
+    EXPECT_EQ(QString::fromUtf8(expected.caption), box.caption);
+    EXPECT_EQ(expected.icon, box.icon);
+    EXPECT_EQ(expected.buttons, box.buttons);
+}
+
+TEST(MessageBoxes, DefaultCaptionsAndTextsInBothLanguages) {
+    for (const bool swedish : {true, false}) {
+        SetStartupEnvironment({}, swedish ? kSwedishLocaleId : 1033);
+        MessageBoxRecorder recorder(false);
+        ShowInfo(nullptr, "i", "");
+        ShowError(nullptr, "e", "");
+        ShowAbout(nullptr, "a", "");
+        EXPECT_FALSE(AskConfirm(nullptr, "", ""));
+        ShowDone(nullptr);
+        ShowError(nullptr, "", "Own");
+        ASSERT_EQ(6u, recorder.boxes.size());
+        const BoxCase expected[] = {
+            {swedish, "i", "Information", BoxIcon::Information, BoxButtons::Ok},
+            {swedish, "e", swedish ? "Fel" : "Error", BoxIcon::Error, BoxButtons::Ok},
+            {swedish, "a", swedish ? "Om..." : "About...", BoxIcon::Information, BoxButtons::Ok},
+            {swedish, swedish ? "Fortsätta?" : "Continue?", swedish ? "Bekräfta" : "Confirm",
+             BoxIcon::Question, BoxButtons::YesNo},
+            {swedish, swedish ? "Klart!" : "Done!", "Information", BoxIcon::Information,
+             BoxButtons::Ok},
+            {swedish, "", "Own", BoxIcon::Error, BoxButtons::Ok},
+        };
+        for (size_t i = 0; i < recorder.boxes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << (swedish ? "Swedish" : "English") << " box " << i);
+            ExpectBox(recorder.boxes[i], expected[i]);
+        }
+    }
+}
+
+TEST(MessageBoxes, AskConfirmIsTrueOnlyForYes) {
+    MessageBoxRecorder recorder(true);
+    EXPECT_TRUE(AskConfirm(nullptr, "Sure?", "Q"));
+    EXPECT_EQ(QStringLiteral("Sure?"), recorder.boxes.back().text);
+    recorder.AnswerYes(false);
+    EXPECT_FALSE(AskConfirm(nullptr, "Sure?", "Q"));
+}
+
+TEST(MessageBoxes, DoneWithDetailsKeepsItsTextFirst) {
+    SetStartupEnvironment({"/ENGLISH"}, 1033);
+    MessageBoxRecorder recorder;
+    ShowDone(nullptr, "2 names could not be changed.", "/a: gone\n/b: taken");
+    ASSERT_EQ(1u, recorder.boxes.size());
+    EXPECT_TRUE(recorder.boxes[0].text.startsWith(QStringLiteral("Done!")));
+    EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("2 names could not be changed.")));
+    EXPECT_EQ(QStringLiteral("/a: gone\n/b: taken"), recorder.boxes[0].details);
+}
+
+TEST(MessageBoxes, RealBoxShowsTheRequestAndAnswers) {
+    SetStartupEnvironment({"/SWEDISH"}, 1033);
+    QMessageBox* seen = nullptr;
+    QString caption, text;
+    QTimer::singleShot(0, [&] {
+        seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, seen);
+        caption = seen->windowTitle();
+        text = seen->text();
+        seen->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_TRUE(AskConfirm(nullptr, "", ""));
+    EXPECT_EQ(QStringLiteral("Bekräfta"), caption);
+    EXPECT_EQ(QStringLiteral("Fortsätta?"), text);
+}
+
+}  // namespace
