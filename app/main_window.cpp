@@ -50,6 +50,12 @@ TfrmMain::TfrmMain() {
     windowFont.setWeight(QFont::Normal);
     setFont(windowFont);
 
+    // Group boxes carry their caption on the frame line.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px;"
+        " padding: 0 2px; }"));
+
     // The menu.
     mnuMain = menuBar();
     mnuMainFile = mnuMain->addMenu(QStringLiteral("Arkiv"));
