@@ -50,12 +50,6 @@ TfrmMain::TfrmMain() {
     windowFont.setWeight(QFont::Normal);
     setFont(windowFont);
 
-    // Group boxes carry their caption on the frame line.
-    setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px;"
-        " padding: 0 2px; }"));
-
     // The menu.
     mnuMain = menuBar();
     mnuMainFile = mnuMain->addMenu(QStringLiteral("Arkiv"));
@@ -112,6 +106,14 @@ TfrmMain::TfrmMain() {
 
     ImageProgress = new TImage(clientArea_);
     ImageProgress->setGeometry(25, 225, 198, 24);
+
+    // Group boxes carry their caption on the frame line.
+    for (QGroupBox* box : {static_cast<QGroupBox*>(rgCase), gbApplyOn}) {
+        box->setStyleSheet(QStringLiteral(
+            "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+            " left: 7px; padding: 0 2px; }"));
+    }
 
     // Tabbing: folder, browse, recursive, case, files, folders, run.
     setTabOrder(txtFolder, btnBrowse);
