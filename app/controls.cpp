@@ -1,10 +1,13 @@
 #include "app/controls.h"
 
 #include <QButtonGroup>
+#include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 
 #include <algorithm>
+
+#include "drawing/colour.h"
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
@@ -53,7 +56,11 @@ void TImage::SetPicture(const QImage& picture) {
     setPixmap(QPixmap::fromImage(picture_));
 }
 
-void TClientArea::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
+void TClientArea::paintEvent(QPaintEvent*) {
+    {
+        // The window's colour is the system button-face colour, looked up at every painting.
+        QPainter painter(this);
+        painter.fillRect(rect(), ToQColor(kButtonFaceColor));
+    }
     if (onPaint) onPaint(this);
 }

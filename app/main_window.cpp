@@ -9,12 +9,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 
 #include "app/controls.h"
+#include "drawing/colour.h"
+#include "drawing/decoration.h"
 #include "drawing/pictures.h"
+#include "drawing/progress.h"
 #include "util/language.h"
 #include "util/message_boxes.h"
 #include "util/text.h"
@@ -203,9 +207,24 @@ void TfrmMain::btnRunClick(QObject*) {
 }
 
 void TfrmMain::FormPaint(QObject*) {
-    // The window decoration.
+    QPainter painter(ClientArea());
+    const TWindowCanvas window{&painter, ClientArea()->size(), kButtonFaceColor};
+    const QRect image = ImageProgress->geometry();
+    if (HasSwitch(QStringLiteral("/LINES"), false)) {
+        DrawShadedClientFrame(window, FrameStyle::Sunken, 8, 15);
+        DrawShadedClientFrame(window, FrameStyle::Raised, 9, 15);
+        DrawShadedEtchedLine(window, 24, 112, 224, 112, 1, 15);
+        DrawShadedEtchedLine(window, 24, 216, 224, 216, 1, 15);
+        DrawShadedEtchedLine(window, 24, 256, 224, 256, 1, 15);
+        DrawShadedControlBevel(window, image, FrameStyle::Sunken, 0, 15);
+        return;
+    }
+    DrawControlFrame(window, image, DarkenColor(window.color, 40), 0);
 }
 
-void TfrmMain::PaintProgress(TImage*) {
-    // The progress picture.
+void TfrmMain::PaintProgress(TImage* image) {
+    if (const std::optional<QImage> picture =
+            PaintProgressPicture(image->width(), image->height(), image->Tag(), kButtonFaceColor)) {
+        image->SetPicture(*picture);
+    }
 }
