@@ -19,6 +19,7 @@
 #include "drawing/decoration.h"
 #include "drawing/pictures.h"
 #include "drawing/progress.h"
+#include "folder_picker/folder_picker.h"
 #include "util/language.h"
 #include "util/message_boxes.h"
 #include "util/text.h"
@@ -195,7 +196,8 @@ void TfrmMain::mnuMainHelpAboutClick(QObject*) {
 }
 
 void TfrmMain::btnBrowseClick(QObject*) {
-    // The folder dialog fills the folder field.
+    // Rewritten whatever the user does in the dialog: a cancel still adds the separator.
+    txtFolder->setText(BrowseForFolder(txtFolder->text(), QString()));
 }
 
 void TfrmMain::FormDestroy(QObject*) {
