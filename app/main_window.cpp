@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "app/controls.h"
+#include "app/window_settings.h"
 #include "drawing/pictures.h"
 #include "util/language.h"
 #include "util/message_boxes.h"
@@ -166,7 +167,7 @@ void TfrmMain::FormCreate(QObject*) {
 
     PaintProgress(ImageProgress);
 
-    // The five settings are loaded here.
+    LoadWindowSettings(*this);
 }
 
 void TfrmMain::mnuMainFileQuitClick(QObject*) {
@@ -184,7 +185,7 @@ void TfrmMain::btnBrowseClick(QObject*) {
 }
 
 void TfrmMain::FormDestroy(QObject*) {
-    // The five settings are saved here.
+    SaveWindowSettings(*this);
 }
 
 void TfrmMain::btnRunClick(QObject*) {

@@ -136,3 +136,7 @@ QString SettingsPath() {
 void SetSettingsPathOverride(const QString& path) {
     PathOverride() = path;
 }
+
+QString SettingsPathOverride() {
+    return PathOverride();
+}

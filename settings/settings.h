@@ -52,5 +52,7 @@ std::int32_t IniTextToInt(const QString& text, std::int32_t defaultValue);
 QString SettingsPath();
 // Makes SettingsPath() answer Path from now on; the empty text removes the override.
 void SetSettingsPathOverride(const QString& path);
+// The path set by SetSettingsPathOverride; empty when none is set.
+QString SettingsPathOverride();
 // Path with its extension replaced by ".INI", or ".INI" appended when it has none.
 QString IniPathFor(const QString& programPath);

@@ -12,22 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/ini_file.h"
-
-// Texts in failure messages, with every code unit that is no printable ASCII as \uXXXX.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"';
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
-            *out << static_cast<char>(c.unicode());
-        } else {
-            *out << "\\u" << QString::number(c.unicode(), 16).rightJustified(4, u'0').toStdString();
-        }
-    }
-    *out << '"';
-}
-void PrintTo(const QByteArray& bytes, std::ostream* out) {
-    *out << '"' << bytes.toPercentEncoding(" []=;#$+-:/\\").toStdString() << '"';
-}
+#include "settings_printers.h"
 
 namespace {
 
@@ -185,12 +170,13 @@ TEST(SettingsPath, ReplacesTheExtensionOrAppendsOne) {
 }
 
 TEST(SettingsPath, LiesBesideTheProgramUnlessOverridden) {
+    const QString saved = SettingsPathOverride();
+    SetSettingsPathOverride(QString());
     // The test programs' names have no extension.
     EXPECT_EQ(SettingsPath(), QCoreApplication::applicationFilePath() + QStringLiteral(".INI"));
     SetSettingsPathOverride(QStringLiteral("/tmp/elsewhere.INI"));
     EXPECT_EQ(SettingsPath(), QStringLiteral("/tmp/elsewhere.INI"));
-    SetSettingsPathOverride(QString());
-    EXPECT_EQ(SettingsPath(), QCoreApplication::applicationFilePath() + QStringLiteral(".INI"));
+    SetSettingsPathOverride(saved);
 }
 
 const QByteArray kHandWritten =
