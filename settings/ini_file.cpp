@@ -25,8 +25,10 @@ struct Location {
 
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
+// Blanks around names and values; a carriage return counts as one, for a last line that
+// ends in one without a line feed.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 QByteArray Trimmed(const QByteArray& bytes) {

@@ -225,6 +225,9 @@ TEST(IniEngine, FindsTheFirstValueIgnoringCase) {
             c.value)
             << c.section << " / " << c.key;
     }
+    // A UTF-8 mark before the first line; a last line ending in a carriage return alone.
+    EXPECT_EQ(FindIniValue("\xEF\xBB\xBF[Main]\nCase=1\n", "Main", "Case"), "1");
+    EXPECT_EQ(FindIniValue("[Main]\r\nCase=1\r", "Main", "Case"), "1");
 }
 
 TEST(IniEngine, SetsOneValueAndKeepsEveryOtherLine) {
