@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include "app/controls.h"
+#include "app/window_settings.h"
 #include "drawing/colour.h"
 #include "drawing/decoration.h"
 #include "drawing/pictures.h"
@@ -182,7 +183,7 @@ void TfrmMain::FormCreate(QObject*) {
 
     PaintProgress(ImageProgress);
 
-    // The five settings are loaded here.
+    LoadWindowSettings(*this);
 }
 
 void TfrmMain::mnuMainFileQuitClick(QObject*) {
@@ -201,7 +202,7 @@ void TfrmMain::btnBrowseClick(QObject*) {
 }
 
 void TfrmMain::FormDestroy(QObject*) {
-    // The five settings are saved here.
+    SaveWindowSettings(*this);
 }
 
 void TfrmMain::btnRunClick(QObject*) {

@@ -1,12 +1,24 @@
 // Shared entry of every test program: an application object on Qt's offscreen
-// platform, so that suites may create widgets, fonts and pixmaps without a display.
+// platform, so that suites may create widgets, fonts and pixmaps without a display,
+// and a settings file of its own in a temporary folder.
 #include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
 
 #include <gtest/gtest.h>
+
+#include "settings/settings.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Windows created by the tests keep their settings here, never beside the program.
+    QTemporaryDir settingsDir;
+    if (!settingsDir.isValid()) {
+        std::fprintf(stderr, "No temporary folder for the settings file.\n");
+        return 1;
+    }
+    SetSettingsPathOverride(settingsDir.filePath("nomtide.INI"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

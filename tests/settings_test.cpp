@@ -1,0 +1,412 @@
+// The settings file: the hex text codec, the integer rule, the INI engine and the six
+// typed operations on real temporary files.
+#include "settings/settings.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "settings/ini_file.h"
+#include "settings_printers.h"
+
+namespace {
+
+QString Units(std::initializer_list<char16_t> units) {
+    QString text;
+    for (const char16_t unit : units) text += QChar(unit);
+    return text;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size()) << path.toStdString();
+}
+
+TEST(HexCodec, EncodesEachCodeUnitAsFourDigits) {
+    struct Case {
+        QString text;
+        QString alphabet;
+        bool plain;
+        QString hex;
+    };
+    const QString bmpOutside = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
+    const Case cases[] = {
+        {"abc", kHexAlphabet, true, "006100620063"},
+        {"C:\\", kHexAlphabet, true, "0043003A005C"},
+        {"", kHexAlphabet, true, ""},
+        {Units({0, 0xFFFF}), kHexAlphabet, true, "0000FFFF"},
+        {bmpOutside, kHexAlphabet, true, "D83DDE00"},
+        {QString::fromUtf8("写"), kHexAlphabet, true, "5199"},
+        // The inverted form complements every code unit first.
+        {"a", kHexAlphabet, false, "FF9E"},
+        {Units({0}), kHexAlphabet, false, "FFFF"},
+        // Other alphabets: one replacement after another, ignoring case.
+        {"a", "GHIJKLMNOPQRSTUV", true, "GGMH"},
+        {"a", "ghijklmnopqrstuv", true, "ggmh"},
+        // Later replacements also act on digits put in by earlier ones: this alphabet
+        // undoes itself.
+        {"a", "FEDCBA9876543210", true, "0061"},
+        // An alphabet without 16 characters counts as the standard one.
+        {"a", "XYZ", true, "0061"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HexEncode(c.text, c.alphabet, c.plain), c.hex)
+            << c.text.toStdString() << " / " << c.alphabet.toStdString() << " / " << c.plain;
+    }
+}
+
+TEST(HexCodec, DecodesGroupsOfFour) {
+    struct Case {
+        QString hex;
+        QString alphabet;
+        bool plain;
+        QString text;
+    };
+    const Case cases[] = {
+        {"0043003A005C", kHexAlphabet, true, "C:\\"},
+        {"0043003a005c", kHexAlphabet, true, "C:\\"},
+        {"", kHexAlphabet, true, ""},
+        {"D83DDE00", kHexAlphabet, true, QString::fromUtf8("\xF0\x9F\x98\x80")},
+        // The last group of one to three digits is a number of its own.
+        {"0041004263", kHexAlphabet, true, "ABc"},
+        {"0041F", kHexAlphabet, true, Units({0x41, 0xF})},
+        {"00410", kHexAlphabet, true, Units({0x41, 0})},
+        // A group with any other character gives code unit 0.
+        {"C:\\Photos", kHexAlphabet, true, Units({0, 0, 0})},
+        {"/home/me", kHexAlphabet, true, Units({0, 0})},
+        {"00G10041", kHexAlphabet, true, Units({0, 0x41})},
+        {"-041+041 041", kHexAlphabet, true, Units({0, 0, 0})},
+        {"0000", kHexAlphabet, true, Units({0})},
+        {"FF9E", kHexAlphabet, false, "a"},
+        {"FF9e", kHexAlphabet, false, "a"},
+        {"GGMH", "GHIJKLMNOPQRSTUV", true, "a"},
+        {"ggmh", "GHIJKLMNOPQRSTUV", true, "a"},
+        {"0061", "XYZ", true, "a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HexDecode(c.hex, c.alphabet, c.plain), c.text)
+            << c.hex.toStdString() << " / " << c.alphabet.toStdString() << " / " << c.plain;
+    }
+}
+
+TEST(HexCodec, EveryCodeUnitRoundTrips) {
+    QString all;
+    for (int unit = 0; unit <= 0xFFFF; ++unit) all += QChar(static_cast<char16_t>(unit));
+    for (const bool plain : {true, false}) {
+        for (const QString& alphabet : {kHexAlphabet, QStringLiteral("GHIJKLMNOPQRSTUV")}) {
+            const QString hex = HexEncode(all, alphabet, plain);
+            ASSERT_EQ(hex.size(), all.size() * 4);
+            EXPECT_EQ(HexDecode(hex, alphabet, plain), all)
+                << alphabet.toStdString() << " / " << plain;
+        }
+    }
+}
+
+TEST(IniTextToInt, FollowsTheIntegerRule) {
+    struct Case {
+        const char* text;
+        std::int32_t expected;
+    };
+    constexpr std::int32_t kDefault = 77;
+    const Case cases[] = {
+        {"2", 2},
+        {"0x2", 2},
+        {"0X2", 2},
+        {"$2", 2},
+        {"x2", 2},
+        {"-1", -1},
+        {"-5", -5},
+        {"+3", 3},
+        {"  7", 7},
+        {"-0x2", -2},
+        {"0xff", 255},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"0xFFFFFFFF", -1},
+        {"$80000000", INT32_MIN},
+        {"", kDefault},
+        {"0x", kDefault},
+        {"$", kDefault},
+        {"word", kDefault},
+        {"7 ", kDefault},
+        {"1.5", kDefault},
+        {"2147483648", kDefault},
+        {"0x100000000", kDefault},
+        {"0x0x2", kDefault},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IniTextToInt(QString::fromLatin1(c.text), kDefault), c.expected) << c.text;
+    }
+}
+
+TEST(SettingsPath, ReplacesTheExtensionOrAppendsOne) {
+    struct Case {
+        const char* program;
+        const char* ini;
+    };
+    const Case cases[] = {
+        {"/opt/nomtide/nomtide", "/opt/nomtide/nomtide.INI"},
+        {"/opt/apps/Tool.exe", "/opt/apps/Tool.INI"},
+        {"/opt/app.d/nomtide", "/opt/app.d/nomtide.INI"},
+        {"/opt/a.b.c", "/opt/a.b.INI"},
+        {"/opt/nomtide.", "/opt/nomtide.INI"},
+        {"/opt/c:x/nomtide", "/opt/c:x/nomtide.INI"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IniPathFor(QString::fromUtf8(c.program)), QString::fromUtf8(c.ini)) << c.program;
+    }
+}
+
+TEST(SettingsPath, LiesBesideTheProgramUnlessOverridden) {
+    const QString saved = SettingsPathOverride();
+    SetSettingsPathOverride(QString());
+    // The test programs' names have no extension.
+    EXPECT_EQ(SettingsPath(), QCoreApplication::applicationFilePath() + QStringLiteral(".INI"));
+    SetSettingsPathOverride(QStringLiteral("/tmp/elsewhere.INI"));
+    EXPECT_EQ(SettingsPath(), QStringLiteral("/tmp/elsewhere.INI"));
+    SetSettingsPathOverride(saved);
+}
+
+const QByteArray kHandWritten =
+    "; settings written by hand\n"
+    "top=before any section\n"
+    "[Other]\n"
+    "Folder=0041\n"
+    "\n"
+    "[ main ]\n"
+    "# a comment\n"
+    ";Case=1\n"
+    "  FOLDER  =  0043003A005C  \n"
+    "folder=0044\n"
+    "Recursive\n"
+    "Empty=\n"
+    "Spaced Key = a value with = sign\n"
+    "\n"
+    "[MAIN]\n"
+    "Case=2\n"
+    "Folder=0045\n";
+
+TEST(IniEngine, FindsTheFirstValueIgnoringCase) {
+    struct Case {
+        const char* section;
+        const char* key;
+        std::optional<QString> value;
+    };
+    const Case cases[] = {
+        {"Main", "Folder", "0043003A005C"},
+        {"MAIN", "folder", "0043003A005C"},
+        {"Other", "Folder", "0041"},
+        {"Main", "Case", "2"},  // in the second section of that name
+        {"Main", "Empty", ""},
+        {"Main", "spaced key", "a value with = sign"},
+        {"Main", "Recursive", std::nullopt},  // a line without "="
+        {"Main", ";Case", std::nullopt},
+        {"Main", "top", std::nullopt},
+        {"Main", "Files", std::nullopt},
+        {"Missing", "Folder", std::nullopt},
+        {"", "Folder", std::nullopt},
+        {"Main", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            FindIniValue(kHandWritten, QString::fromUtf8(c.section), QString::fromUtf8(c.key)),
+            c.value)
+            << c.section << " / " << c.key;
+    }
+    // A UTF-8 mark before the first line; a last line ending in a carriage return alone.
+    EXPECT_EQ(FindIniValue("\xEF\xBB\xBF[Main]\nCase=1\n", "Main", "Case"), "1");
+    EXPECT_EQ(FindIniValue("[Main]\r\nCase=1\r", "Main", "Case"), "1");
+}
+
+TEST(IniEngine, SetsOneValueAndKeepsEveryOtherLine) {
+    struct Case {
+        QByteArray before;
+        const char* section;
+        const char* key;
+        const char* value;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"", "Main", "Folder", "", "[Main]\nFolder=\n"},
+        {"[Main]\nFolder=0041\n", "Main", "Folder", "0042", "[Main]\nFolder=0042\n"},
+        // The key keeps its spelling; the first of duplicates is replaced.
+        {"[main]\n  fOLDER = 0041 \nFolder=0043\n", "Main", "Folder", "0042",
+         "[main]\nfOLDER=0042\nFolder=0043\n"},
+        // A new key goes after the section's last line, before the blank lines.
+        {"[Main]\nCase=1\n\n[Other]\nx=1\n", "Main", "Files", "1",
+         "[Main]\nCase=1\nFiles=1\n\n[Other]\nx=1\n"},
+        {"[Main]", "Main", "Files", "1", "[Main]\nFiles=1\n"},
+        {"[Main]\nCase=1", "Main", "Files", "1", "[Main]\nCase=1\nFiles=1\n"},
+        // A new section goes at the end, after a blank line.
+        {"[Other]\nx=1", "Main", "Case", "0", "[Other]\nx=1\n\n[Main]\nCase=0\n"},
+        {"; only a comment\n\n", "Main", "Case", "0", "; only a comment\n\n[Main]\nCase=0\n"},
+        // The file's line breaks, its UTF-8 mark and bytes that are no UTF-8 are kept.
+        {"[Main]\r\nCase=1\r\n", "Main", "Case", "-1", "[Main]\r\nCase=-1\r\n"},
+        {"[Main]\r\nCase=1\r\n", "Main", "Files", "0", "[Main]\r\nCase=1\r\nFiles=0\r\n"},
+        {"\xEF\xBB\xBF[Main]\nCase=1\n", "Main", "Case", "2", "\xEF\xBB\xBF[Main]\nCase=2\n"},
+        {"; caf\xE9\n[Main]\nCase=1\n", "Main", "Case", "2", "; caf\xE9\n[Main]\nCase=2\n"},
+        // Comments are not keys.
+        {"[Main]\n;Case=1\n", "Main", "Case", "2", "[Main]\n;Case=1\nCase=2\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetIniValue(c.before, QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                              QString::fromUtf8(c.value)),
+                  c.after)
+            << c.before.toStdString() << " / " << c.key << "=" << c.value;
+    }
+    EXPECT_EQ(SetIniValue(kHandWritten, "Main", "Folder", "0041"),
+              QByteArray(kHandWritten).replace("  FOLDER  =  0043003A005C  ", "FOLDER=0041"));
+}
+
+TEST(IniEngine, RefusesNamesAndValuesThatCannotStandOnOneLine) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"", "Key", "1"},       {"Main", "", "1"},      {"Ma]in", "Key", "1"},
+        {"Ma\nin", "Key", "1"}, {"Main", "K=ey", "1"},  {"Main", "[Key", "1"},
+        {"Main", ";Key", "1"},  {"Main", "#Key", "1"},  {"Main", "Key", "1\n[Other]"},
+        {"Main", "Key", "1\r"}, {"Main", "K\ney", "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetIniValue("[Main]\nKey=0\n", QString::fromUtf8(c.section),
+                              QString::fromUtf8(c.key), QString::fromUtf8(c.value)),
+                  std::nullopt)
+            << c.section << " / " << c.key << " / " << c.value;
+    }
+}
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    // Every name in the temporary folder, to see that no temporary file stays behind.
+    QStringList Names() const {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(SettingsFile, MissingFileGivesDefaultsAndTheFirstWritesCreateIt) {
+    const QString ini = Path("nomtide.INI");
+    EXPECT_EQ(ReadIniString("Main", "Folder", "/home/me/", ini), "/home/me/");
+    EXPECT_EQ(ReadIniString("Main", "Folder", "", ini), "");
+    EXPECT_TRUE(ReadIniBool("Main", "Files", true, ini));
+    EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini));
+    EXPECT_EQ(ReadIniInteger("Main", "Case", -1, ini), -1);
+    EXPECT_FALSE(QFile::exists(ini));
+
+    WriteIniString("Main", "Folder", "", ini);
+    WriteIniBool("Main", "Recursive", false, ini);
+    WriteIniInteger("Main", "Case", 0, ini);
+    WriteIniBool("Main", "Files", true, ini);
+    WriteIniInteger("Main", "Folders", -2147483647 - 1, ini);
+    EXPECT_EQ(ReadAll(ini), "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=-2147483648\n");
+    EXPECT_EQ(Names(), QStringList{"nomtide.INI"});
+
+    // A key that is there with an empty value: the empty text, or the default for numbers.
+    EXPECT_EQ(ReadIniString("Main", "Folder", "/home/me/", ini), "");
+    WriteIniString("Main", "Recursive", "", ini);
+    EXPECT_TRUE(ReadIniBool("Main", "Recursive", true, ini));
+    EXPECT_EQ(ReadIniInteger("Main", "Recursive", 5, ini), 5);
+    EXPECT_EQ(ReadIniInteger("Main", "Folders", 5, ini), -2147483647 - 1);
+}
+
+TEST_F(SettingsFile, StringsRoundTripAsHexText) {
+    const QString ini = Path("nomtide.INI");
+    struct Case {
+        QString text;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"C:\\", "0043003A005C"},
+        {QString::fromUtf8("/写/\xF0\x9F\x98\x80"), "002F5199002FD83DDE00"},
+        {Units({0x41, 0, 0x42}), "004100000042"},
+        // Longer than 2047 digits: read whole.
+        {QString(600, QChar(u'x')),
+         QString(600, QChar(u'x')).toUtf8().toHex().toUpper().replace("78", "0078")},
+    };
+    for (const Case& c : cases) {
+        WriteIniString("Main", "Folder", c.text, ini);
+        EXPECT_EQ(ReadIniValue(ini, "Main", "Folder"), c.stored) << c.text.toStdString();
+        EXPECT_EQ(ReadIniString("Main", "Folder", "default", ini), c.text) << c.text.toStdString();
+    }
+}
+
+TEST_F(SettingsFile, HandWrittenFileIsKeptByWrites) {
+    const QString ini = Path("nomtide.INI");
+    WriteAll(ini, kHandWritten);
+    EXPECT_EQ(ReadIniString("main", "folder", "", ini), "C:\\");
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini), 2);
+    EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini));
+
+    WriteIniString("Main", "Folder", "D:\\", ini);
+    WriteIniInteger("Main", "Case", 1, ini);
+    WriteIniBool("Main", "Files", false, ini);
+    QByteArray expected = kHandWritten;
+    expected.replace("  FOLDER  =  0043003A005C  ", "FOLDER=0044003A005C");
+    expected.replace("Case=2", "Case=1");
+    expected.replace("Spaced Key = a value with = sign\n",
+                     "Spaced Key = a value with = sign\nFiles=0\n");
+    EXPECT_EQ(ReadAll(ini), expected);
+}
+
+TEST_F(SettingsFile, WriteThatCannotBeMadeIsDroppedAndChangesNothing) {
+    // A settings path naming a folder, with a file in it.
+    const QString folder = Path("nomtide.INI");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    WriteAll(folder + "/inside", "kept");
+    // A settings path whose parent is a file.
+    const QString parentFile = Path("plain");
+    WriteAll(parentFile, "[Main]\nCase=1\n");
+    const QString belowFile = parentFile + "/nomtide.INI";
+    // A settings path naming a named pipe, which must be neither read nor replaced.
+    const QString pipe = Path("pipe.INI");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    for (const QString& ini : {folder, belowFile, pipe}) {
+        const IniWriteResult result = WriteIniValue(ini, "Main", "Case", "2");
+        EXPECT_FALSE(result.ok) << ini.toStdString();
+        EXPECT_EQ(result.path, ini);
+        EXPECT_FALSE(result.reason.isEmpty()) << ini.toStdString();
+
+        WriteIniString("Main", "Folder", "D:\\", ini);
+        WriteIniBool("Main", "Recursive", true, ini);
+        WriteIniInteger("Main", "Case", 2, ini);
+        EXPECT_EQ(ReadIniString("Main", "Folder", "default", ini), "default") << ini.toStdString();
+        EXPECT_EQ(ReadIniInteger("Main", "Case", 7, ini), 7) << ini.toStdString();
+        EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini)) << ini.toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot),
+              QStringList{"inside"});
+    EXPECT_EQ(ReadAll(folder + "/inside"), "kept");
+    EXPECT_EQ(ReadAll(parentFile), "[Main]\nCase=1\n");
+    EXPECT_EQ(Names(), (QStringList{"nomtide.INI", "pipe.INI", "plain"}));
+
+    // An existing file whose new content cannot be stored keeps its old content.
+    const QString ini = Path("kept.INI");
+    WriteAll(ini, "[Main]\nCase=1\n");
+    EXPECT_FALSE(WriteIniValue(ini, "Main", "Case", "2\n[Other]").ok);
+    EXPECT_FALSE(WriteIniValue(ini, "Main", "Ca=se", "2").ok);
+    EXPECT_EQ(ReadAll(ini), "[Main]\nCase=1\n");
+    EXPECT_FALSE(WriteIniValue(QString(), "Main", "Case", "2").ok);
+}
+
+}  // namespace
