@@ -69,6 +69,11 @@ class FileSystem {
     // Renames from to to inside folder as the system does, which may replace an
     // entry that answers to to. Callers check first.
     virtual FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) = 0;
+
+    // True where the driver of folder's file system is known to lose the contents of
+    // a folder that is renamed (fusefat 0.1a does); false elsewhere and when it cannot
+    // tell.
+    virtual bool LosesRenamedFolderContents(const Folder& folder) = 0;
 };
 
 // The file system of this machine. Never fails; lives for the whole program.

@@ -5,11 +5,17 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <QFile>
+
 namespace {
+
+constexpr long kFuseMagic = 0x65735546;
 
 class PosixFolder : public FolderHandle {
   public:
@@ -128,6 +134,31 @@ class PosixFileSystem : public FileSystem {
         const int fd = FdOf(folder);
         if (::renameat(fd, from.constData(), fd, to.constData()) == 0) return {};
         return FromErrno(errno);
+    }
+
+    bool LosesRenamedFolderContents(const Folder& folder) override {
+        struct statfs fileSystem;
+        struct stat info;
+        const int fd = FdOf(folder);
+        if (::fstatfs(fd, &fileSystem) != 0 || fileSystem.f_type != kFuseMagic ||
+            ::fstat(fd, &info) != 0) {
+            return false;
+        }
+        // The driver of a FUSE mount is named in its file system type, "fuse.<name>",
+        // on the mount's line of the mount table.
+        const QByteArray device =
+            QByteArray::number(major(info.st_dev)) + ':' + QByteArray::number(minor(info.st_dev));
+        QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+        if (!mounts.open(QIODevice::ReadOnly)) return false;
+        for (QByteArray line = mounts.readLine(); !line.isEmpty(); line = mounts.readLine()) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            const qsizetype separator = fields.indexOf("-");
+            if (fields.size() > 2 && fields.at(2) == device && separator > 0 &&
+                separator + 1 < fields.size()) {
+                return fields.at(separator + 1) == "fuse.fusefat";
+            }
+        }
+        return false;
     }
 };
 

@@ -15,6 +15,8 @@ const char kDifferentFolder[] = "the new name lies in a different folder";
 const char kOutside[] = "outside the chosen folder";
 const char kNotAPath[] = "the two paths do not name one entry";
 const char kNoChange[] = "the file system answered success but did not change the name";
+const char kLosesContents[] =
+    "the driver of this file system loses the contents of a renamed folder";
 
 RenameResult Failed(const QString& reason) {
     return {RenameOutcome::Failed, reason};
@@ -142,8 +144,9 @@ RenameResult SafeRenamer::Rename(const QString& oldPath, const QString& newPath)
         return Failed(reason);
     }
 
-    const RenameResult result = RenameInFolder(folder, QFile::encodeName(oldSplit.last),
-                                               QFile::encodeName(newSplit.last), oldSplit.folder);
+    const RenameResult result =
+        RenameInFolder(folder, QFile::encodeName(oldSplit.last), QFile::encodeName(newSplit.last),
+                       oldSplit.folder, lastParentLosesFolders_);
     if (oldSplit.folder && result.outcome == RenameOutcome::Renamed) {
         // Paths found through the old name of this folder no longer hold.
         lastParentKey_.clear();
@@ -257,6 +260,7 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
     }
     lastParentKey_ = key;
     lastParent_ = current;
+    lastParentLosesFolders_ = fileSystem_.LosesRenamedFolderContents(current);
     lastResolvedParent_ = resolved;
     *folder = current;
     return true;
@@ -277,13 +281,25 @@ void SafeRenamer::ForgetBelow(const QString& resolvedFolder) {
 }
 
 RenameResult SafeRenamer::RenameInFolder(const Folder& folder, const QByteArray& oldName,
-                                         const QByteArray& newName, bool mustBeFolder) {
-    if (mustBeFolder) {
+                                         const QByteArray& newName, bool mustBeFolder,
+                                         bool guardFolderContents) {
+    if (mustBeFolder || guardFolderContents) {
         EntryKind kind = EntryKind::Other;
         const FsResult looked = fileSystem_.Lookup(folder, oldName, &kind);
         if (looked.status == FsStatus::NotFound) return Failed(QString::fromLatin1(kNotFound));
         if (!looked.ok()) return Failed(looked.message);
-        if (kind == EntryKind::Other) return Failed(QString::fromLatin1(kNotFolder));
+        if (mustBeFolder && kind == EntryKind::Other)
+            return Failed(QString::fromLatin1(kNotFolder));
+        if (guardFolderContents && kind == EntryKind::Folder) {
+            // Only an empty folder is safe to rename there; one that cannot be read
+            // counts as full.
+            Folder entry;
+            QList<QByteArray> names;
+            if (!fileSystem_.OpenSubfolder(folder, oldName, false, &entry).ok() ||
+                !fileSystem_.ListNames(entry, &names).ok() || !names.isEmpty()) {
+                return Failed(QString::fromLatin1(kLosesContents));
+            }
+        }
     }
     const bool caseOnly = EqualIgnoringCase(QFile::decodeName(oldName), QFile::decodeName(newName));
 
@@ -309,6 +325,11 @@ RenameResult SafeRenamer::RenameInFolder(const Folder& folder, const QByteArray&
             return Failed(QString::fromLatin1(kTaken));
         }
         renamed = fileSystem_.Rename(folder, oldName, newName);
+        // Some drivers refuse a change of case outright (fusefat does for folders)
+        // but take two renames through a name of another spelling.
+        if (caseOnly && renamed.status == FsStatus::Failed) {
+            return RenameThroughTemporary(folder, oldName, newName, renamed.message);
+        }
     }
     if (renamed.status == FsStatus::NotFound) return Failed(QString::fromLatin1(kNotFound));
     if (renamed.status == FsStatus::Exists) return Failed(QString::fromLatin1(kTaken));
@@ -326,7 +347,7 @@ RenameResult SafeRenamer::VerifyRenamed(const Folder& folder, const QByteArray& 
     const FsResult listed = fileSystem_.ListNames(folder, &names);
     if (!listed.ok()) return Failed(listed.message);
     if (names.contains(newName)) return Renamed();
-    if (names.contains(oldName)) return RenameThroughTemporary(folder, oldName, newName);
+    if (names.contains(oldName)) return RenameThroughTemporary(folder, oldName, newName, {});
     return Failed(QStringLiteral("the entry was not found after the rename"));
 }
 
@@ -342,10 +363,16 @@ FsResult SafeRenamer::MoveWithoutReplacing(const Folder& folder, const QByteArra
 }
 
 RenameResult SafeRenamer::RenameThroughTemporary(const Folder& folder, const QByteArray& oldName,
-                                                 const QByteArray& newName) {
+                                                 const QByteArray& newName,
+                                                 const QString& firstFailure) {
+    // Why the request failed when the entry is left as it was: the first rename's own
+    // error where there was one.
+    const auto why = [&firstFailure](const QString& reason) {
+        return firstFailure.isEmpty() ? reason : firstFailure;
+    };
     QList<QByteArray> names;
     FsResult listed = fileSystem_.ListNames(folder, &names);
-    if (!listed.ok()) return Failed(listed.message);
+    if (!listed.ok()) return Failed(why(listed.message));
     QByteArray temporary;
     for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
         const QByteArray candidate = ".nomtide-" +
@@ -357,26 +384,26 @@ RenameResult SafeRenamer::RenameThroughTemporary(const Folder& folder, const QBy
             temporary = candidate;
         }
     }
-    if (temporary.isEmpty()) return Failed(QStringLiteral("no free temporary name"));
+    if (temporary.isEmpty()) return Failed(why(QStringLiteral("no free temporary name")));
 
     const FsResult toTemporary = MoveWithoutReplacing(folder, oldName, temporary);
     if (!toTemporary.ok()) {
-        return Failed(QString::fromLatin1(kNoChange) +
-                      QStringLiteral("; the rename through a temporary name failed: ") +
-                      toTemporary.message);
+        return Failed(why(QString::fromLatin1(kNoChange) +
+                          QStringLiteral("; the rename through a temporary name failed: ") +
+                          toTemporary.message));
     }
     listed = fileSystem_.ListNames(folder, &names);
-    if (!listed.ok()) return PutBack(folder, temporary, oldName, listed.message);
+    if (!listed.ok()) return PutBack(folder, temporary, oldName, why(listed.message));
     if (names.contains(oldName) || !names.contains(temporary)) {
-        return PutBack(folder, temporary, oldName, QString::fromLatin1(kNoChange));
+        return PutBack(folder, temporary, oldName, why(QString::fromLatin1(kNoChange)));
     }
 
     const FsResult toNew = MoveWithoutReplacing(folder, temporary, newName);
-    if (!toNew.ok()) return PutBack(folder, temporary, oldName, toNew.message);
+    if (!toNew.ok()) return PutBack(folder, temporary, oldName, why(toNew.message));
     listed = fileSystem_.ListNames(folder, &names);
-    if (!listed.ok()) return PutBack(folder, temporary, oldName, listed.message);
+    if (!listed.ok()) return PutBack(folder, temporary, oldName, why(listed.message));
     if (!names.contains(newName) || names.contains(temporary)) {
-        return PutBack(folder, temporary, oldName, QString::fromLatin1(kNoChange));
+        return PutBack(folder, temporary, oldName, why(QString::fromLatin1(kNoChange)));
     }
     return Renamed();
 }

@@ -46,11 +46,12 @@ class SafeRenamer {
     bool ResolveParent(const QString& oldParent, const QString& newParent, bool absolute,
                        Folder* folder, QString* reason);
     RenameResult RenameInFolder(const Folder& folder, const QByteArray& oldName,
-                                const QByteArray& newName, bool mustBeFolder);
+                                const QByteArray& newName, bool mustBeFolder,
+                                bool guardFolderContents);
     RenameResult VerifyRenamed(const Folder& folder, const QByteArray& oldName,
                                const QByteArray& newName);
     RenameResult RenameThroughTemporary(const Folder& folder, const QByteArray& oldName,
-                                        const QByteArray& newName);
+                                        const QByteArray& newName, const QString& firstFailure);
     RenameResult PutBack(const Folder& folder, const QByteArray& temporary,
                          const QByteArray& oldName, const QString& reason);
     FsResult MoveWithoutReplacing(const Folder& folder, const QByteArray& from,
@@ -63,6 +64,7 @@ class SafeRenamer {
     QHash<QString, FoundFolder> names_;
     QString lastParentKey_;
     Folder lastParent_;
+    bool lastParentLosesFolders_ = false;
     QString lastResolvedParent_;
     int temporaryCounter_ = 0;
 };

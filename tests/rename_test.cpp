@@ -82,6 +82,9 @@ class FaultyFileSystem : public FileSystem {
     FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
         return Faulty(from, to) ? fault_ : real_.Rename(folder, from, to);
     }
+    bool LosesRenamedFolderContents(const Folder& folder) override {
+        return real_.LosesRenamedFolderContents(folder);
+    }
 
   private:
     bool Faulty(const QByteArray& from, const QByteArray& to) {
@@ -306,43 +309,33 @@ TEST_F(RenameTest, GoesOnAfterAFolderRefusesRenames) {
 }
 
 TEST_F(RenameTest, ADriverThatDoesNothingIsPassedThroughATemporaryName) {
+    const QString ioError = QStringLiteral("Input/output error");
     struct {
         const char* label;
+        bool noReplaceUnsupported;
         int renamesDoingNothing;
-        QList<int> failingRenames;
+        QList<int> failingRenames;  // numbers of the renames that fail
         RenameOutcome outcome;
         QString reason;
         const char* after;
         const char* renames;  // logged renames, temporary names shown as T
     } const cases[] = {
-        {"temporary name works",
-         1,
-         {},
-         RenameOutcome::Renamed,
-         {},
-         "Notes.txt",
+        // clang-format off
+        {"temporary name works", false, 1, {}, RenameOutcome::Renamed, {}, "Notes.txt",
          "notes.txt > Notes.txt|notes.txt > T|T > Notes.txt"},
-        {"second step fails",
-         1,
-         {3},
-         RenameOutcome::Failed,
-         QStringLiteral("Input/output error"),
-         "notes.txt",
+        {"second step fails", false, 1, {3}, RenameOutcome::Failed, ioError, "notes.txt",
          "notes.txt > Notes.txt|notes.txt > T|T > Notes.txt|T > notes.txt"},
-        {"nothing ever changes",
-         100,
-         {},
-         RenameOutcome::Failed,
-         kNoChange,
-         "notes.txt",
+        {"nothing ever changes", false, 100, {}, RenameOutcome::Failed, kNoChange, "notes.txt",
          "notes.txt > Notes.txt|notes.txt > T"},
-        {"putting back fails too",
-         1,
-         {3, 4},
-         RenameOutcome::Failed,
-         QStringLiteral("Input/output error; the entry is left under the temporary name \"T\""),
-         "T",
+        {"putting back fails too", false, 1, {3, 4}, RenameOutcome::Failed,
+         ioError + "; the entry is left under the temporary name \"T\"", "T",
          "notes.txt > Notes.txt|notes.txt > T|T > Notes.txt|T > notes.txt"},
+        // A driver that refuses the change of case itself, as fusefat does for folders.
+        {"refused, then temporary name works", true, 0, {1}, RenameOutcome::Renamed, {},
+         "Notes.txt", "notes.txt > Notes.txt|notes.txt > T|T > Notes.txt"},
+        {"refused, and temporary name refused", true, 0, {1, 2}, RenameOutcome::Failed, ioError,
+         "notes.txt", "notes.txt > Notes.txt|notes.txt > T"},
+        // clang-format on
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -351,6 +344,7 @@ TEST_F(RenameTest, ADriverThatDoesNothingIsPassedThroughATemporaryName) {
         const QString folder = Path(relative);
         WriteFile(folder + "/notes.txt", "content");
         FaultyFileSystem fileSystem;
+        fileSystem.noReplaceUnsupported = c.noReplaceUnsupported;
         fileSystem.renamesDoingNothing = c.renamesDoingNothing;
         fileSystem.failingRenames = c.failingRenames;
         SafeRenamer renamer(fileSystem);
