@@ -92,6 +92,12 @@ bool OtherMatchesIgnoringCase(const QList<QByteArray>& names, const QByteArray& 
     return false;
 }
 
+// Stores why in *reason and answers false, for the steps of finding a folder.
+bool Refuse(QString* reason, const QString& why) {
+    *reason = why;
+    return false;
+}
+
 QString FolderReason(const char* what, const QString& component) {
     return QString::fromLatin1(what).arg(component);
 }
@@ -109,7 +115,7 @@ bool EqualIgnoringCase(const QString& a, const QString& b) {
 }
 
 SafeRenamer::SafeRenamer(FileSystem& fileSystem, const QString& root)
-    : fileSystem_(fileSystem), root_(root) {}
+    : fileSystem_(fileSystem), root_(root), rootParts_(Split(root + QLatin1String("/x")).parents) {}
 
 RenameResult SafeRenamer::Rename(const QString& oldPath, const QString& newPath) {
     const SplitPath oldSplit = Split(oldPath);
@@ -119,9 +125,9 @@ RenameResult SafeRenamer::Rename(const QString& oldPath, const QString& newPath)
         return Failed(QString::fromLatin1(kNotAPath));
     }
     if (!root_.isEmpty()) {
-        const SplitPath rootSplit = Split(root_ + QLatin1String("/x"));
-        const QStringList& rootParts = rootSplit.parents;
-        if (rootSplit.absolute != oldSplit.absolute || oldSplit.parents.size() < rootParts.size()) {
+        const QStringList& rootParts = rootParts_;
+        if (root_.startsWith(QLatin1Char('/')) != oldSplit.absolute ||
+            oldSplit.parents.size() < rootParts.size()) {
             return Failed(QString::fromLatin1(kOutside));
         }
         for (qsizetype i = 0; i < oldSplit.parents.size(); ++i) {
@@ -166,15 +172,13 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
     }
     const QStringList oldParts = oldParent.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QStringList newParts = newParent.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const qsizetype rootDepth =
-        root_.isEmpty() ? oldParts.size() : Split(root_ + QLatin1String("/x")).parents.size();
+    const qsizetype rootDepth = root_.isEmpty() ? oldParts.size() : rootParts_.size();
 
     QString resolved = absolute ? QString() : QStringLiteral(".");
     Folder current;
     FsResult opened = fileSystem_.OpenFolder(absolute ? "/" : ".", &current);
     if (!opened.ok()) {
-        *reason = opened.message;
-        return false;
+        return Refuse(reason, opened.message);
     }
 
     for (qsizetype i = 0; i < oldParts.size(); ++i) {
@@ -189,21 +193,18 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
             name = QFile::encodeName(cached->name);
         } else if (oldPart == newPart || IsDotName(oldPart) || IsDotName(newPart)) {
             if (oldPart != newPart) {
-                *reason = QString::fromLatin1(kDifferentFolder);
-                return false;
+                return Refuse(reason, QString::fromLatin1(kDifferentFolder));
             }
             // The same text in both paths: the entry of exactly that name, if any.
             name = QFile::encodeName(oldPart);
             opened = fileSystem_.OpenSubfolder(current, name, followLink, &next);
             if (opened.status != FsStatus::NotFound) {
                 if (!opened.ok()) {
-                    {
-                        *reason =
-                            opened.status == FsStatus::NotFolder && !followLink
-                                ? FolderReason("folder \"%1\" of the path is not a folder", oldPart)
-                                : opened.message;
-                        return false;
-                    }
+                    return Refuse(
+                        reason,
+                        opened.status == FsStatus::NotFolder && !followLink
+                            ? FolderReason("folder \"%1\" of the path is not a folder", oldPart)
+                            : opened.message);
                 }
                 current = next;
                 resolved += QLatin1Char('/') + oldPart;
@@ -214,31 +215,23 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
             QList<QByteArray> names;
             const FsResult listed = fileSystem_.ListNames(current, &names);
             if (!listed.ok()) {
-                *reason = listed.message;
-                return false;
+                return Refuse(reason, listed.message);
             }
             QByteArray oldName;
             QByteArray newName;
             const Match oldMatch = FindName(names, oldPart, &oldName);
             const Match newMatch = FindName(names, newPart, &newName);
             if (oldMatch == Match::None || newMatch == Match::None) {
-                {
-                    *reason = FolderReason("folder \"%1\" of the path not found",
-                                           oldMatch == Match::None ? oldPart : newPart);
-                    return false;
-                }
+                return Refuse(reason, FolderReason("folder \"%1\" of the path not found",
+                                                   oldMatch == Match::None ? oldPart : newPart));
             }
             if (oldMatch == Match::Several || newMatch == Match::Several) {
-                {
-                    *reason =
-                        FolderReason("more than one entry matches folder \"%1\" ignoring case",
-                                     oldMatch == Match::Several ? oldPart : newPart);
-                    return false;
-                }
+                return Refuse(
+                    reason, FolderReason("more than one entry matches folder \"%1\" ignoring case",
+                                         oldMatch == Match::Several ? oldPart : newPart));
             }
             if (oldName != newName) {
-                *reason = QString::fromLatin1(kDifferentFolder);
-                return false;
+                return Refuse(reason, QString::fromLatin1(kDifferentFolder));
             }
             name = oldName;
             const QString text = QFile::decodeName(name);
@@ -246,14 +239,12 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
         }
         opened = fileSystem_.OpenSubfolder(current, name, followLink, &next);
         if (!opened.ok()) {
-            {
-                *reason = opened.status == FsStatus::NotFolder && !followLink
+            return Refuse(reason,
+                          opened.status == FsStatus::NotFolder && !followLink
                               ? FolderReason("folder \"%1\" of the path is not a folder", oldPart)
                           : opened.status == FsStatus::NotFound
                               ? FolderReason("folder \"%1\" of the path not found", oldPart)
-                              : opened.message;
-                return false;
-            }
+                              : opened.message);
         }
         current = next;
         resolved += QLatin1Char('/') + QFile::decodeName(name);

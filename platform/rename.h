@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include "platform/file_system.h"
 
@@ -60,6 +61,7 @@ class SafeRenamer {
 
     FileSystem& fileSystem_;
     QString root_;
+    QStringList rootParts_;  // the folders of root
     // (resolved path so far, old component, new component) -> the name on disk.
     QHash<QString, FoundFolder> names_;
     QString lastParentKey_;
