@@ -1,0 +1,254 @@
+// The safe rename on FAT and exFAT images mounted through FUSE: file systems that
+// ignore case, answer a rename that refuses to replace with an error, replace an
+// entry whose name differs only in case, and give one file different inode numbers
+// under different spellings. Each test mounts its own image and unmounts it in every
+// outcome; without FUSE, the tools or root, the tests are skipped with the reason.
+#include "platform/rename.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+static void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << '"' << bytes.toStdString() << '"';
+}
+
+namespace {
+
+enum class Kind { Fat, ExFat };
+
+QString FindTool(const QString& name) {
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) {
+        path = QStandardPaths::findExecutable(
+            name,
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+    }
+    return path;
+}
+
+// Runs a tool; its standard output, or a null text when it fails.
+QString Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return QString();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed() + QLatin1Char(' ');
+}
+
+dev_t DeviceOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : 0;
+}
+
+// A FAT or exFAT image mounted through FUSE in a temporary folder; unmounted and
+// detached when it goes.
+class FuseImage {
+  public:
+    explicit FuseImage(Kind kind) {
+        const char* reason = Mount(kind);
+        if (reason != nullptr) skipReason_ = QString::fromUtf8(reason);
+    }
+
+    ~FuseImage() {
+        // The driver may still be busy with the last request for a moment.
+        for (int attempt = 0; mounted_ && attempt < 50; ++attempt) {
+            if (!Run(fusermount_, {QStringLiteral("-u"), mountPoint_}).isNull()) mounted_ = false;
+            if (mounted_) QThread::msleep(100);
+        }
+        if (!loopDevice_.isEmpty()) Run(losetup_, {QStringLiteral("-d"), loopDevice_});
+    }
+
+    FuseImage(const FuseImage&) = delete;
+    FuseImage& operator=(const FuseImage&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const QString& skipReason() const { return skipReason_; }
+    QString Path(const QString& relative) const {
+        return mountPoint_ + QLatin1Char('/') + relative;
+    }
+
+  private:
+    // Makes, formats and mounts the image; returns why it could not, or null.
+    const char* Mount(Kind kind) {
+        if (!dir_.isValid()) return "no temporary folder";
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is not available";
+        const QString fusermount = FindTool(QStringLiteral("fusermount3")).isEmpty()
+                                       ? FindTool(QStringLiteral("fusermount"))
+                                       : FindTool(QStringLiteral("fusermount3"));
+        const QString mkfs = FindTool(kind == Kind::Fat ? QStringLiteral("mkfs.vfat")
+                                                        : QStringLiteral("mkfs.exfat"));
+        const QString mounter = FindTool(kind == Kind::Fat ? QStringLiteral("fusefat")
+                                                           : QStringLiteral("mount.exfat-fuse"));
+        const QString losetup = FindTool(QStringLiteral("losetup"));
+        if (fusermount.isEmpty() || mkfs.isEmpty() || mounter.isEmpty()) {
+            return "the FUSE tools are not installed (fuse3, fusefat, exfat-fuse, dosfstools, "
+                   "exfatprogs)";
+        }
+        if (kind == Kind::ExFat && (losetup.isEmpty() || ::geteuid() != 0)) {
+            return "exfat-fuse needs a loop device, which needs losetup and root";
+        }
+        fusermount_ = fusermount;
+        const QString image = dir_.filePath(QStringLiteral("image"));
+        mountPoint_ = dir_.filePath(QStringLiteral("mount"));
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 * 1024 * 1024)) {
+            return "cannot create the image file";
+        }
+        file.close();
+        if (!QDir().mkpath(mountPoint_)) return "cannot create the mount point";
+        if (Run(mkfs, {image}).isNull()) return "cannot format the image";
+        QString device = image;
+        if (kind == Kind::ExFat) {
+            device =
+                Run(losetup, {QStringLiteral("-f"), QStringLiteral("--show"), image}).trimmed();
+            if (device.isEmpty()) return "cannot attach the image to a loop device";
+            loopDevice_ = device;
+            losetup_ = losetup;
+        }
+        const QStringList arguments =
+            kind == Kind::Fat
+                ? QStringList{QStringLiteral("-o"), QStringLiteral("rw+"), device, mountPoint_}
+                : QStringList{device, mountPoint_};
+        if (Run(mounter, arguments).isNull()) return "cannot mount the image through FUSE";
+        mounted_ = DeviceOf(mountPoint_) != DeviceOf(dir_.path());
+        return mounted_ ? nullptr : "the image did not appear at its mount point";
+    }
+
+    QTemporaryDir dir_;
+    QString mountPoint_;
+    QString fusermount_;
+    QString losetup_;
+    QString loopDevice_;
+    QString skipReason_;
+    bool mounted_ = false;
+};
+
+QStringList Names(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+std::string Text(const QStringList& list) {
+    return list.join(QLatin1Char('|')).toStdString();
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool Exists(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+class FuseRenameTest : public ::testing::TestWithParam<Kind> {
+  protected:
+    void SetUp() override {
+        image_ = std::make_unique<FuseImage>(GetParam());
+        if (!image_->mounted()) GTEST_SKIP() << image_->skipReason().toStdString();
+    }
+    void TearDown() override { image_.reset(); }
+
+    QString Path(const QString& relative) const { return image_->Path(relative); }
+
+    std::unique_ptr<FuseImage> image_;
+};
+
+TEST_P(FuseRenameTest, CaseOnlyRenamesChangeTheNameOnDisk) {
+    const bool fat = GetParam() == Kind::Fat;
+    ASSERT_TRUE(QDir().mkpath(Path("data/sub")));
+    ASSERT_TRUE(QDir().mkpath(Path("empty")));
+    WriteFile(Path("notes.txt"), "notes");
+    WriteFile(Path("data/sub/photo.jpg"), "photo");
+    // The new spelling already answers: it is the entry itself.
+    ASSERT_TRUE(Exists(Path("NOTES.TXT")));
+    SafeRenamer renamer(SystemFileSystem(), Path(""));
+    const QString upper = Path("").toUpper();
+    // fusefat 0.1a empties every folder it renames (fsck then reclaims the orphaned
+    // clusters), so only empty folders are renamed there.
+    const RenameOutcome fullFolder = fat ? RenameOutcome::Failed : RenameOutcome::Renamed;
+    struct {
+        const char* oldPath;
+        const char* newPath;
+        RenameOutcome outcome;
+    } const cases[] = {
+        {"notes.txt", "NOTES.TXT", RenameOutcome::Renamed},
+        {"NOTES.TXT", "NOTES.TXT", RenameOutcome::Unchanged},
+        {"data/sub/photo.jpg", "DATA/SUB/Photo.JPG", RenameOutcome::Renamed},
+        {"empty/", "EMPTY/", RenameOutcome::Renamed},
+        // Folders before the entries inside them, with whole paths converted.
+        {"data/", "DATA/", fullFolder},
+        {"data/sub/", "DATA/SUB/", fullFolder},
+        {"data/sub/Photo.JPG", "DATA/SUB/PHOTO.JPG", RenameOutcome::Renamed},
+    };
+    for (const auto& c : cases) {
+        const RenameResult result = renamer.Rename(Path(QString::fromUtf8(c.oldPath)),
+                                                   upper + QString::fromUtf8(c.newPath));
+        EXPECT_EQ(c.outcome, result.outcome) << c.oldPath << ": " << result.reason.toStdString();
+        if (c.outcome == RenameOutcome::Failed) {
+            EXPECT_EQ("the driver of this file system loses the contents of a renamed folder",
+                      result.reason)
+                << c.oldPath;
+        }
+    }
+    EXPECT_EQ(fat ? "EMPTY|NOTES.TXT|data" : "DATA|EMPTY|NOTES.TXT", Text(Names(Path(""))));
+    EXPECT_EQ(fat ? "sub" : "SUB", Text(Names(Path("data"))));
+    EXPECT_EQ("PHOTO.JPG", Text(Names(Path("data/sub"))));
+    EXPECT_EQ("notes", ReadFile(Path("NOTES.TXT")));
+    EXPECT_EQ("photo", ReadFile(Path("data/sub/PHOTO.JPG")));
+}
+
+TEST_P(FuseRenameTest, NeverReplacesAnEntryWhoseNameDiffersInCase) {
+    WriteFile(Path("b.txt"), "b");
+    WriteFile(Path("other.txt"), "other");
+    WriteFile(Path("c.txt"), "c");
+    SafeRenamer renamer;
+
+    // A plain rename here would replace b.txt, which answers to "B.TXT".
+    const RenameResult result = renamer.Rename(Path("other.txt"), Path("B.TXT"));
+    EXPECT_EQ(RenameOutcome::Failed, result.outcome);
+    EXPECT_EQ("a different entry already has that name", result.reason);
+    const RenameResult exact = renamer.Rename(Path("other.txt"), Path("c.txt"));
+    EXPECT_EQ(RenameOutcome::Failed, exact.outcome);
+    EXPECT_EQ("a different entry already has that name", exact.reason);
+
+    EXPECT_EQ("b.txt|c.txt|other.txt", Text(Names(Path(""))));
+    EXPECT_EQ("b", ReadFile(Path("b.txt")));
+    EXPECT_EQ("other", ReadFile(Path("other.txt")));
+    EXPECT_EQ("c", ReadFile(Path("c.txt")));
+
+    // A free name is taken by the check before the rename.
+    const RenameResult free = renamer.Rename(Path("other.txt"), Path("d.txt"));
+    EXPECT_EQ(RenameOutcome::Renamed, free.outcome) << free.reason.toStdString();
+    EXPECT_EQ("b.txt|c.txt|d.txt", Text(Names(Path(""))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuse, FuseRenameTest, ::testing::Values(Kind::Fat, Kind::ExFat),
+                         [](const auto& info) {
+                             return info.param == Kind::Fat ? "Fat" : "ExFat";
+                         });
+
+}  // namespace
