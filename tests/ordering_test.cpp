@@ -163,15 +163,28 @@ TEST(SortListTest, TextOrderEqualsAStableSortOfWholeTexts) {
     }
 }
 
-TEST(SortListTest, TextOrderOfPathsWithoutASharedFolder) {
-    const QCollator collator = CollatorFor("sv_SE");
-    TStringArray paths = {"b/x", "a", "B/", "/z/y", "a/b/c", "", "/a", "A/b"};
-    TStringArray expected = paths;
-    std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
-        return collator.compare(a, b) < 0;
-    });
-    SortList(paths, false, collator);
-    EXPECT_EQ(paths, expected);
+TEST(SortListTest, TextOrderOfUnusualLists) {
+    const QString beyond(QChar(0xffff));
+    const struct {
+        const char* what;
+        TStringArray paths;
+    } cases[] = {
+        {"no shared folder", {"b/x", "a", "B/", "/z/y", "a/b/c", "", "/a", "A/b"}},
+        {"U+FFFF in names",
+         {"/r/b/" + beyond + "x", "/r/b/a", "/r/b" + beyond, "/r/c", "/r/b/", "/r/B/" + beyond,
+          "/r/b/a/" + beyond + "/y", "/r/b/a/z"}},
+        {"one flat folder", {"/r/x10", "/r/X9", "/r/x9", "/r/x 9", "/r/x-9", "/r/x_9"}},
+    };
+    for (const auto& c : cases) {
+        const QCollator collator = CollatorFor("sv_SE");
+        TStringArray expected = c.paths;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            return collator.compare(a, b) < 0;
+        });
+        TStringArray sorted = c.paths;
+        SortList(sorted, false, collator);
+        EXPECT_EQ(sorted, expected) << c.what;
+    }
 }
 
 }  // namespace

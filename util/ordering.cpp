@@ -31,10 +31,16 @@
 // - Groups and paths whose ranges overlap (names that differ only in letter case, say)
 //   are ordered together by plain comparisons of their paths.
 //
-// Every step either orders by what the collator answered or by plain comparisons, so
-// the result is the order of a stable sort comparing whole paths with the collator.
+// The result is the order of a stable sort comparing whole paths with the collator, given
+// the two properties named above: a separator starts no contraction and takes part in no
+// context, and U+FFFF sorts after every other character. The collations of the Unicode
+// collation algorithm have both; a list in which U+FFFF itself occurs is ordered by plain
+// comparisons throughout.
 
 namespace {
+
+// The character that the collation places after every other.
+constexpr char16_t kBeyondEverything = 0xFFFF;
 
 // Puts List into the order of Indexes: element i becomes the former List[indexes[i]].
 void Permute(TStringArray& list, const std::vector<qsizetype>& indexes) {
@@ -89,6 +95,10 @@ class TextSorter {
     // has the same text before At.
     void Sort(const std::vector<qsizetype>& members, qsizetype at,
               std::vector<qsizetype>& order) const;
+
+    // Sort by plain comparisons of the paths of Members.
+    void SortPlainly(std::vector<qsizetype> members, qsizetype at,
+                     std::vector<qsizetype>& order) const;
 
   private:
     // A path standing alone, or the group of paths that continue with one folder name.
@@ -169,7 +179,7 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
             item.lower = QStringView(list_[item.members.front()]).sliced(at);
             item.next = 0;
         } else {
-            item.upper = item.lower.toString() + QChar(0xFFFF);
+            item.upper = item.lower.toString() + QChar(kBeyondEverything);
         }
     }
     std::vector<const Item*> sorted;
@@ -212,6 +222,11 @@ void TextSorter::SortTogether(const std::vector<const Item*>& items, qsizetype a
     for (const Item* item : items)
         members.insert(members.end(), item->members.begin(), item->members.end());
     std::sort(members.begin(), members.end());
+    SortPlainly(std::move(members), at, order);
+}
+
+void TextSorter::SortPlainly(std::vector<qsizetype> members, qsizetype at,
+                             std::vector<qsizetype>& order) const {
     std::stable_sort(members.begin(), members.end(), [&](qsizetype a, qsizetype b) {
         return Compare(QStringView(list_[a]).sliced(at), QStringView(list_[b]).sliced(at)) < 0;
     });
@@ -234,7 +249,17 @@ void SortText(TStringArray& list, const QCollator& collator) {
     for (qsizetype i = 0; i < list.size(); ++i) members[i] = i;
     std::vector<qsizetype> order;
     order.reserve(list.size());
-    TextSorter(list, collator).Sort(members, SharedFolderEnd(list), order);
+    const TextSorter sorter(list, collator);
+    // The bound of a group is its name followed by U+FFFF; a path in which U+FFFF itself
+    // follows a name could lie beyond it.
+    const bool bounded = std::none_of(list.begin(), list.end(), [](const QString& text) {
+        return text.contains(QChar(kBeyondEverything));
+    });
+    if (bounded) {
+        sorter.Sort(members, SharedFolderEnd(list), order);
+    } else {
+        sorter.SortPlainly(std::move(members), SharedFolderEnd(list), order);
+    }
     Permute(list, order);
 }
 
