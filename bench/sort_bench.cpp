@@ -1,6 +1,10 @@
 // Orders 100,000 generated paths below one folder in text order and prints the time,
 // then times the neighbour-exchange sort with its n passes on 5,000 of them for
 // comparison, and checks that both give the plain collator's order.
+//
+// Usage: sort_bench [locale], e.g. sort_bench sv_SE; the user's locale without one.
+// With NOMTIDE_BENCH_SKIP_EXCHANGE set, the exchange sort (several seconds) is left out.
+// Exits with 1 when an order differs from that of a stable sort of whole paths.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
