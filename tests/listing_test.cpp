@@ -1,0 +1,295 @@
+// Listing files and folders on real temporary trees: order, masks, skip flags, links,
+// and names that are no text.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/directory.h"
+#include "platform/wildcard.h"
+#include "util/listing.h"
+
+// Failures show paths as text.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A temporary folder in which a test builds its tree from relative paths; a path that
+// ends with "/" is a folder.
+class Tree {
+  public:
+    Tree() { EXPECT_TRUE(dir_.isValid()); }
+    // Removes what AddRaw made first: the temporary folder cannot remove names that are no
+    // text.
+    ~Tree() {
+        for (auto raw = raw_.rbegin(); raw != raw_.rend(); ++raw) {
+            if (raw->endsWith('/')) {
+                rmdir(raw->constData());
+            } else {
+                unlink(raw->constData());
+            }
+        }
+    }
+
+    QString Root() const { return dir_.path(); }
+    QString Path(const QString& relative) const { return Root() + u'/' + relative; }
+
+    void Add(std::initializer_list<const char*> entries) const {
+        for (const char* entry : entries) AddRaw(QByteArray(entry));
+    }
+
+    // Adds an entry whose path is given as bytes, valid UTF-8 or not.
+    void AddRaw(const QByteArray& relative) const {
+        const QByteArray path = PathBytes(Root()) + '/' + relative;
+        raw_.push_back(path);
+        if (relative.endsWith('/')) {
+            ASSERT_EQ(mkdir(path.constData(), 0755), 0) << path.constData();
+        } else {
+            const int fd = open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << path.constData();
+            close(fd);
+        }
+    }
+
+    void Link(const char* relative, const QByteArray& target) const {
+        const QByteArray path = PathBytes(Root()) + '/' + relative;
+        ASSERT_EQ(symlink(target.constData(), path.constData()), 0) << relative;
+    }
+
+    // The given relative paths as full paths below the root.
+    TStringArray Full(const QStringList& relative) const {
+        TStringArray paths;
+        for (const QString& path : relative) paths.append(Path(path));
+        return paths;
+    }
+
+  private:
+    QTemporaryDir dir_;
+    mutable std::vector<QByteArray> raw_;
+};
+
+TStringArray Sorted(TStringArray list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+TEST(MatchesMaskTest, FollowsTheWildcardRulesOfFileMasks) {
+    const struct {
+        const char16_t* name;
+        const char16_t* mask;
+        bool matches;
+    } cases[] = {
+        {u"report.txt", u"*.*", true},
+        {u"README", u"*.*", true},
+        {u".profile", u"*.*", true},
+        {u"report.txt", u"*", true},
+        {u"report.txt", u"*.txt", true},
+        {u"REPORT.TXT", u"*.txt", true},
+        {u"report.txt.bak", u"*.txt", false},
+        {u"a.b.txt", u"*.txt", true},
+        {u"abc", u"a?c", true},
+        {u"ac", u"a?c", false},
+        {u"abbc", u"a?c", false},
+        {u"abc", u"a*c", true},
+        {u"ac", u"a*c", true},
+        {u"abcd", u"a*c", false},
+        {u"ÄRLIG", u"ärlig", true},
+        {u"readme", u"readme.*", true},
+        {u"readme.md", u"readme.*", true},
+        {u"readme2", u"readme.*", false},
+        {u"x", u"", false},
+        {u"a*b", u"a*b", true},
+        {u"line\nbreak", u"*", true},
+        {u"aaaaaaaaab", u"*a*a*a*b", true},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        const QString mask = QString::fromUtf16(c.mask);
+        EXPECT_EQ(MatchesMask(name, mask), c.matches)
+            << name.toStdString() << " against " << mask.toStdString();
+    }
+}
+
+// A folder Root holding the file r.txt and the folders A (holding a.txt and the folder
+// A1 with x.txt) and B (holding b.txt and the empty folder B1).
+class ExampleTreeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tree_.Add({"r.txt", "A/", "A/a.txt", "A/A1/", "A/A1/x.txt", "B/", "B/b.txt", "B/B1/"});
+    }
+
+    // Which of A and B the system enumerates first decides between the two orders.
+    TStringArray Expected(const QStringList& aFirst, const QStringList& bFirst,
+                          const TStringArray& actual) const {
+        const TStringArray a = tree_.Full(aFirst);
+        return actual == a ? a : tree_.Full(bFirst);
+    }
+
+    Tree tree_;
+};
+
+TEST_F(ExampleTreeTest, ListFilesWalksDepthFirstWithAFoldersOwnFilesFirst) {
+    const TStringArray files = ListFiles(tree_.Root(), "*.*", true, false, false, false);
+    EXPECT_EQ(files, Expected({"r.txt", "A/a.txt", "A/A1/x.txt", "B/b.txt"},
+                              {"r.txt", "B/b.txt", "A/a.txt", "A/A1/x.txt"}, files));
+    EXPECT_EQ(ListFiles(tree_.Root(), "*.*", false, false, false, false), tree_.Full({"r.txt"}));
+}
+
+TEST_F(ExampleTreeTest, ListFoldersListsAllSubfoldersBeforeAnythingBelowThem) {
+    const TStringArray folders = ListFolders(tree_.Root(), "*.*", true, false, false, false);
+    EXPECT_EQ(folders,
+              Expected({"A/", "B/", "A/A1/", "B/B1/"}, {"B/", "A/", "B/B1/", "A/A1/"}, folders));
+    const TStringArray top = ListFolders(tree_.Root(), "*.*", false, false, false, false);
+    EXPECT_EQ(top, Expected({"A/", "B/"}, {"B/", "A/"}, top));
+}
+
+TEST_F(ExampleTreeTest, TopFolderIsUsedAsGiven) {
+    const QString root = tree_.Root();
+    for (const QString& given : {root, root + u'/', root + QStringLiteral("/B/..")}) {
+        const QString top = given.endsWith(u'/') ? given : given + u'/';
+        const TStringArray expected = {top + "r.txt"};
+        EXPECT_EQ(ListFiles(given, "*.*", false, false, false, false), expected)
+            << given.toStdString();
+        EXPECT_EQ(Sorted(ListFolders(given, "*.*", false, false, false, false)),
+                  TStringArray({top + "A/", top + "B/"}))
+            << given.toStdString();
+    }
+}
+
+TEST(ListingTest, MaskSelectsNamesButTheWalkEntersEveryFolder) {
+    Tree tree;
+    tree.Add({"notes.txt", "photo.JPG", "sub/", "sub/deep.TXT", "sub/deep.doc", "sub/x.txt/",
+              "sub/x.txt/inner.txt"});
+    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.txt", true, false, false, false)),
+              tree.Full({"notes.txt", "sub/deep.TXT", "sub/x.txt/inner.txt"}));
+    EXPECT_EQ(ListFolders(tree.Root(), "*.txt", true, false, false, false),
+              tree.Full({"sub/x.txt/"}));
+    EXPECT_TRUE(ListFiles(tree.Root(), "*.pdf", true, false, false, false).isEmpty());
+}
+
+TEST(ListingTest, SkipFlagsLeaveOutEntriesAndPruneFolders) {
+    Tree tree;
+    tree.Add({"plain.txt", ".hidden.txt", ".cache/", ".cache/inner.txt", ".cache/deeper/", "shown/",
+              "shown/.dot/"});
+    const QByteArray fifo = PathBytes(tree.Path("pipe"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0644), 0);
+    const struct {
+        bool skipHidden;
+        bool skipDevices;
+        QStringList files;
+        QStringList folders;
+    } cases[] = {
+        {false,
+         false,
+         {".cache/inner.txt", ".hidden.txt", "pipe", "plain.txt"},
+         {".cache/", ".cache/deeper/", "shown/", "shown/.dot/"}},
+        {true, false, {"pipe", "plain.txt"}, {"shown/"}},
+        {false,
+         true,
+         {".cache/inner.txt", ".hidden.txt", "plain.txt"},
+         {".cache/", ".cache/deeper/", "shown/", "shown/.dot/"}},
+        {true, true, {"plain.txt"}, {"shown/"}},
+    };
+    for (const auto& c : cases) {
+        // The system attribute is never set here, so SkipSystem changes nothing.
+        for (const bool skipSystem : {false, true}) {
+            EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, skipSystem, c.skipHidden,
+                                       c.skipDevices)),
+                      tree.Full(c.files))
+                << "hidden " << c.skipHidden << " devices " << c.skipDevices;
+            EXPECT_EQ(Sorted(ListFolders(tree.Root(), "*.*", true, skipSystem, c.skipHidden,
+                                         c.skipDevices)),
+                      tree.Full(c.folders))
+                << "hidden " << c.skipHidden << " devices " << c.skipDevices;
+        }
+    }
+}
+
+TEST(ListingTest, MissingOrEmptyFoldersGiveNothing) {
+    Tree tree;
+    tree.Add({"empty/"});
+    ListingProblems problems;
+    EXPECT_TRUE(
+        ListFiles(tree.Path("empty"), "*.*", true, false, false, false, &problems).isEmpty());
+    EXPECT_TRUE(
+        ListFolders(tree.Path("empty"), "*.*", true, false, false, false, &problems).isEmpty());
+    EXPECT_TRUE(problems.unreadableFolders.isEmpty());
+
+    const QString missing = tree.Path("missing");
+    EXPECT_TRUE(ListFiles(missing, "*.*", true, false, false, false, &problems).isEmpty());
+    EXPECT_TRUE(ListFolders(missing, "*.*", true, false, false, false).isEmpty());
+    EXPECT_EQ(problems.unreadableFolders, QList<QByteArray>{PathBytes(missing)});
+    EXPECT_TRUE(problems.undecodableNames.isEmpty());
+}
+
+TEST(ListingTest, NameWithALineBreakIsOneEntry) {
+    Tree tree;
+    tree.Add({"two\nlines.txt", "fold\r\ner/", "fold\r\ner/in.txt"});
+    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false)),
+              tree.Full({"fold\r\ner/in.txt", "two\nlines.txt"}));
+    EXPECT_EQ(ListFolders(tree.Root(), "*.*", true, false, false, false),
+              tree.Full({"fold\r\ner/"}));
+}
+
+TEST(ListingTest, LinksToFoldersAreListedButNotEntered) {
+    Tree tree;
+    tree.Add({"real/", "real/f.txt", "outside/", "outside/secret.txt"});
+    tree.Link("real/back", "..");  // a cycle: leads to the top folder
+    tree.Link("to-outside", "outside");
+    tree.Link("real/file-link", "f.txt");
+    tree.Link("dangling", "nowhere");
+    EXPECT_EQ(Sorted(ListFolders(tree.Root(), "*.*", true, false, false, false)),
+              tree.Full({"outside/", "real/", "real/back/", "to-outside/"}));
+    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false)),
+              tree.Full({"dangling", "outside/secret.txt", "real/f.txt", "real/file-link"}));
+
+    const FolderContents contents = ReadFolder(tree.Path("real"));
+    ASSERT_TRUE(contents.readable);
+    for (const DirectoryEntry& entry : contents.entries) {
+        const bool isBack = entry.name == "back";
+        EXPECT_EQ(entry.attributes.link, entry.name != "f.txt") << entry.name.toStdString();
+        EXPECT_EQ(entry.attributes.directory, isBack) << entry.name.toStdString();
+    }
+}
+
+TEST(ListingTest, NamesThatAreNotUtf8AreReportedNotListed) {
+    Tree tree;
+    tree.Add({"good.txt", "dir/"});
+    tree.AddRaw("bad\xff.txt");
+    tree.AddRaw("dir/\xc3(.txt");
+    tree.AddRaw("fold\xfe/");
+    tree.AddRaw("fold\xfe/below.txt");
+    tree.AddRaw(
+        "\xef\xbb\xbf"
+        "bom.txt");  // valid UTF-8: a name that begins with U+FEFF
+    const QByteArray root = PathBytes(tree.Root()) + '/';
+
+    ListingProblems files;
+    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false, &files)),
+              tree.Full({"good.txt", QChar(0xfeff) + QStringLiteral("bom.txt")}));
+    std::sort(files.undecodableNames.begin(), files.undecodableNames.end());
+    EXPECT_EQ(files.undecodableNames,
+              (QList<QByteArray>{root + "bad\xff.txt", root + "dir/\xc3(.txt", root + "fold\xfe"}));
+
+    ListingProblems folders;
+    EXPECT_EQ(ListFolders(tree.Root(), "*.*", true, false, false, false, &folders),
+              tree.Full({"dir/"}));
+    EXPECT_EQ(folders.undecodableNames, QList<QByteArray>{root + "fold\xfe"});
+
+    ListingProblems masked;
+    EXPECT_EQ(ListFiles(tree.Root(), "*.doc", false, false, false, false, &masked), TStringArray());
+    EXPECT_TRUE(masked.undecodableNames.isEmpty());
+}
+
+}  // namespace
