@@ -12,15 +12,21 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 
+#include <array>
+
 #include "app/controls.h"
+#include "app/run_engine.h"
 #include "app/window_settings.h"
 #include "drawing/colour.h"
 #include "drawing/decoration.h"
 #include "drawing/pictures.h"
 #include "drawing/progress.h"
 #include "folder_picker/folder_picker.h"
+#include "platform/folder_test.h"
+#include "util/display_path.h"
 #include "util/language.h"
 #include "util/message_boxes.h"
 #include "util/text.h"
@@ -205,8 +211,92 @@ void TfrmMain::FormDestroy(QObject*) {
     SaveWindowSettings(*this);
 }
 
+namespace {
+
+// Drives the run with the window's status line, progress picture and message pumping.
+class WindowRunListener : public RunListener {
+  public:
+    explicit WindowRunListener(TfrmMain& window) : window_(window) {}
+
+    void PhaseStarted(RunPhase phase) override {
+        const bool swedish = IsSwedish();
+        window_.lblStatus->setText(
+            (phase == RunPhase::Files
+                 ? Choose(swedish, QStringLiteral("Filer"), QStringLiteral("Files"))
+                 : Choose(swedish, QStringLiteral("Mappar"), QStringLiteral("Folders"))) +
+            QStringLiteral("..."));
+        ProcessPendingMessages();
+    }
+    void EntryStarted(int, int, int progress) override {
+        window_.ImageProgress->SetTag(progress);
+        window_.PaintProgress(window_.ImageProgress);
+        ProcessPendingMessages();
+    }
+    int CaseIndex() override { return window_.rgCase->ItemIndex(); }
+    void PhaseEnded(RunPhase) override {
+        window_.lblStatus->setText(QString());
+        ProcessPendingMessages();
+        window_.ImageProgress->SetTag(0);
+        window_.PaintProgress(window_.ImageProgress);
+        ProcessPendingMessages();
+    }
+
+  private:
+    TfrmMain& window_;
+};
+
+// The summary and details the Done box adds when some names could not be changed.
+std::pair<QString, QString> FailureSummary(const RunReport& report) {
+    if (report.failures.empty()) return {};
+    const int count = static_cast<int>(report.failures.size());
+    const QString summary =
+        IsSwedish() ? (count == 1 ? QStringLiteral("1 namn kunde inte ändras.")
+                                  : QStringLiteral("%1 namn kunde inte ändras.").arg(count))
+                    : (count == 1 ? QStringLiteral("1 name could not be changed.")
+                                  : QStringLiteral("%1 names could not be changed.").arg(count));
+    QStringList lines;
+    for (const RunFailure& failure : report.failures) {
+        lines.append(DisplayPath(failure.path) + QStringLiteral(": ") + failure.reason);
+    }
+    return {summary, lines.join(u'\n')};
+}
+
+}  // namespace
+
 void TfrmMain::btnRunClick(QObject*) {
-    // The case-change run.
+    if (txtFolder->text().isEmpty() || !IsExistingFolder(txtFolder->text())) {
+        ShowError(this,
+                  Choose(IsSwedish(), QStringLiteral("Ange en existerande mapp."),
+                         QStringLiteral("Specify an existing folder.")),
+                  QString());
+        return;
+    }
+    if (!AskConfirm(this, QString(), QString())) return;
+
+    const std::array<QWidget*, 7> inputs = {txtFolder, cbRecursive, btnBrowse, rgCase,
+                                            cbFiles,   cbFolders,   btnRun};
+    const auto toggleInputs = [&inputs] {
+        for (QWidget* input : inputs) input->setEnabled(Negate(input->isEnabled()));
+    };
+    toggleInputs();
+    ProcessPendingMessages();
+    SetBusyCursor();
+
+    RunReport report;
+    {
+        // Should the run end early, the inputs and the cursor come back all the same.
+        const auto restore = qScopeGuard([&] {
+            toggleInputs();
+            ProcessPendingMessages();
+            SetNormalCursor();
+        });
+        WindowRunListener listener(*this);
+        report = RunCaseChange({txtFolder->text(), cbRecursive->isChecked(), cbFiles->isChecked(),
+                                cbFolders->isChecked()},
+                               listener);
+    }
+    const auto [summary, details] = FailureSummary(report);
+    ShowDone(this, summary, details);
 }
 
 void TfrmMain::FormPaint(QObject*) {

@@ -1,0 +1,291 @@
+#include "app/run_engine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+// Records what the run reports to its front end.
+class RecordingListener : public RunListener {
+  public:
+    explicit RecordingListener(int caseIndex) : caseIndex_(caseIndex) {}
+
+    void PhaseStarted(RunPhase phase) override {
+        events.push_back(phase == RunPhase::Files ? "files" : "folders");
+    }
+    void EntryStarted(int index, int last, int progress) override {
+        progress_.push_back(progress);
+        lasts.push_back(last);
+        if (beforeEntry) beforeEntry(index);
+    }
+    int CaseIndex() override { return caseIndex_; }
+    void PhaseEnded(RunPhase) override { events.push_back("reset"); }
+
+    std::vector<QString> events;
+    std::vector<int> progress_;
+    std::vector<int> lasts;
+    std::function<void(int)> beforeEntry;
+
+  private:
+    int caseIndex_;
+};
+
+void MakeFile(const QString& path, const QByteArray& content = "x") {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every path below Root, relative to it, folders with a final "/", sorted.
+QStringList Tree(const QString& root) {
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries.append(QDir(root).relativeFilePath(it.filePath()) +
+                       (it.fileInfo().isDir() ? "/" : ""));
+    }
+    entries.sort();
+    return entries;
+}
+
+TEST(CaseChangedPath, RenameRulesOfEachMode) {
+    struct {
+        int mode;
+        RunPhase phase;
+        const char* entry;
+        const char* expected;
+    } cases[] = {
+        {kCaseCorrect, RunPhase::Files, "/d/readme", "/d/Readme"},
+        {kCaseCorrect, RunPhase::Files, "/d/REPORT.final.docx", "/d/Report.Final.DOCX"},
+        {kCaseCorrect, RunPhase::Files, "/d/my_photo-final(2).jpeg", "/d/My_Photo-Final(2).JPEG"},
+        {kCaseCorrect, RunPhase::Files, "/d/.profile", "/d/.PROFILE"},
+        {kCaseCorrect, RunPhase::Files, "/d/photo.jpg", "/d/Photo.JPG"},
+        {kCaseCorrect, RunPhase::Files, "/data/x.y/NAME", "/data/x.y/Name"},
+        {kCaseCorrect, RunPhase::Folders, "/data/old stuff/", "/Data/Old Stuff/"},
+        {kCaseUpper, RunPhase::Files, "/data/notes.txt", "/DATA/NOTES.TXT"},
+        {kCaseUpper, RunPhase::Folders, "/data/sub/", "/DATA/SUB/"},
+        {kCaseLower, RunPhase::Folders, "/Work/Sub/", "/work/sub/"},
+        {kCaseLower, RunPhase::Files, "/Work/ÅSA.TXT", "/work/åsa.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QString::fromUtf8(c.expected),
+                  CaseChangedPath(QString::fromUtf8(c.entry), c.mode, c.phase))
+            << c.entry;
+    }
+    EXPECT_EQ(std::nullopt, CaseChangedPath("/d/x", kCaseNone, RunPhase::Files));
+    EXPECT_EQ(std::nullopt, CaseChangedPath("/d/x", 3, RunPhase::Folders));
+}
+
+// The rename examples on disk: only the last component changes, and the chosen folder
+// and the folders above it keep their names.
+TEST(RunCaseChange, RenameExamplesOnDisk) {
+    struct {
+        int mode;
+        bool files, folders;
+        QStringList before;
+        QStringList after;
+    } cases[] = {
+        {kCaseCorrect, true, false, {"readme"}, {"Readme"}},
+        {kCaseCorrect, true, false, {"REPORT.final.docx"}, {"Report.Final.DOCX"}},
+        {kCaseCorrect, true, false, {"my_photo-final(2).jpeg"}, {"My_Photo-Final(2).JPEG"}},
+        {kCaseCorrect, true, false, {".profile"}, {".PROFILE"}},
+        {kCaseCorrect, false, true, {"old stuff/"}, {"Old Stuff/"}},
+        {kCaseUpper, true, false, {"notes.txt"}, {"NOTES.TXT"}},
+        {kCaseLower, false, true, {"Sub/"}, {"sub/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.join(',').toStdString());
+        QTemporaryDir temp;
+        const QString top = temp.path() + "/data";
+        for (const QString& entry : c.before) {
+            if (entry.endsWith('/')) {
+                QDir().mkpath(top + "/" + entry);
+            } else {
+                MakeFile(top + "/" + entry);
+            }
+        }
+        RecordingListener listener(c.mode);
+        const RunReport report = RunCaseChange({top, false, c.files, c.folders}, listener);
+        EXPECT_TRUE(report.failures.empty());
+        EXPECT_EQ(1, report.renamed);
+        EXPECT_EQ(c.after, Tree(top));
+        EXPECT_EQ(QStringList{"data/"}, Tree(temp.path()).filter(QRegularExpression("^[^/]+/$")));
+    }
+}
+
+TEST(RunCaseChange, RecursiveTreeInEachMode) {
+    const QStringList before = {"Alpha.TXT",
+                                "Photos/",
+                                "Photos/img_01.JPG",
+                                "Photos/old trips/",
+                                "Photos/old trips/ROME 2019.jpeg",
+                                "Photos/old trips/rome/",
+                                "Photos/old trips/rome/b.png"};
+    struct {
+        int mode;
+        QStringList after;
+    } cases[] = {
+        {kCaseUpper,
+         {"ALPHA.TXT", "PHOTOS/", "PHOTOS/IMG_01.JPG", "PHOTOS/OLD TRIPS/",
+          "PHOTOS/OLD TRIPS/ROME 2019.JPEG", "PHOTOS/OLD TRIPS/ROME/",
+          "PHOTOS/OLD TRIPS/ROME/B.PNG"}},
+        {kCaseLower,
+         {"alpha.txt", "photos/", "photos/img_01.jpg", "photos/old trips/",
+          "photos/old trips/rome 2019.jpeg", "photos/old trips/rome/",
+          "photos/old trips/rome/b.png"}},
+        {kCaseCorrect,
+         {"Alpha.TXT", "Photos/", "Photos/Img_01.JPG", "Photos/Old Trips/",
+          "Photos/Old Trips/Rome 2019.JPEG", "Photos/Old Trips/Rome/",
+          "Photos/Old Trips/Rome/B.PNG"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir temp;
+        const QString top = temp.path() + "/Top Folder";
+        for (const QString& entry : before) {
+            if (entry.endsWith('/')) {
+                QDir().mkpath(top + "/" + entry);
+            } else {
+                MakeFile(top + "/" + entry, entry.toUtf8());
+            }
+        }
+        RecordingListener listener(c.mode);
+        const RunReport report = RunCaseChange({top + "/", true, true, true}, listener);
+        for (const RunFailure& f : report.failures)
+            ADD_FAILURE() << f.path.toStdString() << ": " << f.reason.toStdString();
+        EXPECT_EQ(c.after, Tree(top));
+        EXPECT_TRUE(QFileInfo::exists(top)) << "the chosen folder keeps its name";
+        // Contents travel with their names.
+        for (int i = 0; i < before.size(); ++i) {
+            if (!before[i].endsWith('/')) {
+                EXPECT_EQ(before[i].toUtf8(), ReadFile(top + "/" + c.after[i]));
+            }
+        }
+        EXPECT_EQ((std::vector<QString>{"files", "reset", "folders", "reset"}), listener.events);
+    }
+}
+
+TEST(RunCaseChange, TwoNamesConvertingToOneKeepBothFiles) {
+    QTemporaryDir temp;
+    MakeFile(temp.path() + "/A.txt", "upper");
+    MakeFile(temp.path() + "/a.TXT", "lower");
+    RecordingListener listener(kCaseLower);
+    const RunReport report = RunCaseChange({temp.path(), false, true, false}, listener);
+    ASSERT_EQ(1u, report.failures.size());
+    EXPECT_EQ(1, report.renamed);
+    const QStringList after = Tree(temp.path());
+    ASSERT_EQ(2, after.size());
+    EXPECT_TRUE(after.contains("a.txt"));
+    const QString kept = report.failures[0].path.mid(temp.path().size() + 1);
+    EXPECT_TRUE(after.contains(kept)) << kept.toStdString();
+    QStringList contents = {QString(ReadFile(temp.path() + "/a.txt")),
+                            QString(ReadFile(temp.path() + "/" + kept))};
+    contents.sort();
+    EXPECT_EQ((QStringList{"lower", "upper"}), contents);
+}
+
+TEST(RunCaseChange, EntryThatVanishesIsReportedAndTheRunGoesOn) {
+    QTemporaryDir temp;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) MakeFile(temp.path() + "/" + name);
+    RecordingListener listener(kCaseUpper);
+    listener.beforeEntry = [&](int index) {
+        if (index == 1) QFile::remove(temp.path() + "/b.txt");
+    };
+    const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
+    ASSERT_EQ(1u, report.failures.size());
+    EXPECT_EQ(temp.path() + "/b.txt", report.failures[0].path);
+    EXPECT_EQ(2, report.renamed);
+    EXPECT_EQ((QStringList{"A.TXT", "C.TXT"}), Tree(temp.path()));
+}
+
+TEST(RunCaseChange, ProgressOfEachEntry) {
+    struct {
+        int count;
+        std::vector<std::pair<int, int>> expected;  // (index, progress)
+    } cases[] = {
+        {1, {{0, 0}}},
+        {2, {{0, 0}, {1, 100}}},
+        {9, {{0, 0}, {1, 12}, {3, 38}, {8, 100}}},
+        {201, {{0, 0}, {59, 29}, {100, 50}, {200, 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        QTemporaryDir temp;
+        for (int i = 0; i < c.count; ++i)
+            MakeFile(temp.path() + QString("/f%1").arg(i, 3, 10, QChar('0')));
+        RecordingListener listener(kCaseNone);
+        const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
+        ASSERT_EQ(static_cast<size_t>(c.count), listener.progress_.size());
+        for (const auto& [index, progress] : c.expected)
+            EXPECT_EQ(progress, listener.progress_[index]) << index;
+        EXPECT_EQ(c.count - 1, listener.lasts[0]);
+        // No mode: the lists are walked, nothing is renamed.
+        EXPECT_EQ(0, report.renamed + report.unchanged);
+        EXPECT_EQ(static_cast<qsizetype>(c.count),
+                  Tree(temp.path()).filter(QRegularExpression("^f\\d{3}$")).size());
+    }
+}
+
+TEST(RunCaseChange, NothingTickedOrNothingListedLeavesNoTrace) {
+    QTemporaryDir temp;
+    MakeFile(temp.path() + "/x.txt");
+    RecordingListener neither(kCaseUpper);
+    RunReport report = RunCaseChange({temp.path(), true, false, false}, neither);
+    EXPECT_TRUE(neither.events.empty());
+    EXPECT_EQ((QStringList{"x.txt"}), Tree(temp.path()));
+
+    QTemporaryDir empty;
+    RecordingListener none(kCaseUpper);
+    report = RunCaseChange({empty.path(), true, true, true}, none);
+    EXPECT_TRUE(none.events.empty());
+    EXPECT_TRUE(report.failures.empty());
+}
+
+TEST(RunCaseChange, NamesAlreadyInTheTargetCaseAreUnchanged) {
+    QTemporaryDir temp;
+    MakeFile(temp.path() + "/ABC.TXT");
+    RecordingListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
+    EXPECT_EQ(1, report.unchanged);
+    EXPECT_EQ(0, report.renamed);
+    EXPECT_TRUE(report.failures.empty());
+}
+
+TEST(RunCaseChange, NamesThatAreNotTextAreReportedOnce) {
+    QTemporaryDir temp;
+    const QByteArray raw = QFile::encodeName(temp.path()) +
+                           "/bad\xff"
+                           "name";
+    MakeFile(QString::fromUtf8(QFile::encodeName(temp.path()) + "/ok.txt"));
+    ASSERT_EQ(0, ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644)));
+    QDir().mkdir(temp.path() + "/sub");
+    ASSERT_EQ(0, ::mkdir((QFile::encodeName(temp.path()) + "/sub/dir\xfe").constData(), 0755));
+    RecordingListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange({temp.path(), true, true, true}, listener);
+    EXPECT_EQ(2u, report.failures.size());
+    EXPECT_EQ(2, report.renamed);  // ok.txt and sub
+    // The temporary folder cannot remove what it cannot name.
+    ::unlink(raw.constData());
+    ::rmdir((QFile::encodeName(temp.path()) + "/SUB/dir\xfe").constData());
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Path as shown to people: native separators, and when it holds a control character
+// (a line break, a tab), the whole path in double quotes with C-style escapes, so that
+// each path reads as one unambiguous line.
+QString DisplayPath(const QString& path);
