@@ -23,6 +23,7 @@
 
 #include "app/main_window.h"
 #include "folder_picker/folder_picker.h"
+#include "message_box_recorder.h"
 #include "util/language.h"
 
 // Texts in failure messages.
@@ -230,6 +231,7 @@ TEST_F(RealFolderDialogTest, OpensModalCentredShowingFoldersOnlyAndCancels) {
     const QString photos = tmp_.path() + QStringLiteral("/Photos");
     window_.txtFolder->setText(photos);
     QSignalSpy runClicks(window_.btnRun, &QPushButton::clicked);
+    MessageBoxRecorder boxes(false);  // the run that the click starts asks, and is told No
     bool inspected = false;
     WhenDialogOpens([&](QFileDialog* dialog) {
         inspected = true;
