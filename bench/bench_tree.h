@@ -1,0 +1,58 @@
+#pragma once
+
+// A generated library of photos for the run benchmarks: Files files spread evenly over
+// Folders folders, two levels deep, with names in mixed case, digits and accents.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+// Makes the tree below Root and returns every path it made, folders first (each with a
+// final "/"), then files.
+inline QStringList MakeBenchTree(const QString& root, int files, int folders) {
+    static const char* const kTopNames[] = {"Resor", "Familj", "Hus och Hem",
+                                            "Jobb",  "Fåglar", "Övrigt"};
+    static const char* const kFileNames[] = {"IMG_",    "Photo ",   "DSC",
+                                             "Sommar_", "Bröllop-", "scan "};
+    QStringList made;
+    const int tops = std::max(1, folders / 100);
+    QStringList leafFolders;
+    for (int t = 0; t < tops; ++t) {
+        const QString top =
+            root + QStringLiteral("/%1 %2/").arg(QString::fromUtf8(kTopNames[t % 6])).arg(2000 + t);
+        made.append(top);
+        for (int f = 0; f < folders / tops; ++f) {
+            const QString leaf =
+                top + QStringLiteral("Album %1 Del%2/").arg(f, 3, 10, QChar(u'0')).arg(f % 7);
+            made.append(leaf);
+            leafFolders.append(leaf);
+        }
+    }
+    for (const QString& folder : std::as_const(made)) QDir().mkpath(folder);
+    for (int i = 0; i < files; ++i) {
+        const QString path =
+            leafFolders[i % leafFolders.size()] + QStringLiteral("%1%2.%3")
+                                                      .arg(QString::fromUtf8(kFileNames[i % 6]))
+                                                      .arg(i, 6, 10, QChar(u'0'))
+                                                      .arg(i % 3 == 0   ? "JPG"
+                                                           : i % 3 == 1 ? "jpeg"
+                                                                        : "Png");
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        if (fd >= 0) ::close(fd);
+        made.append(path);
+    }
+    return made;
+}
+
+// The largest resident set of this process so far, in megabytes.
+inline double PeakMemoryMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}

@@ -1,0 +1,114 @@
+// The case-change run over a generated library, driven exactly as the window drives it
+// (offscreen: the Run button, message pumping, status and progress painting), against
+// a bare loop of rename(2) calls over the same renames on an identical fresh tree.
+// Prints both times, their ratio and the run's peak memory.
+// Usage: run_bench [files] [folders]   (default 100000 files in 5000 folders)
+#include <stdio.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "app/controls.h"
+#include "app/main_window.h"
+#include "bench_tree.h"
+#include "settings/settings.h"
+#include "util/language.h"
+#include "util/message_boxes.h"
+
+namespace {
+
+// The renames a Lower run makes on a tree as MakeBenchTree made it, in an order in
+// which every old path still exists when it is renamed: files, then folders deepest first.
+std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringList& made) {
+    std::vector<std::pair<QByteArray, QByteArray>> renames;
+    renames.reserve(made.size());
+    QStringList folders;
+    for (const QString& path : made) {
+        if (path.endsWith(u'/')) {
+            folders.append(path.chopped(1));
+            continue;
+        }
+        const qsizetype slash = path.lastIndexOf(u'/');
+        renames.emplace_back(
+            QFile::encodeName(path),
+            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+    for (const QString& path : folders) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        renames.emplace_back(
+            QFile::encodeName(path),
+            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
+    }
+    return renames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
+    const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
+    QTemporaryDir work;
+    if (!work.isValid() || files <= 0 || folders <= 0) return 2;
+    SetSettingsPathOverride(work.filePath("bench.INI"));
+    SetStartupEnvironment({"/ENGLISH"}, 1033);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString runRoot = work.filePath("run");
+    MakeBenchTree(runRoot, files, folders);
+    const QString bareRoot = work.filePath("bare");
+    const QStringList bareMade = MakeBenchTree(bareRoot, files, folders);
+    printf("tree: %d files in %d folders, made twice in %.2f s\n", files, folders,
+           timer.nsecsElapsed() / 1e9);
+
+    // The run, as the window drives it.
+    double runSeconds = 0;
+    double peak = 0;
+    QString doneText;
+    {
+        SetMessageBoxPresenter([&doneText](const MessageBoxRequest& request) {
+            doneText = request.text;
+            return true;
+        });
+        TfrmMain window;
+        window.show();
+        window.txtFolder->setText(runRoot);
+        window.cbRecursive->setChecked(true);
+        window.rgCase->SetItemIndex(1);
+        window.cbFiles->setChecked(true);
+        window.cbFolders->setChecked(true);
+        const double before = PeakMemoryMegabytes();
+        timer.restart();
+        window.btnRun->click();
+        runSeconds = timer.nsecsElapsed() / 1e9;
+        peak = PeakMemoryMegabytes();
+        printf("peak memory: %.1f MB before the run, %.1f MB after it\n", before, peak);
+        SetMessageBoxPresenter(nullptr);
+    }
+
+    // The bare loop over the same renames.
+    const auto renames = BareRenames(bareMade);
+    timer.restart();
+    int failed = 0;
+    for (const auto& [from, to] : renames)
+        failed += ::rename(from.constData(), to.constData()) != 0;
+    const double bareSeconds = timer.nsecsElapsed() / 1e9;
+
+    printf("run through the window: %.3f s  (Done box: %s)\n", runSeconds,
+           qPrintable(QString(doneText).replace(u'\n', u' ')));
+    printf("bare rename loop:       %.3f s  (%zu renames, %d failed)\n", bareSeconds,
+           renames.size(), failed);
+    printf("ratio: %.2f\n", runSeconds / bareSeconds);
+    return 0;
+}
