@@ -16,15 +16,19 @@
 
 #include "app/controls.h"
 #include "app/main_window.h"
+#include "app/run_engine.h"
 #include "bench_tree.h"
 #include "settings/settings.h"
 #include "util/language.h"
+#include "util/listing.h"
 #include "util/message_boxes.h"
+#include "util/ordering.h"
 
 namespace {
 
 // The renames a Lower run makes on a tree as MakeBenchTree made it, in an order in
-// which every old path still exists when it is renamed: files, then folders deepest first.
+// which every old path still exists when it is renamed: files folder by folder, as the
+// run goes, then folders deepest first.
 std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringList& made) {
     std::vector<std::pair<QByteArray, QByteArray>> renames;
     renames.reserve(made.size());
@@ -39,6 +43,7 @@ std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringList& ma
             QFile::encodeName(path),
             QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
     }
+    std::sort(renames.begin(), renames.end());
     std::sort(folders.begin(), folders.end(),
               [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
     for (const QString& path : folders) {
@@ -49,6 +54,21 @@ std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringList& ma
     }
     return renames;
 }
+
+// A front end that shows nothing: what the run costs without a window.
+class QuietListener : public RunListener {
+  public:
+    void PhaseStarted(RunPhase) override { timer.restart(); }
+    void EntryStarted(int, int, int) override {}
+    int CaseIndex() override { return kCaseLower; }
+    void PhaseEnded(RunPhase phase) override {
+        (phase == RunPhase::Files ? fileSeconds : folderSeconds) = timer.nsecsElapsed() / 1e9;
+    }
+
+    QElapsedTimer timer;
+    double fileSeconds = 0;
+    double folderSeconds = 0;
+};
 
 }  // namespace
 
@@ -67,9 +87,11 @@ int main(int argc, char** argv) {
     timer.start();
     const QString runRoot = work.filePath("run");
     MakeBenchTree(runRoot, files, folders);
+    const QString quietRoot = work.filePath("quiet");
+    MakeBenchTree(quietRoot, files, folders);
     const QString bareRoot = work.filePath("bare");
     const QStringList bareMade = MakeBenchTree(bareRoot, files, folders);
-    printf("tree: %d files in %d folders, made twice in %.2f s\n", files, folders,
+    printf("tree: %d files in %d folders, made three times in %.2f s\n", files, folders,
            timer.nsecsElapsed() / 1e9);
 
     // The run, as the window drives it.
@@ -97,6 +119,18 @@ int main(int argc, char** argv) {
         SetMessageBoxPresenter(nullptr);
     }
 
+    // The same run without a window, and its listing and ordering alone.
+    timer.restart();
+    TStringArray listed = ListFiles(quietRoot, QStringLiteral("*.*"), true, false, false, false);
+    const double listSeconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    SortList(listed, false);
+    const double sortSeconds = timer.nsecsElapsed() / 1e9;
+    QuietListener quiet;
+    timer.restart();
+    RunCaseChange({quietRoot, true, true, true}, quiet);
+    const double quietSeconds = timer.nsecsElapsed() / 1e9;
+
     // The bare loop over the same renames.
     const auto renames = BareRenames(bareMade);
     timer.restart();
@@ -107,6 +141,10 @@ int main(int argc, char** argv) {
 
     printf("run through the window: %.3f s  (Done box: %s)\n", runSeconds,
            qPrintable(QString(doneText).replace(u'\n', u' ')));
+    printf(
+        "run without a window:   %.3f s  (renaming the files %.3f s, the folders %.3f s;"
+        " listing the files %.3f s, ordering them %.3f s)\n",
+        quietSeconds, quiet.fileSeconds, quiet.folderSeconds, listSeconds, sortSeconds);
     printf("bare rename loop:       %.3f s  (%zu renames, %d failed)\n", bareSeconds,
            renames.size(), failed);
     printf("ratio: %.2f\n", runSeconds / bareSeconds);

@@ -74,6 +74,15 @@ class FileSystem {
     // a folder that is renamed (fusefat 0.1a does); false elsewhere and when it cannot
     // tell.
     virtual bool LosesRenamedFolderContents(const Folder& folder) = 0;
+
+    // True where folder lies on a file system whose renames are made by the kernel's
+    // own driver, which changes the name whenever it answers success (ext4, xfs, btrfs,
+    // tmpfs and the like), so that a rename needs no check afterwards; false elsewhere,
+    // FUSE drivers among them, and when it cannot tell.
+    virtual bool RenamesAreFaithful(const Folder& folder) {
+        (void)folder;
+        return false;
+    }
 };
 
 // The file system of this machine. Never fails; lives for the whole program.

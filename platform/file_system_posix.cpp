@@ -136,6 +136,24 @@ class PosixFileSystem : public FileSystem {
         return FromErrno(errno);
     }
 
+    bool RenamesAreFaithful(const Folder& folder) override {
+        // File system types whose kernel drivers rename for real.
+        static const unsigned long kFaithful[] = {
+            0xEF53,      // ext2, ext3, ext4
+            0x58465342,  // xfs
+            0x9123683E,  // btrfs
+            0x01021994,  // tmpfs
+            0xF2F52010,  // f2fs
+            0x794C7630,  // overlayfs
+        };
+        struct statfs fileSystem;
+        if (::fstatfs(FdOf(folder), &fileSystem) != 0) return false;
+        for (const unsigned long type : kFaithful) {
+            if (static_cast<unsigned long>(fileSystem.f_type) == type) return true;
+        }
+        return false;
+    }
+
     bool LosesRenamedFolderContents(const Folder& folder) override {
         struct statfs fileSystem;
         struct stat info;

@@ -35,6 +35,19 @@ struct SplitPath {
     QString last;
 };
 
+// A path cut at its last component: the folder part as given, up to and including
+// its last separator, and the last component.
+struct PathEnds {
+    bool valid = false;
+    bool folder = false;  // ended in "/"
+    QStringView parent;   // a view into the path
+    QString last;
+};
+
+bool IsDotName(const QString& name) {
+    return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
 SplitPath Split(const QString& path) {
     SplitPath split;
     split.absolute = path.startsWith(QLatin1Char('/'));
@@ -46,8 +59,38 @@ SplitPath Split(const QString& path) {
     return split;
 }
 
-bool IsDotName(const QString& name) {
-    return name == QLatin1String(".") || name == QLatin1String("..");
+// True when both paths lie below the chosen folder Root (whose folders are RootParts):
+// the old path begins with it, the new one with it ignoring case, and no folder below
+// it is "." or "..". Every path lies inside an empty root.
+bool InsideRoot(const QString& root, const QStringList& rootParts, const SplitPath& oldSplit,
+                const SplitPath& newSplit) {
+    if (root.isEmpty()) return true;
+    if (root.startsWith(QLatin1Char('/')) != oldSplit.absolute ||
+        oldSplit.parents.size() < rootParts.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < oldSplit.parents.size(); ++i) {
+        const QString& oldPart = oldSplit.parents.at(i);
+        const QString& newPart = newSplit.parents.at(i);
+        const bool inside = i < rootParts.size() ? oldPart == rootParts.at(i) &&
+                                                       EqualIgnoringCase(newPart, rootParts.at(i))
+                                                 : !IsDotName(oldPart) && !IsDotName(newPart);
+        if (!inside) return false;
+    }
+    return true;
+}
+
+// A path cut at its last component, without taking the folders apart.
+PathEnds SplitEnds(const QString& path) {
+    PathEnds ends;
+    ends.folder = path.endsWith(QLatin1Char('/'));
+    const QStringView trimmed = ends.folder ? QStringView(path).chopped(1) : QStringView(path);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    ends.parent = trimmed.left(slash + 1);
+    ends.last = trimmed.mid(slash + 1).toString();
+    ends.valid =
+        !ends.last.isEmpty() && ends.last != QLatin1String(".") && ends.last != QLatin1String("..");
+    return ends;
 }
 
 // The text of a name on disk; false when the bytes are not valid in the system's
@@ -57,26 +100,28 @@ bool DecodeName(const QByteArray& name, QString* text) {
     return QFile::encodeName(*text) == name;
 }
 
+// Text with every code unit upper-cased by the case table: equal for two texts exactly
+// when EqualIgnoringCase holds for them.
+QString FoldCase(const QString& text) {
+    QString folded = text;
+    for (QChar& c : folded) c = QChar(UpperCaseUnit(c.unicode()));
+    return folded;
+}
+
 enum class Match { Found, None, Several };
 
-// Finds wanted in names: the entry of exactly that name, else the one entry whose
-// name equals it ignoring case.
-Match FindName(const QList<QByteArray>& names, const QString& wanted, QByteArray* found) {
+// Finds wanted in a folder's index: the entry of exactly that name, else the one entry
+// whose name equals it ignoring case.
+Match FindName(const FolderIndex& index, const QString& wanted, QByteArray* found) {
     const QByteArray exact = QFile::encodeName(wanted);
-    if (names.contains(exact)) {
+    if (index.names.contains(exact)) {
         *found = exact;
         return Match::Found;
     }
-    int matches = 0;
-    for (const QByteArray& name : names) {
-        QString text;
-        if (DecodeName(name, &text) && EqualIgnoringCase(text, wanted)) {
-            *found = name;
-            ++matches;
-        }
-    }
-    if (matches == 0) return Match::None;
-    return matches == 1 ? Match::Found : Match::Several;
+    const auto matches = index.byFoldedName.equal_range(FoldCase(wanted));
+    if (matches.first == matches.second) return Match::None;
+    *found = matches.first.value();
+    return std::next(matches.first) == matches.second ? Match::Found : Match::Several;
 }
 
 // True when an entry of names other than self matches wanted ignoring case.
@@ -118,46 +163,54 @@ SafeRenamer::SafeRenamer(FileSystem& fileSystem, const QString& root)
     : fileSystem_(fileSystem), root_(root), rootParts_(Split(root + QLatin1String("/x")).parents) {}
 
 RenameResult SafeRenamer::Rename(const QString& oldPath, const QString& newPath) {
-    const SplitPath oldSplit = Split(oldPath);
-    const SplitPath newSplit = Split(newPath);
-    if (!oldSplit.valid || !newSplit.valid || oldSplit.absolute != newSplit.absolute ||
-        oldSplit.folder != newSplit.folder || oldSplit.parents.size() != newSplit.parents.size()) {
-        return Failed(QString::fromLatin1(kNotAPath));
-    }
-    if (!root_.isEmpty()) {
-        const QStringList& rootParts = rootParts_;
-        if (root_.startsWith(QLatin1Char('/')) != oldSplit.absolute ||
-            oldSplit.parents.size() < rootParts.size()) {
+    // Entries of one folder come one after another in a run: while both paths keep
+    // the folder part of the last request, the checks and the lookup of that folder
+    // still hold.
+    const PathEnds oldEnds = SplitEnds(oldPath);
+    const PathEnds newEnds = SplitEnds(newPath);
+    const bool sameParent = lastParent_ && oldEnds.valid && newEnds.valid &&
+                            oldEnds.folder == newEnds.folder && oldEnds.parent == lastOldParent_ &&
+                            newEnds.parent == lastNewParent_;
+    SplitPath oldSplit;
+    SplitPath newSplit;
+    if (!sameParent) {
+        oldSplit = Split(oldPath);
+        newSplit = Split(newPath);
+        if (!oldSplit.valid || !newSplit.valid || oldSplit.absolute != newSplit.absolute ||
+            oldSplit.folder != newSplit.folder ||
+            oldSplit.parents.size() != newSplit.parents.size()) {
+            return Failed(QString::fromLatin1(kNotAPath));
+        }
+        if (!InsideRoot(root_, rootParts_, oldSplit, newSplit))
             return Failed(QString::fromLatin1(kOutside));
-        }
-        for (qsizetype i = 0; i < oldSplit.parents.size(); ++i) {
-            const QString& oldPart = oldSplit.parents.at(i);
-            const QString& newPart = newSplit.parents.at(i);
-            const bool inside =
-                i < rootParts.size()
-                    ? oldPart == rootParts.at(i) && EqualIgnoringCase(newPart, rootParts.at(i))
-                    : !IsDotName(oldPart) && !IsDotName(newPart);
-            if (!inside) return Failed(QString::fromLatin1(kOutside));
-        }
     }
-    if (oldSplit.last == newSplit.last) return {RenameOutcome::Unchanged, {}};
+    if (oldEnds.last == newEnds.last) return {RenameOutcome::Unchanged, {}};
 
     Folder folder;
-    QString reason;
-    if (!ResolveParent(oldSplit.parents.join(QLatin1Char('/')),
-                       newSplit.parents.join(QLatin1Char('/')), oldSplit.absolute, &folder,
-                       &reason)) {
-        return Failed(reason);
+    if (sameParent) {
+        folder = lastParent_;
+    } else {
+        QString reason;
+        if (!ResolveParent(oldSplit.parents.join(QLatin1Char('/')),
+                           newSplit.parents.join(QLatin1Char('/')), oldSplit.absolute, &folder,
+                           &reason)) {
+            return Failed(reason);
+        }
+        lastOldParent_ = oldEnds.parent.toString();
+        lastNewParent_ = newEnds.parent.toString();
     }
 
     const RenameResult result =
-        RenameInFolder(folder, QFile::encodeName(oldSplit.last), QFile::encodeName(newSplit.last),
-                       oldSplit.folder, lastParentLosesFolders_);
-    if (oldSplit.folder && result.outcome == RenameOutcome::Renamed) {
-        // Paths found through the old name of this folder no longer hold.
-        lastParentKey_.clear();
-        lastParent_.reset();
-        ForgetBelow(lastResolvedParent_ + QLatin1Char('/') + oldSplit.last);
+        RenameInFolder(folder, QFile::encodeName(oldEnds.last), QFile::encodeName(newEnds.last),
+                       oldEnds.folder, lastParentLosesFolders_);
+    if (result.outcome == RenameOutcome::Renamed) {
+        NoteRenamed(lastResolvedParent_, QFile::encodeName(oldEnds.last),
+                    QFile::encodeName(newEnds.last));
+    }
+    if (oldEnds.folder && result.outcome == RenameOutcome::Renamed) {
+        // Paths found through the old name of this folder no longer hold; the folders
+        // above it are still where they were.
+        ForgetBelow(lastResolvedParent_ + QLatin1Char('/') + oldEnds.last);
     }
     return result;
 }
@@ -174,14 +227,31 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
     const QStringList newParts = newParent.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const qsizetype rootDepth = root_.isEmpty() ? oldParts.size() : rootParts_.size();
 
+    // Start below the folders that this parent shares with the last one found.
+    qsizetype shared = 0;
+    if (chainAbsolute_ == absolute) {
+        while (shared < static_cast<qsizetype>(chain_.size()) && shared < oldParts.size() &&
+               chain_[shared].oldPart == oldParts.at(shared) &&
+               chain_[shared].newPart == newParts.at(shared)) {
+            ++shared;
+        }
+    }
+    chain_.resize(shared);
+    chainAbsolute_ = absolute;
     QString resolved = absolute ? QString() : QStringLiteral(".");
     Folder current;
-    FsResult opened = fileSystem_.OpenFolder(absolute ? "/" : ".", &current);
-    if (!opened.ok()) {
-        return Refuse(reason, opened.message);
+    FsResult opened;
+    if (shared > 0) {
+        current = chain_.back().folder;
+        resolved = chain_.back().resolved;
+    } else {
+        opened = fileSystem_.OpenFolder(absolute ? "/" : ".", &current);
+        if (!opened.ok()) {
+            return Refuse(reason, opened.message);
+        }
     }
 
-    for (qsizetype i = 0; i < oldParts.size(); ++i) {
+    for (qsizetype i = shared; i < oldParts.size(); ++i) {
         const QString& oldPart = oldParts.at(i);
         const QString& newPart = newParts.at(i);
         const bool followLink = i < rootDepth;
@@ -208,19 +278,17 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
                 }
                 current = next;
                 resolved += QLatin1Char('/') + oldPart;
+                chain_.push_back({oldPart, newPart, current, resolved});
                 continue;
             }
         }
         if (name.isEmpty()) {
-            QList<QByteArray> names;
-            const FsResult listed = fileSystem_.ListNames(current, &names);
-            if (!listed.ok()) {
-                return Refuse(reason, listed.message);
-            }
+            const FolderIndex* index = IndexOf(current, resolved, reason);
+            if (index == nullptr) return false;
             QByteArray oldName;
             QByteArray newName;
-            const Match oldMatch = FindName(names, oldPart, &oldName);
-            const Match newMatch = FindName(names, newPart, &newName);
+            const Match oldMatch = FindName(*index, oldPart, &oldName);
+            const Match newMatch = FindName(*index, newPart, &newName);
             if (oldMatch == Match::None || newMatch == Match::None) {
                 return Refuse(reason, FolderReason("folder \"%1\" of the path not found",
                                                    oldMatch == Match::None ? oldPart : newPart));
@@ -236,6 +304,7 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
             name = oldName;
             const QString text = QFile::decodeName(name);
             names_.insert(cacheKey, {resolved + QLatin1Char('/') + text, text});
+            keysByFoldedPath_.emplace(FoldCase(resolved + QLatin1Char('/') + text), cacheKey);
         }
         opened = fileSystem_.OpenSubfolder(current, name, followLink, &next);
         if (!opened.ok()) {
@@ -248,23 +317,70 @@ bool SafeRenamer::ResolveParent(const QString& oldParent, const QString& newPare
         }
         current = next;
         resolved += QLatin1Char('/') + QFile::decodeName(name);
+        chain_.push_back({oldPart, newPart, current, resolved});
     }
     lastParentKey_ = key;
     lastParent_ = current;
     lastParentLosesFolders_ = fileSystem_.LosesRenamedFolderContents(current);
+    lastParentFaithful_ = fileSystem_.RenamesAreFaithful(current);
     lastResolvedParent_ = resolved;
     *folder = current;
     return true;
 }
 
+const FolderIndex* SafeRenamer::IndexOf(const Folder& folder, const QString& resolved,
+                                        QString* reason) {
+    const auto known = indexes_.constFind(resolved);
+    if (known != indexes_.constEnd()) return &known.value();
+    QList<QByteArray> names;
+    const FsResult listed = fileSystem_.ListNames(folder, &names);
+    if (!listed.ok()) {
+        *reason = listed.message;
+        return nullptr;
+    }
+    FolderIndex index;
+    for (const QByteArray& name : names) {
+        index.names.insert(name);
+        QString text;
+        // A name that is not text matches nothing ignoring case.
+        if (DecodeName(name, &text)) index.byFoldedName.insert(FoldCase(text), name);
+    }
+    return &indexes_.insert(resolved, std::move(index)).value();
+}
+
+void SafeRenamer::NoteRenamed(const QString& resolvedFolder, const QByteArray& oldName,
+                              const QByteArray& newName) {
+    const auto known = indexes_.find(resolvedFolder);
+    if (known == indexes_.end()) return;
+    FolderIndex& index = known.value();
+    index.names.remove(oldName);
+    index.names.insert(newName);
+    QString text;
+    if (DecodeName(oldName, &text)) index.byFoldedName.remove(FoldCase(text), oldName);
+    if (DecodeName(newName, &text)) index.byFoldedName.insert(FoldCase(text), newName);
+}
+
 void SafeRenamer::ForgetBelow(const QString& resolvedFolder) {
-    // The name given for the folder may differ in case from the one found on disk.
-    const qsizetype length = resolvedFolder.size();
-    for (auto it = names_.begin(); it != names_.end();) {
-        const QString& path = it->resolvedPath;
-        if (path.size() >= length && EqualIgnoringCase(path.left(length), resolvedFolder) &&
-            (path.size() == length || path.at(length) == QLatin1Char('/'))) {
-            it = names_.erase(it);
+    // Indexes of folders below the renamed one were found under its old name. Dropping
+    // a few more than needed costs only a listing.
+    for (auto it = indexes_.begin(); it != indexes_.end();) {
+        if (it.key().startsWith(resolvedFolder, Qt::CaseInsensitive)) {
+            it = indexes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    // The name given for the folder may differ in case from the one found on disk, so
+    // paths are compared upper-cased. Every path that begins with the folder's sits in
+    // one stretch of the ordered index.
+    const QString folded = FoldCase(resolvedFolder);
+    for (auto it = keysByFoldedPath_.lower_bound(folded);
+         it != keysByFoldedPath_.end() && it->first.startsWith(folded);) {
+        const QString& path = it->first;
+        if (path.size() == folded.size() || path.at(folded.size()) == QLatin1Char('/')) {
+            names_.remove(it->second);
+            it = keysByFoldedPath_.erase(it);
         } else {
             ++it;
         }
@@ -330,6 +446,8 @@ RenameResult SafeRenamer::RenameInFolder(const Folder& folder, const QByteArray&
 
 RenameResult SafeRenamer::VerifyRenamed(const Folder& folder, const QByteArray& oldName,
                                         const QByteArray& newName) {
+    // A kernel driver that answers success has renamed.
+    if (lastParentFaithful_) return Renamed();
     // Where the old spelling no longer answers, the name has changed; this is the
     // whole check on file systems that respect case.
     EntryKind kind = EntryKind::Other;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <map>
+#include <vector>
+
 #include <QHash>
+#include <QMultiHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +14,12 @@
 // The rename behind the case-change run. It changes only the last component of a
 // path, never replaces another entry, makes case-only changes on file systems that
 // ignore case, and says what happened to every request.
+
+// The names of one folder, by their exact bytes and by their upper-cased text.
+struct FolderIndex {
+    QSet<QByteArray> names;
+    QMultiHash<QString, QByteArray> byFoldedName;
+};
 
 enum class RenameOutcome { Renamed, Unchanged, Failed };
 
@@ -57,6 +68,12 @@ class SafeRenamer {
                          const QByteArray& oldName, const QString& reason);
     FsResult MoveWithoutReplacing(const Folder& folder, const QByteArray& from,
                                   const QByteArray& to);
+    // The index of folder, whose path with the names on disk is resolved: listed the
+    // first time it is asked for, then kept up to date by NoteRenamed. Null, with the
+    // reason, when the folder cannot be read.
+    const FolderIndex* IndexOf(const Folder& folder, const QString& resolved, QString* reason);
+    void NoteRenamed(const QString& resolvedFolder, const QByteArray& oldName,
+                     const QByteArray& newName);
     void ForgetBelow(const QString& resolvedFolder);
 
     FileSystem& fileSystem_;
@@ -64,10 +81,29 @@ class SafeRenamer {
     QStringList rootParts_;  // the folders of root
     // (resolved path so far, old component, new component) -> the name on disk.
     QHash<QString, FoundFolder> names_;
+    // The keys of names_ by the upper-cased resolved path of the folder they found, in
+    // order, so that everything below a renamed folder is found without a full scan.
+    std::multimap<QString, QString> keysByFoldedPath_;
+    // The indexes of the folders listed to find a folder ignoring case, by resolved path.
+    QHash<QString, FolderIndex> indexes_;
     QString lastParentKey_;
     Folder lastParent_;
     bool lastParentLosesFolders_ = false;
+    bool lastParentFaithful_ = false;
+    // The folders of the last parent found, one link for each component below the
+    // start, so that the next parent reuses the part of the path that both share.
+    struct ChainLink {
+        QString oldPart;
+        QString newPart;
+        Folder folder;
+        QString resolved;  // the path so far, with the names found on disk
+    };
+    bool chainAbsolute_ = false;
+    std::vector<ChainLink> chain_;
     QString lastResolvedParent_;
+    // The folder parts of the last request whose parent was found, as given.
+    QString lastOldParent_;
+    QString lastNewParent_;
     int temporaryCounter_ = 0;
 };
 
