@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_files.h"
+
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
@@ -146,17 +148,6 @@ QStringList Names(const QString& folder) {
 
 std::string Text(const QStringList& list) {
     return list.join(QLatin1Char('|')).toStdString();
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 bool Exists(const QString& path) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_files.h"
+
 // Shows texts as text in failure messages.
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -28,17 +30,6 @@ const QString kTaken = QStringLiteral("a different entry already has that name")
 const QString kNotFound = QStringLiteral("not found");
 const QString kNoChange =
     QStringLiteral("the file system answered success but did not change the name");
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // The names in folder, sorted by code unit.
 QStringList Names(const QString& folder) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_files.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -40,18 +42,6 @@ class RecordingListener : public RunListener {
   private:
     int caseIndex_;
 };
-
-void MakeFile(const QString& path, const QByteArray& content = "x") {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Every path below Root, relative to it, folders with a final "/", sorted.
 QStringList Tree(const QString& root) {
@@ -120,7 +110,7 @@ TEST(RunCaseChange, RenameExamplesOnDisk) {
             if (entry.endsWith('/')) {
                 QDir().mkpath(top + "/" + entry);
             } else {
-                MakeFile(top + "/" + entry);
+                WriteFile(top + "/" + entry);
             }
         }
         RecordingListener listener(c.mode);
@@ -165,7 +155,7 @@ TEST(RunCaseChange, RecursiveTreeInEachMode) {
             if (entry.endsWith('/')) {
                 QDir().mkpath(top + "/" + entry);
             } else {
-                MakeFile(top + "/" + entry, entry.toUtf8());
+                WriteFile(top + "/" + entry, entry.toUtf8());
             }
         }
         RecordingListener listener(c.mode);
@@ -186,8 +176,8 @@ TEST(RunCaseChange, RecursiveTreeInEachMode) {
 
 TEST(RunCaseChange, TwoNamesConvertingToOneKeepBothFiles) {
     QTemporaryDir temp;
-    MakeFile(temp.path() + "/A.txt", "upper");
-    MakeFile(temp.path() + "/a.TXT", "lower");
+    WriteFile(temp.path() + "/A.txt", "upper");
+    WriteFile(temp.path() + "/a.TXT", "lower");
     RecordingListener listener(kCaseLower);
     const RunReport report = RunCaseChange({temp.path(), false, true, false}, listener);
     ASSERT_EQ(1u, report.failures.size());
@@ -205,7 +195,7 @@ TEST(RunCaseChange, TwoNamesConvertingToOneKeepBothFiles) {
 
 TEST(RunCaseChange, EntryThatVanishesIsReportedAndTheRunGoesOn) {
     QTemporaryDir temp;
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) MakeFile(temp.path() + "/" + name);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(temp.path() + "/" + name);
     RecordingListener listener(kCaseUpper);
     listener.beforeEntry = [&](int index) {
         if (index == 1) QFile::remove(temp.path() + "/b.txt");
@@ -231,7 +221,7 @@ TEST(RunCaseChange, ProgressOfEachEntry) {
         SCOPED_TRACE(c.count);
         QTemporaryDir temp;
         for (int i = 0; i < c.count; ++i)
-            MakeFile(temp.path() + QString("/f%1").arg(i, 3, 10, QChar('0')));
+            WriteFile(temp.path() + QString("/f%1").arg(i, 3, 10, QChar('0')));
         RecordingListener listener(kCaseNone);
         const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
         ASSERT_EQ(static_cast<size_t>(c.count), listener.progress_.size());
@@ -247,7 +237,7 @@ TEST(RunCaseChange, ProgressOfEachEntry) {
 
 TEST(RunCaseChange, NothingTickedOrNothingListedLeavesNoTrace) {
     QTemporaryDir temp;
-    MakeFile(temp.path() + "/x.txt");
+    WriteFile(temp.path() + "/x.txt");
     RecordingListener neither(kCaseUpper);
     RunReport report = RunCaseChange({temp.path(), true, false, false}, neither);
     EXPECT_TRUE(neither.events.empty());
@@ -262,7 +252,7 @@ TEST(RunCaseChange, NothingTickedOrNothingListedLeavesNoTrace) {
 
 TEST(RunCaseChange, NamesAlreadyInTheTargetCaseAreUnchanged) {
     QTemporaryDir temp;
-    MakeFile(temp.path() + "/ABC.TXT");
+    WriteFile(temp.path() + "/ABC.TXT");
     RecordingListener listener(kCaseUpper);
     const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
     EXPECT_EQ(1, report.unchanged);
@@ -275,7 +265,7 @@ TEST(RunCaseChange, NamesThatAreNotTextAreReportedOnce) {
     const QByteArray raw = QFile::encodeName(temp.path()) +
                            "/bad\xff"
                            "name";
-    MakeFile(QString::fromUtf8(QFile::encodeName(temp.path()) + "/ok.txt"));
+    WriteFile(QString::fromUtf8(QFile::encodeName(temp.path()) + "/ok.txt"));
     ASSERT_EQ(0, ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644)));
     QDir().mkdir(temp.path() + "/sub");
     ASSERT_EQ(0, ::mkdir((QFile::encodeName(temp.path()) + "/sub/dir\xfe").constData(), 0755));
