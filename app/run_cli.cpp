@@ -1,6 +1,9 @@
 #include "app/run_cli.h"
 
 #include <algorithm>
+#include <utility>
+
+#include <QHash>
 
 #include "app/run_engine.h"
 #include "app/run_plan.h"
@@ -136,12 +139,52 @@ QString Reason(const QString& reason, bool swedish) {
     return reason;
 }
 
-QString RenameLine(const QString& path, const QString& newPath) {
-    return CliPath(path) + QStringLiteral(" -> ") + CliPath(newPath);
+// The start of Path up to and including the separator before its last component.
+QString FolderPart(const QString& path) {
+    const qsizetype end = path.endsWith(u'/') ? path.size() - 2 : path.size() - 1;
+    return path.left(path.lastIndexOf(u'/', end) + 1);
+}
+
+// The paths of a run's entries as they are on disk when each one's turn comes: a
+// folder renamed earlier in the run gives every later path below it its new name.
+class PathsOnDisk {
+  public:
+    // Listed as it is on disk now.
+    QString Now(const QString& listed) const {
+        if (folders_.isEmpty()) return listed;
+        qsizetype end = listed.size() - (listed.endsWith(u'/') ? 2 : 1);
+        for (qsizetype slash; end > 0 && (slash = listed.lastIndexOf(u'/', end)) >= 0;
+             end = slash - 1) {
+            const auto found = folders_.constFind(listed.left(slash + 1));
+            if (found != folders_.constEnd()) return *found + listed.mid(slash + 1);
+        }
+        return listed;
+    }
+
+    // Where Listed is once it has the last component of NewPath: only the last
+    // component changes on disk.
+    QString After(const QString& listed, const QString& newPath) const {
+        const QString now = Now(listed);
+        return FolderPart(now) + newPath.mid(FolderPart(newPath).size());
+    }
+
+    // Records that Listed got the last component of NewPath.
+    void Renamed(const QString& listed, const QString& newPath) {
+        if (listed.endsWith(u'/')) folders_.insert(listed, After(listed, newPath));
+    }
+
+  private:
+    QHash<QString, QString> folders_;  // listed path of a renamed folder -> its path now
+};
+
+// The dry run's line for a rename: the entry as it is on disk at its turn, and what it becomes.
+QString RenameLine(const PathsOnDisk& paths, const EntryOutcome& outcome) {
+    return CliPath(paths.Now(outcome.path)) + QStringLiteral(" -> ") +
+           CliPath(paths.After(outcome.path, outcome.newPath));
 }
 
 // The dry run's line for a rename that would fail.
-QString PlannedFailureLine(const PlannedEntry& entry, bool swedish) {
+QString PlannedFailureLine(const PathsOnDisk& paths, const PlannedEntry& entry, bool swedish) {
     const EntryOutcome& outcome = entry.outcome;
     QString why;
     switch (entry.conflict) {
@@ -162,17 +205,20 @@ QString PlannedFailureLine(const PlannedEntry& entry, bool swedish) {
             why = Reason(outcome.result.reason, swedish);
             break;
     }
-    return RenameLine(outcome.path, outcome.newPath) + QStringLiteral(": ") + why;
+    return RenameLine(paths, outcome) + QStringLiteral(": ") + why;
 }
 
 int PrintPlan(const RunPlan& plan, const CliConsole& console) {
     QTextStream& out = *console.out;
-    std::vector<const PlannedEntry*> failed;
+    PathsOnDisk paths;
+    std::vector<std::pair<QString, QString>> failed;  // (listed path, line)
     for (const PlannedEntry& entry : plan.entries) {
         if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
-            out << RenameLine(entry.outcome.path, entry.outcome.newPath) << u'\n';
+            out << RenameLine(paths, entry.outcome) << u'\n';
+            paths.Renamed(entry.outcome.path, entry.outcome.newPath);
         } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
-            failed.push_back(&entry);
+            failed.emplace_back(entry.outcome.path,
+                                PlannedFailureLine(paths, entry, console.swedish));
         }
     }
     const RunReport& report = plan.report;
@@ -184,11 +230,10 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console) {
         // could not read between them.
         std::size_t next = 0;
         for (const RunFailure& failure : report.failures) {
-            if (next < failed.size() && failed[next]->outcome.path == failure.path &&
-                failed[next]->outcome.result.reason == failure.reason) {
-                out << PlannedFailureLine(*failed[next++], console.swedish) << u'\n';
+            if (next < failed.size() && failed[next].first == failure.path) {
+                out << failed[next++].second << u'\n';
             } else {
-                out << CliPath(failure.path) << QStringLiteral(": ")
+                out << CliPath(paths.Now(failure.path)) << QStringLiteral(": ")
                     << Reason(failure.reason, console.swedish) << u'\n';
             }
         }
@@ -236,11 +281,19 @@ class ProgressListener : public RunListener {
                                  .arg(progress, 3));
     }
     int CaseIndex() override { return caseIndex_; }
+    void EntryFinished(const QString& path, const QString& newPath,
+                       const RenameResult& result) override {
+        if (result.outcome == RenameOutcome::Renamed) paths_.Renamed(path, newPath);
+    }
     void PhaseEnded(RunPhase) override {
         if (console_.errorIsTerminal && shown_ >= 0) Write(*console_.err, QStringLiteral("\n"));
     }
 
+    // Where an entry of the run is on disk now.
+    QString Now(const QString& listed) const { return paths_.Now(listed); }
+
   private:
+    PathsOnDisk paths_;
     int caseIndex_;
     const CliConsole& console_;
     QString label_;
@@ -347,8 +400,8 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                .arg(report.failures.size())
         << u'\n';
     for (const RunFailure& failure : report.failures) {
-        out << CliPath(failure.path) << QStringLiteral(": ") << Reason(failure.reason, swedish)
-            << u'\n';
+        out << CliPath(listener.Now(failure.path)) << QStringLiteral(": ")
+            << Reason(failure.reason, swedish) << u'\n';
     }
     out.flush();
     return report.failures.empty() ? kExitDone : kExitSomeFailed;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "settings_printers.h"
+
 namespace {
 
 // Makes Files (paths relative to Root; a final "/" makes a folder), each file holding
