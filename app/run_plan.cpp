@@ -36,7 +36,8 @@ struct EntryKey {
 };
 
 // The disk as it would be after the renames made so far: each folder that a rename
-// touches is read once, and its names are kept in memory from then on.
+// touches, or whose names are asked for, is read once, and its names are kept in
+// memory from then on; the others are asked on disk.
 class OverlayFileSystem : public FileSystem {
   public:
     explicit OverlayFileSystem(FileSystem& disk) : disk_(disk) {}
@@ -52,7 +53,9 @@ class OverlayFileSystem : public FileSystem {
                            Folder* folder) override {
         const OverlayFolder& overlay = AsOverlay(parent);
         QByteArray diskName = name;
-        if (name != "." && name != "..") {
+        // A folder that no rename has touched answers as the disk does, even where it
+        // may be searched but not read.
+        if (name != "." && name != ".." && folders_.contains(overlay.key)) {
             Names* names = nullptr;
             const FsResult read = NamesOf(overlay, &names);
             if (!read.ok()) return read;
@@ -78,6 +81,7 @@ class OverlayFileSystem : public FileSystem {
 
     FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
         const OverlayFolder& overlay = AsOverlay(folder);
+        if (!folders_.contains(overlay.key)) return disk_.Lookup(overlay.disk, name, kind);
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
