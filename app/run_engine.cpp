@@ -60,6 +60,7 @@ void RunOnePhase(const RunRequest& request, RunPhase phase, RunListener& listene
             CaseChangedPath(list[i], listener.CaseIndex(), phase);
         if (!newPath) continue;
         const RenameResult result = renamer.Rename(list[i], *newPath);
+        listener.EntryFinished(list[i], *newPath, result);
         switch (result.outcome) {
             case RenameOutcome::Renamed:
                 ++report.renamed;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-class FileSystem;
+#include "platform/rename.h"
 
 // The case modes, as the index of the case group: -1 selects none.
 enum CaseIndex : int { kCaseNone = -1, kCaseUpper = 0, kCaseLower = 1, kCaseCorrect = 2 };
@@ -56,6 +56,12 @@ class RunListener {
     virtual void EntryStarted(int index, int last, int progress) = 0;
     // The case mode for the entry about to be renamed, read afresh for each one.
     virtual int CaseIndex() = 0;
+    // What became of the rename of Path to NewPath, right after it was requested;
+    // entries for which no mode is selected get no call.
+    virtual void EntryFinished(const QString& path, const QString& newPath,
+                               const RenameResult& result) {
+        (void)path, (void)newPath, (void)result;
+    }
     virtual void PhaseEnded(RunPhase phase) = 0;
 };
 

@@ -15,6 +15,11 @@ bool IsControl(QChar c) {
 QString DisplayPath(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
     if (std::none_of(native.begin(), native.end(), IsControl)) return native;
+    return QuotedPath(path);
+}
+
+QString QuotedPath(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
     QString quoted = QStringLiteral("\"");
     for (const QChar c : native) {
         switch (c.unicode()) {

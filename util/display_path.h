@@ -6,3 +6,7 @@
 // (a line break, a tab), the whole path in double quotes with C-style escapes, so that
 // each path reads as one unambiguous line.
 QString DisplayPath(const QString& path);
+
+// Path in native separators, always in double quotes, with control characters, double
+// quotes and backslashes given as C-style escapes.
+QString QuotedPath(const QString& path);

@@ -1,0 +1,69 @@
+#pragma once
+
+// The case-change run foretold: what the run would do to every entry, found by driving
+// the run engine itself against a file system that reads the disk but keeps every
+// rename in memory. Collisions between names of one run, names already taken on disk
+// and folders renamed before their subfolders come out as the real run meets them.
+
+#include <QString>
+#include <vector>
+
+#include "app/run_engine.h"
+#include "platform/file_system.h"
+#include "platform/rename.h"
+
+// What became of the rename of one entry.
+struct EntryOutcome {
+    QString path;
+    QString newPath;
+    RenameResult result;
+};
+
+// A front end without a window: the case mode fixed, every entry's outcome recorded in
+// the order the run requested them.
+class RecordingRunListener : public RunListener {
+  public:
+    explicit RecordingRunListener(int caseIndex) : caseIndex_(caseIndex) {}
+
+    void PhaseStarted(RunPhase) override {}
+    void EntryStarted(int, int, int) override {}
+    int CaseIndex() override { return caseIndex_; }
+    void EntryFinished(const QString& path, const QString& newPath,
+                       const RenameResult& result) override {
+        outcomes_.push_back({path, newPath, result});
+    }
+    void PhaseEnded(RunPhase) override {}
+
+    const std::vector<EntryOutcome>& Outcomes() const { return outcomes_; }
+
+  private:
+    int caseIndex_;
+    std::vector<EntryOutcome> outcomes_;
+};
+
+// Why a planned rename would be refused because its new name is taken.
+enum class NameConflict {
+    None,          // the name is free, or the rename fails for another reason
+    TakenInRun,    // an entry renamed earlier in the same run takes the name first
+    ExistsOnDisk,  // an entry already has the name on disk and keeps it
+};
+
+struct PlannedEntry {
+    EntryOutcome outcome;
+    NameConflict conflict = NameConflict::None;
+    QString takenBy;  // for TakenInRun: the path of the entry that takes the name first
+};
+
+struct RunPlan {
+    std::vector<PlannedEntry> entries;  // every rename request, in the run's order
+    RunReport report;                   // the report the run would give
+};
+
+// What RunCaseChange(Request) under the case mode CaseIndex would do, with nothing
+// changed on disk: the same listing, ordering, rename rules and safe rename, over the
+// disk as it is with the earlier renames of the run applied in memory. It cannot
+// foresee what only the attempt shows (a folder that may not be written, a full
+// disk, entries that change in the meantime). Never fails: every outcome is in the plan.
+RunPlan PlanCaseChange(const RunRequest& request, int caseIndex);
+// As above, reading through Disk instead of the system's file system.
+RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk);

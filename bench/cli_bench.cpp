@@ -1,0 +1,103 @@
+// The case-change run driven through nomtide-cli as a whole process (start-up, plan,
+// run and summary), against a bare loop of rename(2) calls over the same renames on an
+// identical fresh tree, as run_bench measures the window. Prints both times and their
+// ratio; run_bench prints the window's ratio beside it.
+// Usage: cli_bench [files] [folders]   (default 100000 files in 5000 folders)
+#include <stdio.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "bench_tree.h"
+
+namespace {
+
+// The renames a Lower run makes on a tree as MakeBenchTree made it, in an order in
+// which every old path still exists when it is renamed: files, then folders deepest
+// first (the same list as run_bench's).
+std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringList& made) {
+    std::vector<std::pair<QByteArray, QByteArray>> renames;
+    renames.reserve(made.size());
+    QStringList folders;
+    for (const QString& path : made) {
+        if (path.endsWith(u'/')) {
+            folders.append(path.chopped(1));
+            continue;
+        }
+        const qsizetype slash = path.lastIndexOf(u'/');
+        renames.emplace_back(
+            QFile::encodeName(path),
+            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+    for (const QString& path : folders) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        renames.emplace_back(
+            QFile::encodeName(path),
+            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
+    }
+    return renames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
+    const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
+    const QString program = QCoreApplication::applicationDirPath() + "/../nomtide-cli";
+    QTemporaryDir work;
+    if (!work.isValid() || files <= 0 || folders <= 0) return 2;
+    if (!QFile::exists(program)) {
+        fprintf(stderr, "cli_bench: %s not found; build the target nomtide-cli\n",
+                qPrintable(program));
+        return 2;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString runRoot = work.filePath("run");
+    MakeBenchTree(runRoot, files, folders);
+    const QString bareRoot = work.filePath("bare");
+    const QStringList bareMade = MakeBenchTree(bareRoot, files, folders);
+    printf("tree: %d files in %d folders, made twice in %.2f s\n", files, folders,
+           timer.nsecsElapsed() / 1e9);
+
+    // The whole program, as a script would start it.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    timer.restart();
+    process.start(program, {"--lower", "--recursive", "--yes", runRoot});
+    process.closeWriteChannel();
+    if (!process.waitForFinished(-1)) return 1;
+    const double cliSeconds = timer.nsecsElapsed() / 1e9;
+    const QStringList output =
+        QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+    // The bare loop over the same renames.
+    const auto renames = BareRenames(bareMade);
+    timer.restart();
+    int failed = 0;
+    for (const auto& [from, to] : renames)
+        failed += ::rename(from.constData(), to.constData()) != 0;
+    const double bareSeconds = timer.nsecsElapsed() / 1e9;
+
+    printf("nomtide-cli as a process: %.3f s  (exit %d; %s)\n", cliSeconds, process.exitCode(),
+           qPrintable(output.mid(0, 2).join(QStringLiteral(" / "))));
+    printf("bare rename loop:         %.3f s  (%zu renames, %d failed)\n", bareSeconds,
+           renames.size(), failed);
+    printf("ratio: %.2f\n", cliSeconds / bareSeconds);
+    return 0;
+}

@@ -1,0 +1,36 @@
+// nomtide-cli: reads the locale, connects the command line to the process's standard
+// streams and leaves the rest to RunCommandLine.
+#include <stdio.h>
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "app/run_cli.h"
+#include "platform/locale_id.h"
+#include "platform/terminal.h"
+#include "util/language.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty()) arguments.removeFirst();
+    // The window's language switches do not apply here: the locale alone decides.
+    const std::uint32_t localeId = LocaleIdFromEnvironment();
+    SetStartupEnvironment({}, localeId);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QTextStream in(stdin);
+    CliConsole console;
+    console.out = &out;
+    console.err = &err;
+    console.inputIsTerminal = IsTerminal(StandardStream::Input);
+    console.errorIsTerminal = IsTerminal(StandardStream::Error);
+    console.readLine = [&in]() -> std::optional<QString> {
+        const QString line = in.readLine();
+        if (line.isNull()) return std::nullopt;
+        return line;
+    };
+    console.swedish = IsSwedish({}, localeId);
+    return RunCommandLine(arguments, console);
+}

@@ -1,0 +1,303 @@
+#include "app/run_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "settings_printers.h"
+
+namespace {
+
+struct CliResult {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+struct CliSetting {
+    bool terminal = false;
+    bool swedish = false;
+    std::vector<QString> answers;  // lines typed, in order; then the end of input
+};
+
+CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
+    CliResult result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    std::size_t next = 0;
+    CliConsole console;
+    console.out = &out;
+    console.err = &err;
+    console.inputIsTerminal = setting.terminal;
+    console.errorIsTerminal = setting.terminal;
+    console.readLine = [&]() -> std::optional<QString> {
+        if (next >= setting.answers.size()) return std::nullopt;
+        return setting.answers[next++];
+    };
+    console.swedish = setting.swedish;
+    result.code = RunCommandLine(arguments, console);
+    return result;
+}
+
+void MakeFiles(const QString& root, const QStringList& names) {
+    for (const QString& name : names) {
+        const QString path = root + u'/' + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+}
+
+// Every path below Root, relative to it, sorted.
+QStringList Tree(const QString& root) {
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) entries.append(QDir(root).relativeFilePath(it.next()));
+    entries.sort();
+    return entries;
+}
+
+QStringList Lines(const QString& text) {
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(RunCommandLine, UsageErrorsAreOneLineAndExitTwo) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    const QString file = d + "/plain.txt";
+    MakeFiles(d, {"plain.txt"});
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{}, "nomtide-cli: choose exactly one of --upper, --lower and --correct"},
+        {{d}, "nomtide-cli: choose exactly one of --upper, --lower and --correct"},
+        {{"--upper", "--lower", d},
+         "nomtide-cli: choose exactly one of --upper, --lower and --correct"},
+        {{"--upper"}, "nomtide-cli: name a folder (see --help)"},
+        {{"--upper", d, d}, "nomtide-cli: more than one folder: "},
+        {{"--upper", "--recursve", d}, "nomtide-cli: unknown option --recursve (see --help)"},
+        {{"--lower", "-r", d}, "nomtide-cli: unknown option -r (see --help)"},
+        {{"--lower", d + "/missing"}, "nomtide-cli: Specify an existing folder: "},
+        {{"--lower", file}, "nomtide-cli: Specify an existing folder: "},
+        {{"--lower", ""}, "nomtide-cli: Specify an existing folder: \"\""},
+        {{"--lower", "--", "--yes"}, "nomtide-cli: Specify an existing folder: --yes"},
+    };
+    for (const auto& c : cases) {
+        const std::string input = c.arguments.join(u' ').toStdString();
+        const CliResult result = RunCli(c.arguments);
+        EXPECT_EQ(result.code, kExitUsageError) << input;
+        EXPECT_TRUE(result.out.isEmpty()) << input;
+        EXPECT_EQ(Lines(result.err).size(), 1) << input;
+        EXPECT_TRUE(result.err.startsWith(QString::fromUtf8(c.message)))
+            << input << " gave " << result.err.toStdString();
+    }
+    EXPECT_EQ(Tree(d), QStringList{"plain.txt"});
+
+    const CliResult swedish = RunCli({"--lower", d + "/saknas"}, {false, true, {}});
+    EXPECT_EQ(swedish.code, kExitUsageError);
+    EXPECT_EQ(swedish.err, "nomtide-cli: Ange en existerande mapp: " + d + "/saknas\n");
+}
+
+TEST(RunCommandLine, HelpAndVersion) {
+    const CliResult help = RunCli({"--help"});
+    EXPECT_EQ(help.code, kExitDone);
+    EXPECT_TRUE(help.out.startsWith("Usage: nomtide-cli [options] FOLDER\n"));
+    for (const char* option : {"--upper", "--lower", "--correct", "--recursive", "--files",
+                               "--folders", "--dry-run", "--yes", "--version"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+    EXPECT_TRUE(RunCli({"--help"}, {false, true, {}}).out.startsWith("Användning: nomtide-cli"));
+    const CliResult version = RunCli({"--version"});
+    EXPECT_EQ(version.code, kExitDone);
+    EXPECT_EQ(version.out, "nomtide-cli 1.20\n");
+}
+
+TEST(RunCommandLine, DryRunShowsEveryNameUnambiguouslyAndChangesNothing) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeFiles(d, {"my file.TXT", "Éclair.TXT", "two\nLINES.txt", "quote\"d.TXT", "plain.txt"});
+    const QStringList before = Tree(d);
+    const CliResult result = RunCli({"--lower", "--dry-run", d});
+    EXPECT_EQ(result.code, kExitDone);
+    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+    QStringList lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 5) << result.out.toStdString();
+    EXPECT_EQ(lines.takeLast(), "Plan: 4 to rename, 1 unchanged, 0 would fail.");
+    lines.sort();
+    QStringList expected = {
+        "\"" + d + "/my file.TXT\" -> \"" + d + "/my file.txt\"",
+        d + "/Éclair.TXT -> " + d + "/éclair.txt",
+        "\"" + d + "/two\\nLINES.txt\" -> \"" + d + "/two\\nlines.txt\"",
+        "\"" + d + "/quote\\\"d.TXT\" -> \"" + d + "/quote\\\"d.txt\"",
+    };
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(Tree(d), before);
+}
+
+TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPlanned) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeFiles(d, {"A.TXT", "a.TXT", "Top/Sub/b.txt", "Top/Sub/B.txt", "Top/Sub/X.JPG"});
+    const CliResult plan = RunCli({"--lower", "--recursive", "--dry-run", d});
+    EXPECT_EQ(plan.code, kExitSomeFailed);
+    // Each line shows the entry as it is on disk at its turn: Sub after Top was renamed.
+    EXPECT_EQ(Lines(plan.out),
+              (QStringList{
+                  d + "/A.TXT -> " + d + "/a.txt",
+                  d + "/Top/Sub/X.JPG -> " + d + "/Top/Sub/x.jpg",
+                  d + "/Top/ -> " + d + "/top/",
+                  d + "/top/Sub/ -> " + d + "/top/sub/",
+                  "Would fail:",
+                  d + "/Top/Sub/B.txt -> " + d +
+                      "/Top/Sub/b.txt: refused, that name already exists on disk",
+                  d + "/a.TXT -> " + d + "/a.txt: refused, " + d + "/A.TXT takes that name first",
+                  "Plan: 4 to rename, 1 unchanged, 2 would fail.",
+              }))
+        << plan.out.toStdString();
+    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "Top", "Top/Sub", "Top/Sub/B.txt", "Top/Sub/X.JPG",
+                                    "Top/Sub/b.txt", "a.TXT"}));
+
+    // The failures name where the entries are after the run.
+    const CliResult run = RunCli({"--lower", "--recursive", "--yes", d});
+    EXPECT_EQ(run.code, kExitSomeFailed);
+    EXPECT_EQ(Lines(run.out), (QStringList{
+                                  "Plan: 4 to rename, 1 unchanged, 2 would fail.",
+                                  "Renamed: 4, unchanged: 1, failed: 2.",
+                                  d + "/top/sub/B.txt: a different entry already has that name",
+                                  d + "/a.TXT: a different entry already has that name",
+                              }))
+        << run.out.toStdString();
+    EXPECT_EQ(Tree(d), (QStringList{"a.TXT", "a.txt", "top", "top/sub", "top/sub/B.txt",
+                                    "top/sub/b.txt", "top/sub/x.jpg"}));
+}
+
+TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
+    const struct {
+        const char* name;
+        CliSetting setting;
+        bool yes;
+        int code;
+        bool renamed;
+        const char* lastLine;
+    } cases[] = {
+        {"no terminal", {false, false, {"y"}}, false, kExitUsageError, false, nullptr},
+        {"answer no", {true, false, {"n"}}, false, kExitSomeFailed, false, "Nothing was changed."},
+        {"end of input", {true, false, {}}, false, kExitSomeFailed, false, "Nothing was changed."},
+        {"answer yes",
+         {true, false, {" Y "}},
+         false,
+         kExitDone,
+         true,
+         "Renamed: 1, unchanged: 1, failed: 0."},
+        {"swedish ja",
+         {true, true, {"ja"}},
+         false,
+         kExitDone,
+         true,
+         "Bytt namn: 1, oförändrade: 1, misslyckade: 0."},
+        {"--yes without a terminal",
+         {false, false, {}},
+         true,
+         kExitDone,
+         true,
+         "Renamed: 1, unchanged: 1, failed: 0."},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        MakeFiles(temp.path(), {"Big.TXT", "small.txt"});
+        QStringList arguments = {"--files", "--lower", temp.path()};
+        if (c.yes) arguments.prepend("--yes");
+        const CliResult result = RunCli(arguments, c.setting);
+        EXPECT_EQ(result.code, c.code) << c.name;
+        EXPECT_EQ(Tree(temp.path()), c.renamed ? QStringList({"big.txt", "small.txt"})
+                                               : QStringList({"Big.TXT", "small.txt"}))
+            << c.name;
+        if (c.lastLine) {
+            EXPECT_EQ(Lines(result.out).last(), QString::fromUtf8(c.lastLine)) << c.name;
+        }
+        const bool asked = c.setting.terminal && !c.yes;
+        EXPECT_EQ(result.err.contains(c.setting.swedish ? "Byta namn på 1 namn? [j/N] "
+                                                        : "Rename 1 names? [y/N] "),
+                  asked)
+            << c.name;
+    }
+    // Without a terminal the refusal says why, in one line.
+    QTemporaryDir temp;
+    MakeFiles(temp.path(), {"Big.TXT"});
+    const CliResult refused = RunCli({"--lower", temp.path()});
+    EXPECT_EQ(refused.err,
+              "nomtide-cli: no terminal to ask for confirmation; pass --yes to "
+              "rename without asking\n");
+}
+
+TEST(RunCommandLine, ProgressBarOnATerminalOnly) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    MakeFiles(temp.path(), {"A.TXT", "B.TXT", "C.TXT"});
+    const CliResult quiet = RunCli({"--lower", "--yes", temp.path()});
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+    MakeFiles(temp.path(), {"D.TXT"});
+    const CliResult shown = RunCli({"--upper", "--yes", "--files", temp.path()}, {true, false, {}});
+    EXPECT_EQ(shown.err,
+              "\rFiles   [------------------------------]   0%"
+              "\rFiles   [#########---------------------]  33%"
+              "\rFiles   [####################----------]  67%"
+              "\rFiles   [##############################] 100%\n");
+}
+
+#ifdef NOMTIDE_CLI_PATH
+// The program as a process: its streams are pipes, so it has no terminal.
+CliResult RunProgram(const QStringList& arguments, const QString& locale = "C.UTF-8") {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", locale);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NOMTIDE_CLI_PATH), arguments);
+    process.closeWriteChannel();
+    CliResult result;
+    if (!process.waitForFinished(60000)) return result;
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeFiles(d, {"Sub/Photo.JPG", "photo.jpg", "Photo.JPG"});
+
+    const CliResult refused = RunProgram({"--lower", "--recursive", d});
+    EXPECT_EQ(refused.code, kExitUsageError);
+    EXPECT_EQ(Lines(refused.err).size(), 1) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("--yes"));
+    EXPECT_EQ(Tree(d), (QStringList{"Photo.JPG", "Sub", "Sub/Photo.JPG", "photo.jpg"}));
+
+    const CliResult run = RunProgram({"--lower", "--recursive", "--yes", d});
+    EXPECT_EQ(run.code, kExitSomeFailed) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << "no progress bar on a pipe: " << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Renamed: 2, unchanged: 1, failed: 1.")) << run.out.toStdString();
+    EXPECT_EQ(Tree(d), (QStringList{"Photo.JPG", "photo.jpg", "sub", "sub/photo.jpg"}));
+
+    const CliResult clean = RunProgram({"--upper", "--files", "--yes", d + "/sub"});
+    EXPECT_EQ(clean.code, kExitDone);
+
+    const CliResult missing = RunProgram({"--upper", d + "/saknas"}, "sv_SE.UTF-8");
+    EXPECT_EQ(missing.code, kExitUsageError);
+    EXPECT_EQ(missing.err, "nomtide-cli: Ange en existerande mapp: " + d + "/saknas\n");
+    EXPECT_TRUE(missing.out.isEmpty());
+}
+#endif
+
+}  // namespace

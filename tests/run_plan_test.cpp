@@ -1,0 +1,187 @@
+#include "app/run_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "settings_printers.h"
+
+namespace {
+
+// Makes Files (paths relative to Root; a final "/" makes a folder), each file holding
+// its own path so that a replaced file would show.
+void MakeTree(const QString& root, const QStringList& entries) {
+    for (const QString& entry : entries) {
+        const QString path = root + u'/' + entry;
+        if (entry.endsWith(u'/')) {
+            QDir().mkpath(path);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(entry.toUtf8());
+    }
+}
+
+// Every path below Root, relative to it, folders with a final "/", files followed by
+// their contents; sorted.
+QStringList Snapshot(const QString& root) {
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        QString line = QDir(root).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir()) {
+            line += u'/';
+        } else {
+            QFile file(it.filePath());
+            if (file.open(QIODevice::ReadOnly)) line += u'=' + QString::fromUtf8(file.readAll());
+        }
+        entries.append(line);
+    }
+    entries.sort();
+    return entries;
+}
+
+const char* OutcomeName(RenameOutcome outcome) {
+    switch (outcome) {
+        case RenameOutcome::Renamed:
+            return "renamed";
+        case RenameOutcome::Unchanged:
+            return "unchanged";
+        case RenameOutcome::Failed:
+            return "failed";
+    }
+    return "?";
+}
+
+// One line for an outcome, to compare plan and run entry by entry.
+std::string Line(const EntryOutcome& outcome) {
+    return (outcome.path + QStringLiteral(" -> ") + outcome.newPath + QStringLiteral(" : ") +
+            QLatin1String(OutcomeName(outcome.result.outcome)) + QStringLiteral(" ") +
+            outcome.result.reason)
+        .toStdString();
+}
+
+const QStringList kTree = {
+    "A.TXT",
+    "a.TXT",
+    "b.txt",
+    "B.txt",
+    "already.txt",
+    "Éclair.TXT",
+    "two\nLINES.txt",
+    "My Photo (2).jpeg",
+    "Top/X.jpg",
+    "Top/Sub/y.Jpg",
+    "Top/Sub/Deep/Z.JPG",
+    "DIR/f.TXT",
+    "Dir/g.txt",
+    "empty one/",
+};
+
+TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
+    struct {
+        int mode;
+        bool recursive;
+        bool files;
+        bool folders;
+    } cases[] = {
+        {kCaseLower, true, true, true},   {kCaseUpper, true, true, true},
+        {kCaseCorrect, true, true, true}, {kCaseLower, false, true, false},
+        {kCaseUpper, true, false, true},  {kCaseNone, true, true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string input = "mode " + std::to_string(c.mode) + (c.recursive ? " rec" : "") +
+                                  (c.files ? " files" : "") + (c.folders ? " folders" : "");
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        MakeTree(temp.path(), kTree);
+        const QStringList before = Snapshot(temp.path());
+        const RunRequest request{temp.path(), c.recursive, c.files, c.folders};
+
+        const RunPlan plan = PlanCaseChange(request, c.mode);
+        EXPECT_EQ(Snapshot(temp.path()), before) << input << ": the plan changed the disk";
+
+        RecordingRunListener listener(c.mode);
+        const RunReport report = RunCaseChange(request, listener);
+        const std::vector<EntryOutcome>& done = listener.Outcomes();
+        ASSERT_EQ(plan.entries.size(), done.size()) << input;
+        for (std::size_t i = 0; i < done.size(); ++i)
+            EXPECT_EQ(Line(plan.entries[i].outcome), Line(done[i])) << input << " entry " << i;
+        EXPECT_EQ(plan.report.renamed, report.renamed) << input;
+        EXPECT_EQ(plan.report.unchanged, report.unchanged) << input;
+        ASSERT_EQ(plan.report.failures.size(), report.failures.size()) << input;
+        for (std::size_t i = 0; i < report.failures.size(); ++i) {
+            EXPECT_EQ(plan.report.failures[i].path, report.failures[i].path) << input;
+            EXPECT_EQ(plan.report.failures[i].reason, report.failures[i].reason) << input;
+        }
+        // Nothing was lost: as many entries as before, every file with its contents.
+        EXPECT_EQ(Snapshot(temp.path()).size(), before.size()) << input;
+    }
+}
+
+TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    MakeTree(temp.path(), kTree);
+    const QString root = temp.path() + u'/';
+    const RunPlan plan = PlanCaseChange({temp.path(), true, true, true}, kCaseLower);
+
+    const auto find = [&plan](const QString& path) -> const PlannedEntry* {
+        for (const PlannedEntry& entry : plan.entries)
+            if (entry.outcome.path == path) return &entry;
+        return nullptr;
+    };
+    const auto index = [&plan](const QString& path) {
+        for (std::size_t i = 0; i < plan.entries.size(); ++i)
+            if (plan.entries[i].outcome.path == path) return static_cast<int>(i);
+        return -1;
+    };
+
+    // Two names of the batch converting to one: the first in the run's order takes it.
+    const PlannedEntry* upper = find(root + "A.TXT");
+    const PlannedEntry* mixed = find(root + "a.TXT");
+    ASSERT_TRUE(upper && mixed);
+    ASSERT_LT(index(root + "A.TXT"), index(root + "a.TXT"));
+    EXPECT_EQ(upper->outcome.result.outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(mixed->outcome.result.outcome, RenameOutcome::Failed);
+    EXPECT_EQ(mixed->conflict, NameConflict::TakenInRun);
+    EXPECT_EQ(mixed->takenBy, root + "A.TXT");
+    // The same between folders.
+    const PlannedEntry* dir = find(root + "Dir/");
+    ASSERT_TRUE(dir);
+    EXPECT_EQ(dir->conflict, NameConflict::TakenInRun);
+    EXPECT_EQ(dir->takenBy, root + "DIR/");
+    // A name that already exists on disk and stays.
+    const PlannedEntry* taken = find(root + "B.txt");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->outcome.result.outcome, RenameOutcome::Failed);
+    EXPECT_EQ(taken->conflict, NameConflict::ExistsOnDisk);
+    EXPECT_EQ(find(root + "already.txt")->outcome.result.outcome, RenameOutcome::Unchanged);
+
+    // Each folder is renamed before its subfolders, and the subfolders are still found.
+    const QStringList chain = {root + "Top/", root + "Top/Sub/", root + "Top/Sub/Deep/"};
+    for (int i = 0; i < chain.size(); ++i) {
+        const PlannedEntry* entry = find(chain[i]);
+        ASSERT_TRUE(entry) << chain[i].toStdString();
+        EXPECT_EQ(entry->outcome.result.outcome, RenameOutcome::Renamed) << chain[i].toStdString();
+        if (i > 0) {
+            EXPECT_LT(index(chain[i - 1]), index(chain[i]));
+        }
+    }
+    EXPECT_EQ(find(root + "Top/Sub/Deep/")->outcome.newPath, root.toLower() + "top/sub/deep/");
+    // A file below two folders that differ only in case cannot be told which one.
+    const PlannedEntry* ambiguous = find(root + "DIR/f.TXT");
+    ASSERT_TRUE(ambiguous);
+    EXPECT_EQ(ambiguous->outcome.result.outcome, RenameOutcome::Failed);
+    EXPECT_EQ(ambiguous->conflict, NameConflict::None);
+    EXPECT_EQ(plan.report.failures.size(), 4u);
+}
+
+}  // namespace
