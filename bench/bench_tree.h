@@ -7,6 +7,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -48,6 +52,35 @@ inline QStringList MakeBenchTree(const QString& root, int files, int folders) {
         made.append(path);
     }
     return made;
+}
+
+// The renames a Lower run makes on a tree as MakeBenchTree made it, in an order in
+// which every old path still exists when it is renamed: files folder by folder, as the
+// run goes, then folders deepest first.
+inline std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringList& made) {
+    std::vector<std::pair<QByteArray, QByteArray>> renames;
+    renames.reserve(made.size());
+    QStringList folders;
+    for (const QString& path : made) {
+        if (path.endsWith(u'/')) {
+            folders.append(path.chopped(1));
+            continue;
+        }
+        const qsizetype slash = path.lastIndexOf(u'/');
+        renames.emplace_back(
+            QFile::encodeName(path),
+            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
+    }
+    std::sort(renames.begin(), renames.end());
+    std::sort(folders.begin(), folders.end(),
+              [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+    for (const QString& path : folders) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        renames.emplace_back(
+            QFile::encodeName(path),
+            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
+    }
+    return renames;
 }
 
 // The largest resident set of this process so far, in megabytes.

@@ -17,38 +17,6 @@
 
 #include "bench_tree.h"
 
-namespace {
-
-// The renames a Lower run makes on a tree as MakeBenchTree made it, in an order in
-// which every old path still exists when it is renamed: files, then folders deepest
-// first (the same list as run_bench's).
-std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringList& made) {
-    std::vector<std::pair<QByteArray, QByteArray>> renames;
-    renames.reserve(made.size());
-    QStringList folders;
-    for (const QString& path : made) {
-        if (path.endsWith(u'/')) {
-            folders.append(path.chopped(1));
-            continue;
-        }
-        const qsizetype slash = path.lastIndexOf(u'/');
-        renames.emplace_back(
-            QFile::encodeName(path),
-            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
-    }
-    std::sort(folders.begin(), folders.end(),
-              [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
-    for (const QString& path : folders) {
-        const qsizetype slash = path.lastIndexOf(u'/');
-        renames.emplace_back(
-            QFile::encodeName(path),
-            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
-    }
-    return renames;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();

@@ -26,35 +26,6 @@
 
 namespace {
 
-// The renames a Lower run makes on a tree as MakeBenchTree made it, in an order in
-// which every old path still exists when it is renamed: files folder by folder, as the
-// run goes, then folders deepest first.
-std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringList& made) {
-    std::vector<std::pair<QByteArray, QByteArray>> renames;
-    renames.reserve(made.size());
-    QStringList folders;
-    for (const QString& path : made) {
-        if (path.endsWith(u'/')) {
-            folders.append(path.chopped(1));
-            continue;
-        }
-        const qsizetype slash = path.lastIndexOf(u'/');
-        renames.emplace_back(
-            QFile::encodeName(path),
-            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
-    }
-    std::sort(renames.begin(), renames.end());
-    std::sort(folders.begin(), folders.end(),
-              [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
-    for (const QString& path : folders) {
-        const qsizetype slash = path.lastIndexOf(u'/');
-        renames.emplace_back(
-            QFile::encodeName(path),
-            QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
-    }
-    return renames;
-}
-
 // A front end that shows nothing: what the run costs without a window.
 class QuietListener : public RunListener {
   public:

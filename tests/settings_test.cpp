@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_files.h"
+
 #include "settings/ini_file.h"
 #include "settings_printers.h"
 
@@ -20,18 +22,6 @@ QString Units(std::initializer_list<char16_t> units) {
     QString text;
     for (const char16_t unit : units) text += QChar(unit);
     return text;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(content), content.size()) << path.toStdString();
 }
 
 TEST(HexCodec, EncodesEachCodeUnitAsFourDigits) {
@@ -317,7 +307,8 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndTheFirstWritesCreateIt) {
     WriteIniInteger("Main", "Case", 0, ini);
     WriteIniBool("Main", "Files", true, ini);
     WriteIniInteger("Main", "Folders", -2147483647 - 1, ini);
-    EXPECT_EQ(ReadAll(ini), "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=-2147483648\n");
+    EXPECT_EQ(ReadFile(ini),
+              "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=-2147483648\n");
     EXPECT_EQ(Names(), QStringList{"nomtide.INI"});
 
     // A key that is there with an empty value: the empty text, or the default for numbers.
@@ -351,7 +342,7 @@ TEST_F(SettingsFile, StringsRoundTripAsHexText) {
 
 TEST_F(SettingsFile, HandWrittenFileIsKeptByWrites) {
     const QString ini = Path("nomtide.INI");
-    WriteAll(ini, kHandWritten);
+    WriteFile(ini, kHandWritten);
     EXPECT_EQ(ReadIniString("main", "folder", "", ini), "C:\\");
     EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini), 2);
     EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini));
@@ -364,17 +355,17 @@ TEST_F(SettingsFile, HandWrittenFileIsKeptByWrites) {
     expected.replace("Case=2", "Case=1");
     expected.replace("Spaced Key = a value with = sign\n",
                      "Spaced Key = a value with = sign\nFiles=0\n");
-    EXPECT_EQ(ReadAll(ini), expected);
+    EXPECT_EQ(ReadFile(ini), expected);
 }
 
 TEST_F(SettingsFile, WriteThatCannotBeMadeIsDroppedAndChangesNothing) {
     // A settings path naming a folder, with a file in it.
     const QString folder = Path("nomtide.INI");
     ASSERT_TRUE(QDir().mkdir(folder));
-    WriteAll(folder + "/inside", "kept");
+    WriteFile(folder + "/inside", "kept");
     // A settings path whose parent is a file.
     const QString parentFile = Path("plain");
-    WriteAll(parentFile, "[Main]\nCase=1\n");
+    WriteFile(parentFile, "[Main]\nCase=1\n");
     const QString belowFile = parentFile + "/nomtide.INI";
     // A settings path naming a named pipe, which must be neither read nor replaced.
     const QString pipe = Path("pipe.INI");
@@ -396,16 +387,16 @@ TEST_F(SettingsFile, WriteThatCannotBeMadeIsDroppedAndChangesNothing) {
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                      QDir::NoDotAndDotDot),
               QStringList{"inside"});
-    EXPECT_EQ(ReadAll(folder + "/inside"), "kept");
-    EXPECT_EQ(ReadAll(parentFile), "[Main]\nCase=1\n");
+    EXPECT_EQ(ReadFile(folder + "/inside"), "kept");
+    EXPECT_EQ(ReadFile(parentFile), "[Main]\nCase=1\n");
     EXPECT_EQ(Names(), (QStringList{"nomtide.INI", "pipe.INI", "plain"}));
 
     // An existing file whose new content cannot be stored keeps its old content.
     const QString ini = Path("kept.INI");
-    WriteAll(ini, "[Main]\nCase=1\n");
+    WriteFile(ini, "[Main]\nCase=1\n");
     EXPECT_FALSE(WriteIniValue(ini, "Main", "Case", "2\n[Other]").ok);
     EXPECT_FALSE(WriteIniValue(ini, "Main", "Ca=se", "2").ok);
-    EXPECT_EQ(ReadAll(ini), "[Main]\nCase=1\n");
+    EXPECT_EQ(ReadFile(ini), "[Main]\nCase=1\n");
     EXPECT_FALSE(WriteIniValue(QString(), "Main", "Case", "2").ok);
 }
 

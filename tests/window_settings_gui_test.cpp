@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_files.h"
+
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "settings/settings.h"
@@ -18,18 +20,6 @@
 #include "util/message_boxes.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(content), content.size()) << path.toStdString();
-}
 
 // What the window's controls show.
 struct Shown {
@@ -86,7 +76,7 @@ TEST_F(WindowSettings, FirstStartShowsTheCreatedStateAndClosingWritesIt) {
     EXPECT_EQ(ShownBy(*window), (Shown{"", false, 0, true, true}));
     EXPECT_FALSE(QFile::exists(ini_));
     window.reset();
-    EXPECT_EQ(ReadAll(ini_), "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=1\n");
+    EXPECT_EQ(ReadFile(ini_), "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=1\n");
 }
 
 TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
@@ -139,11 +129,11 @@ TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
          "Files=1\nFolders=1\nFolder=\nRecursive=0\nCase=0\n"},
     };
     for (const Case& c : cases) {
-        WriteAll(ini_, "[Main]\n" + c.stored);
+        WriteFile(ini_, "[Main]\n" + c.stored);
         auto window = std::make_unique<TfrmMain>();
         EXPECT_EQ(ShownBy(*window), c.shown) << c.stored.toStdString();
         window.reset();
-        EXPECT_EQ(ReadAll(ini_), "[Main]\n" + c.saved) << c.stored.toStdString();
+        EXPECT_EQ(ReadFile(ini_), "[Main]\n" + c.saved) << c.stored.toStdString();
     }
 }
 
@@ -160,7 +150,7 @@ TEST_F(WindowSettings, FolderTextsRoundTripThroughTheFile) {
         window->rgCase->SetItemIndex(-1);
         window->cbFolders->setChecked(false);
         window.reset();
-        EXPECT_TRUE(ReadAll(ini_).contains("\nRecursive=1\nCase=-1\nFiles=1\nFolders=0\n"));
+        EXPECT_TRUE(ReadFile(ini_).contains("\nRecursive=1\nCase=-1\nFiles=1\nFolders=0\n"));
         window = std::make_unique<TfrmMain>();
         EXPECT_EQ(ShownBy(*window), (Shown{folder, true, -1, true, false})) << folder.toStdString();
     }
@@ -180,12 +170,12 @@ TEST_F(WindowSettings, HandWrittenFileKeepsWhatTheWindowDoesNotOwn) {
         "\r\n"
         "[Last]\r\n"
         "x=1\r\n";
-    WriteAll(ini_, handWritten);
+    WriteFile(ini_, handWritten);
     auto window = std::make_unique<TfrmMain>();
     EXPECT_EQ(ShownBy(*window), (Shown{"/tmp", false, 1, true, true}));
     window->cbFiles->setChecked(false);
     window.reset();
-    EXPECT_EQ(ReadAll(ini_),
+    EXPECT_EQ(ReadFile(ini_),
               "; kept by hand\r\n"
               "[Other]\r\n"
               "Folder=0041\r\n"
@@ -206,24 +196,24 @@ TEST_F(WindowSettings, HandWrittenFileKeepsWhatTheWindowDoesNotOwn) {
 TEST_F(WindowSettings, SavesThatCannotBeMadeAreDroppedSilently) {
     // The settings path names a folder.
     ASSERT_TRUE(QDir().mkdir(ini_));
-    WriteAll(ini_ + "/inside", "kept");
+    WriteFile(ini_ + "/inside", "kept");
     auto window = std::make_unique<TfrmMain>();
     EXPECT_EQ(ShownBy(*window), (Shown{"", false, 0, true, true}));
     window->txtFolder->setText("/srv");
     window.reset();
     EXPECT_EQ(QDir(ini_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"inside"});
-    EXPECT_EQ(ReadAll(ini_ + "/inside"), "kept");
+    EXPECT_EQ(ReadFile(ini_ + "/inside"), "kept");
 
     // The settings path lies below a file.
     const QString parent = dir_.filePath("plain");
-    WriteAll(parent, "[Main]\nCase=2\n");
+    WriteFile(parent, "[Main]\nCase=2\n");
     SetSettingsPathOverride(parent + "/nomtide.INI");
     window = std::make_unique<TfrmMain>();
     EXPECT_EQ(ShownBy(*window), (Shown{"", false, 0, true, true}));
     window->rgCase->SetItemIndex(1);
     window.reset();
-    EXPECT_EQ(ReadAll(parent), "[Main]\nCase=2\n");
+    EXPECT_EQ(ReadFile(parent), "[Main]\nCase=2\n");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"nomtide.INI", "plain"}));
 }
