@@ -256,7 +256,8 @@ std::pair<QString, QString> FailureSummary(const RunReport& report) {
                                   : QStringLiteral("%1 names could not be changed.").arg(count));
     QStringList lines;
     for (const RunFailure& failure : report.failures) {
-        lines.append(DisplayPath(failure.path) + QStringLiteral(": ") + failure.reason);
+        lines.append(DisplayPath(failure.path) + QStringLiteral(": ") +
+                     FailureReasonText(failure.reason, IsSwedish()));
     }
     return {summary, lines.join(u'\n')};
 }

@@ -120,25 +120,6 @@ QString HelpText(bool swedish) {
         "2 bad arguments or no such folder.\n");
 }
 
-// The reasons the run gives in English, in Swedish where they are fixed texts.
-QString Reason(const QString& reason, bool swedish) {
-    static const char* const kSwedish[][2] = {
-        {"a different entry already has that name", "en annan post har redan det namnet"},
-        {"not found", "hittades inte"},
-        {"not a folder", "inte en mapp"},
-        {"the new name lies in a different folder", "det nya namnet ligger i en annan mapp"},
-        {"outside the chosen folder", "utanför den valda mappen"},
-        {"the name is not valid UTF-8 text", "namnet är inte giltig UTF-8-text"},
-        {"the folder could not be read", "mappen kunde inte läsas"},
-        {"the entry was not found after the rename", "posten hittades inte efter namnbytet"},
-    };
-    if (!swedish) return reason;
-    for (const auto& pair : kSwedish) {
-        if (reason == QLatin1String(pair[0])) return QString::fromUtf8(pair[1]);
-    }
-    return reason;
-}
-
 // The start of Path up to and including the separator before its last component.
 QString FolderPart(const QString& path) {
     const qsizetype end = path.endsWith(u'/') ? path.size() - 2 : path.size() - 1;
@@ -202,7 +183,7 @@ QString PlannedFailureLine(const PathsOnDisk& paths, const PlannedEntry& entry, 
                          QStringLiteral("refused, that name already exists on disk"));
             break;
         case NameConflict::None:
-            why = Reason(outcome.result.reason, swedish);
+            why = FailureReasonText(outcome.result.reason, swedish);
             break;
     }
     return RenameLine(paths, outcome) + QStringLiteral(": ") + why;
@@ -234,7 +215,7 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console) {
                 out << failed[next++].second << u'\n';
             } else {
                 out << CliPath(paths.Now(failure.path)) << QStringLiteral(": ")
-                    << Reason(failure.reason, console.swedish) << u'\n';
+                    << FailureReasonText(failure.reason, console.swedish) << u'\n';
             }
         }
     }
@@ -401,7 +382,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
         << u'\n';
     for (const RunFailure& failure : report.failures) {
         out << CliPath(listener.Now(failure.path)) << QStringLiteral(": ")
-            << Reason(failure.reason, swedish) << u'\n';
+            << FailureReasonText(failure.reason, swedish) << u'\n';
     }
     out.flush();
     return report.failures.empty() ? kExitDone : kExitSomeFailed;

@@ -101,3 +101,26 @@ RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSy
         RunOnePhase(request, RunPhase::Folders, listener, renamer, reported, report);
     return report;
 }
+
+QString FailureReasonText(const QString& reason, bool swedish) {
+    static const char* const kSwedish[][2] = {
+        {"a different entry already has that name", "en annan post har redan det namnet"},
+        {"not found", "hittades inte"},
+        {"not a folder", "inte en mapp"},
+        {"the new name lies in a different folder", "det nya namnet ligger i en annan mapp"},
+        {"outside the chosen folder", "utanför den valda mappen"},
+        {"the name is not valid UTF-8 text", "namnet är inte giltig UTF-8-text"},
+        {"the folder could not be read", "mappen kunde inte läsas"},
+        {"the entry was not found after the rename", "posten hittades inte efter namnbytet"},
+        {"the two paths do not name one entry", "de två sökvägarna anger inte samma post"},
+        {"the file system answered success but did not change the name",
+         "filsystemet svarade att det lyckades men ändrade inte namnet"},
+        {"the driver of this file system loses the contents of a renamed folder",
+         "filsystemets drivrutin förlorar innehållet i en mapp som byter namn"},
+    };
+    if (!swedish) return reason;
+    for (const auto& pair : kSwedish) {
+        if (reason == QLatin1String(pair[0])) return QString::fromUtf8(pair[1]);
+    }
+    return reason;
+}

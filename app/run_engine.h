@@ -38,6 +38,10 @@ struct RunFailure {
     QString reason;
 };
 
+// Reason as the interface shows it: the run's own fixed reasons, which are English, in
+// Swedish when asked; the system's own error texts as they are.
+QString FailureReasonText(const QString& reason, bool swedish);
+
 // What became of every entry of a run.
 struct RunReport {
     int renamed = 0;

@@ -165,6 +165,10 @@ TEST_F(RunThroughWindow, DoneBoxCountsTheNamesThatCouldNotBeChanged) {
                           : QStringLiteral("Done!\n\n1 name could not be changed."),
                   done.text);
         EXPECT_TRUE(done.details.startsWith(temp_.path() + "/")) << done.details.toStdString();
+        EXPECT_TRUE(done.details.endsWith(
+            swedish ? QStringLiteral(": en annan post har redan det namnet")
+                    : QStringLiteral(": a different entry already has that name")))
+            << done.details.toStdString();
         EXPECT_EQ(2, Names().size());
     }
 }
