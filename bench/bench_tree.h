@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <cstdio>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -81,6 +84,17 @@ inline std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringL
             QFile::encodeName(path.left(slash + 1) + path.mid(slash + 1).toLower()));
     }
     return renames;
+}
+
+// Seconds that a bare loop of rename(2) calls over Renames takes; the number of calls
+// that failed goes to *Failed.
+inline double TimeBareRenames(const std::vector<std::pair<QByteArray, QByteArray>>& renames,
+                              int* failed) {
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& [from, to] : renames)
+        *failed += ::rename(from.constData(), to.constData()) != 0;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
 // The largest resident set of this process so far, in megabytes.

@@ -56,11 +56,8 @@ int main(int argc, char** argv) {
 
     // The bare loop over the same renames.
     const auto renames = BareRenames(bareMade);
-    timer.restart();
     int failed = 0;
-    for (const auto& [from, to] : renames)
-        failed += ::rename(from.constData(), to.constData()) != 0;
-    const double bareSeconds = timer.nsecsElapsed() / 1e9;
+    const double bareSeconds = TimeBareRenames(renames, &failed);
 
     printf("nomtide-cli as a process: %.3f s  (exit %d; %s)\n", cliSeconds, process.exitCode(),
            qPrintable(output.mid(0, 2).join(QStringLiteral(" / "))));

@@ -104,11 +104,8 @@ int main(int argc, char** argv) {
 
     // The bare loop over the same renames.
     const auto renames = BareRenames(bareMade);
-    timer.restart();
     int failed = 0;
-    for (const auto& [from, to] : renames)
-        failed += ::rename(from.constData(), to.constData()) != 0;
-    const double bareSeconds = timer.nsecsElapsed() / 1e9;
+    const double bareSeconds = TimeBareRenames(renames, &failed);
 
     printf("run through the window: %.3f s  (Done box: %s)\n", runSeconds,
            qPrintable(QString(doneText).replace(u'\n', u' ')));
