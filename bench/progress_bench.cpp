@@ -7,9 +7,9 @@
 
 #include <QGuiApplication>
 
-#include "drawing/colour.h"
-#include "drawing/numeric.h"
-#include "drawing/progress.h"
+#include "core/numeric.h"
+#include "gui/colour.h"
+#include "gui/progress.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "platform/rename.h"
+#include "core/rename.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

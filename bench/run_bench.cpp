@@ -14,15 +14,15 @@
 
 #include <algorithm>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "app/run_engine.h"
 #include "bench_tree.h"
-#include "settings/settings.h"
-#include "util/language.h"
-#include "util/listing.h"
-#include "util/message_boxes.h"
-#include "util/ordering.h"
+#include "core/language.h"
+#include "core/listing.h"
+#include "core/ordering.h"
+#include "core/run_engine.h"
+#include "core/settings.h"
+#include "gui/controls.h"
+#include "gui/main_window.h"
+#include "gui/message_boxes.h"
 
 namespace {
 

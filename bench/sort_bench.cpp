@@ -17,8 +17,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include "util/ordering.h"
-#include "util/text.h"
+#include "core/ordering.h"
+#include "core/text.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "app/run_cli.h"
-#include "platform/locale_id.h"
+#include "cli/command_line.h"
+#include "core/language.h"
+#include "core/locale_id.h"
 #include "platform/terminal.h"
-#include "util/language.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);

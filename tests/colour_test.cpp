@@ -1,4 +1,5 @@
-#include "drawing/colour.h"
+#include "gui/colour.h"
+#include "gui/busy.h"
 
 #include <cstdint>
 

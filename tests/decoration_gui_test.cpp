@@ -1,4 +1,4 @@
-#include "drawing/decoration.h"
+#include "gui/decoration.h"
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "util/language.h"
+#include "core/language.h"
+#include "gui/controls.h"
+#include "gui/main_window.h"
 
 namespace {
 

@@ -21,15 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "folder_picker/folder_picker.h"
+#include "core/language.h"
+#include "gui/folder_picker.h"
+#include "gui/main_window.h"
 #include "message_box_recorder.h"
-#include "util/language.h"
-
-// Texts in failure messages.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "printers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "util/language.h"
+#include "core/language.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/locale_id.h"
+#include "core/locale_id.h"
 
 namespace {
 

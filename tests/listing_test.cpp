@@ -14,14 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/listing.h"
+#include "core/wildcard.h"
 #include "platform/directory.h"
-#include "platform/wildcard.h"
-#include "util/listing.h"
-
-// Failures show paths as text.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "printers.h"
 
 namespace {
 

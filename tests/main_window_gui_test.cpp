@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/controls.h"
+#include "core/language.h"
+#include "gui/controls.h"
 #include "message_box_recorder.h"
-#include "util/language.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ TEST(MainWindow, CaptionsAndTitleInBothLanguages) {
         QStringList texts;
     };
     const Captions swedish = {
-        "Nomtide 1.20",
+        "Nomtide " NOMTIDE_VERSION,
         {"Arkiv", "Avsluta", "Hjälp", "Om", "Mapp:", "Bläddra", "Rekursivt",
          "Skiftläge:", "Versaler", "Gemener", "Korrekt", "Tillämpa på:", "Filer", "Mappar", "Kör"}};
     const Captions english = {
-        "Lumo-Nomtide 1.20",
+        "Lumo-Nomtide " NOMTIDE_VERSION,
         {"File", "Quit", "Help", "About", "Folder:", "Browse", "Recursive", "Case:", "Upper",
          "Lower", "Correct", "Apply on:", "Files", "Folders", "Run"}};
     for (const bool inSwedish : {true, false}) {
@@ -161,9 +161,9 @@ TEST(MainWindow, ShortcutsAndAboutBox) {
         QTest::keyClick(w.get(), Qt::Key_F1);
         ASSERT_EQ(1u, recorder.boxes.size());
         const MessageBoxRequest& about = recorder.boxes[0];
-        EXPECT_EQ(
-            swedish ? QStringLiteral("Om Nomtide 1.20") : QStringLiteral("About Lumo-Nomtide 1.20"),
-            about.caption);
+        EXPECT_EQ(swedish ? QStringLiteral("Om Nomtide " NOMTIDE_VERSION)
+                          : QStringLiteral("About Lumo-Nomtide " NOMTIDE_VERSION),
+                  about.caption);
         EXPECT_EQ((swedish ? QStringLiteral("Skapat av ") : QStringLiteral("Created by ")) +
                       QStringLiteral("The Nomtide developers. (https://nomtide.org)"),
                   about.text);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "util/message_boxes.h"
+#include "gui/message_boxes.h"
 
 class MessageBoxRecorder {
   public:

@@ -1,4 +1,4 @@
-#include "util/message_boxes.h"
+#include "gui/message_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "core/language.h"
 #include "message_box_recorder.h"
-#include "util/language.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
-#include "drawing/numeric.h"
+#include "core/numeric.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -81,5 +84,30 @@ TEST(ScaledRound, AnswersZeroOnEveryFault) {
     };
     for (const Triple& c : cases) EXPECT_EQ(ScaledRound(c.a, c.b, c.c), c.expected) << c;
 }
+
+#if LDBL_MANT_DIG == 64
+// Where long double is the 80-bit extended format, the hardware gives the reference.
+TEST(ScaledRound, AgreesWithTheExtendedFormatOfThisProcessor) {
+    std::mt19937_64 random(20261217);
+    const auto reference = [](std::int64_t a, std::int64_t b, std::int64_t c) -> std::int64_t {
+        const long double r =
+            std::nearbyintl(static_cast<long double>(a) / static_cast<long double>(b) *
+                            static_cast<long double>(c));
+        return r < -0x1p63L || r >= 0x1p63L ? 0 : static_cast<std::int64_t>(r);
+    };
+    for (int i = 0; i < 200000; ++i) {
+        // Small positions and scales, as the run and the painting use, and wide ones.
+        const int bits = static_cast<int>(random() % 63) + 1;
+        const std::int64_t mask = (std::int64_t{1} << bits) - 1;
+        std::int64_t a = static_cast<std::int64_t>(random()) & mask;
+        std::int64_t b = (static_cast<std::int64_t>(random()) & mask) | 1;
+        std::int64_t c = static_cast<std::int64_t>(random() % 100000);
+        if (random() & 1) a = -a;
+        if (random() & 1) c = -c;
+        const Triple t{a, b, c, reference(a, b, c)};
+        ASSERT_EQ(ScaledRound(a, b, c), t.expected) << t;
+    }
+}
+#endif
 
 }  // namespace

@@ -9,12 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "util/ordering.h"
-
-// Failures show texts as text.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "core/ordering.h"
+#include "printers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "drawing/progress.h"
+#include "gui/progress.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "util/language.h"
+#include "core/language.h"
+#include "gui/controls.h"
+#include "gui/main_window.h"
 
 namespace {
 

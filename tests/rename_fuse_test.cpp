@@ -3,7 +3,7 @@
 // entry whose name differs only in case, and give one file different inode numbers
 // under different spellings. Each test mounts its own image and unmounts it in every
 // outcome; without FUSE, the tools or root, the tests are skipped with the reason.
-#include "platform/rename.h"
+#include "core/rename.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,14 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_files.h"
-
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-static void PrintTo(const QByteArray& bytes, std::ostream* os) {
-    *os << '"' << bytes.toStdString() << '"';
-}
+#include "printers.h"
+#include "test_tree.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The safe rename on real temporary trees, and through a file system that can be
 // told to answer success without doing anything or to fail a given rename.
-#include "platform/rename.h"
+#include "core/rename.h"
 
 #include <string.h>
 
@@ -14,15 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_files.h"
-
-// Shows texts as text in failure messages.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-static void PrintTo(const QByteArray& bytes, std::ostream* os) {
-    *os << '"' << bytes.toStdString() << '"';
-}
+#include "printers.h"
+#include "test_tree.h"
 
 namespace {
 

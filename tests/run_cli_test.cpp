@@ -1,4 +1,4 @@
-#include "app/run_cli.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "settings_printers.h"
+#include "printers.h"
+#include "test_tree.h"
 
 namespace {
 
@@ -43,25 +44,6 @@ CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
     return result;
 }
 
-void MakeFiles(const QString& root, const QStringList& names) {
-    for (const QString& name : names) {
-        const QString path = root + u'/' + name;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    }
-}
-
-// Every path below Root, relative to it, sorted.
-QStringList Tree(const QString& root) {
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) entries.append(QDir(root).relativeFilePath(it.next()));
-    entries.sort();
-    return entries;
-}
-
 QStringList Lines(const QString& text) {
     return text.split(u'\n', Qt::SkipEmptyParts);
 }
@@ -71,7 +53,7 @@ TEST(RunCommandLine, UsageErrorsAreOneLineAndExitTwo) {
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     const QString file = d + "/plain.txt";
-    MakeFiles(d, {"plain.txt"});
+    MakeTree(d, {"plain.txt"});
     const struct {
         QStringList arguments;
         const char* message;
@@ -115,14 +97,14 @@ TEST(RunCommandLine, HelpAndVersion) {
     EXPECT_TRUE(RunCli({"--help"}, {false, true, {}}).out.startsWith("Användning: nomtide-cli"));
     const CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.code, kExitDone);
-    EXPECT_EQ(version.out, "nomtide-cli 1.20\n");
+    EXPECT_EQ(version.out, "nomtide-cli " NOMTIDE_VERSION "\n");
 }
 
 TEST(RunCommandLine, DryRunShowsEveryNameUnambiguouslyAndChangesNothing) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
-    MakeFiles(d, {"my file.TXT", "Éclair.TXT", "two\nLINES.txt", "quote\"d.TXT", "plain.txt"});
+    MakeTree(d, {"my file.TXT", "Éclair.TXT", "two\nLINES.txt", "quote\"d.TXT", "plain.txt"});
     const QStringList before = Tree(d);
     const CliResult result = RunCli({"--lower", "--dry-run", d});
     EXPECT_EQ(result.code, kExitDone);
@@ -146,7 +128,7 @@ TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPla
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
-    MakeFiles(d, {"A.TXT", "a.TXT", "Top/Sub/b.txt", "Top/Sub/B.txt", "Top/Sub/X.JPG"});
+    MakeTree(d, {"A.TXT", "a.TXT", "Top/Sub/b.txt", "Top/Sub/B.txt", "Top/Sub/X.JPG"});
     const CliResult plan = RunCli({"--lower", "--recursive", "--dry-run", d});
     EXPECT_EQ(plan.code, kExitSomeFailed);
     // Each line shows the entry as it is on disk at its turn: Sub after Top was renamed.
@@ -163,7 +145,7 @@ TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPla
                   "Plan: 4 to rename, 1 unchanged, 2 would fail.",
               }))
         << plan.out.toStdString();
-    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "Top", "Top/Sub", "Top/Sub/B.txt", "Top/Sub/X.JPG",
+    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "Top/", "Top/Sub/", "Top/Sub/B.txt", "Top/Sub/X.JPG",
                                     "Top/Sub/b.txt", "a.TXT"}));
 
     // The failures name where the entries are after the run.
@@ -176,8 +158,11 @@ TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPla
                                   d + "/a.TXT: a different entry already has that name",
                               }))
         << run.out.toStdString();
-    EXPECT_EQ(Tree(d), (QStringList{"a.TXT", "a.txt", "top", "top/sub", "top/sub/B.txt",
-                                    "top/sub/b.txt", "top/sub/x.jpg"}));
+    // A.TXT, first in the run's order, won the name a.txt; a.TXT kept its own.
+    EXPECT_EQ(Snapshot(d),
+              (QStringList{"a.TXT=a.TXT", "a.txt=A.TXT", "top/", "top/sub/",
+                           "top/sub/B.txt=Top/Sub/B.txt", "top/sub/b.txt=Top/Sub/b.txt",
+                           "top/sub/x.jpg=Top/Sub/X.JPG"}));
 }
 
 TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
@@ -214,7 +199,7 @@ TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
     for (const auto& c : cases) {
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
-        MakeFiles(temp.path(), {"Big.TXT", "small.txt"});
+        MakeTree(temp.path(), {"Big.TXT", "small.txt"});
         QStringList arguments = {"--files", "--lower", temp.path()};
         if (c.yes) arguments.prepend("--yes");
         const CliResult result = RunCli(arguments, c.setting);
@@ -233,7 +218,7 @@ TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
     }
     // Without a terminal the refusal says why, in one line.
     QTemporaryDir temp;
-    MakeFiles(temp.path(), {"Big.TXT"});
+    MakeTree(temp.path(), {"Big.TXT"});
     const CliResult refused = RunCli({"--lower", temp.path()});
     EXPECT_EQ(refused.err,
               "nomtide-cli: no terminal to ask for confirmation; pass --yes to "
@@ -243,10 +228,10 @@ TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
 TEST(RunCommandLine, ProgressBarOnATerminalOnly) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    MakeFiles(temp.path(), {"A.TXT", "B.TXT", "C.TXT"});
+    MakeTree(temp.path(), {"A.TXT", "B.TXT", "C.TXT"});
     const CliResult quiet = RunCli({"--lower", "--yes", temp.path()});
     EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
-    MakeFiles(temp.path(), {"D.TXT"});
+    MakeTree(temp.path(), {"D.TXT"});
     const CliResult shown = RunCli({"--upper", "--yes", "--files", temp.path()}, {true, false, {}});
     EXPECT_EQ(shown.err,
               "\rFiles   [------------------------------]   0%"
@@ -276,19 +261,19 @@ TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
-    MakeFiles(d, {"Sub/Photo.JPG", "photo.jpg", "Photo.JPG"});
+    MakeTree(d, {"Sub/Photo.JPG", "photo.jpg", "Photo.JPG"});
 
     const CliResult refused = RunProgram({"--lower", "--recursive", d});
     EXPECT_EQ(refused.code, kExitUsageError);
     EXPECT_EQ(Lines(refused.err).size(), 1) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("--yes"));
-    EXPECT_EQ(Tree(d), (QStringList{"Photo.JPG", "Sub", "Sub/Photo.JPG", "photo.jpg"}));
+    EXPECT_EQ(Tree(d), (QStringList{"Photo.JPG", "Sub/", "Sub/Photo.JPG", "photo.jpg"}));
 
     const CliResult run = RunProgram({"--lower", "--recursive", "--yes", d});
     EXPECT_EQ(run.code, kExitSomeFailed) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << "no progress bar on a pipe: " << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Renamed: 2, unchanged: 1, failed: 1.")) << run.out.toStdString();
-    EXPECT_EQ(Tree(d), (QStringList{"Photo.JPG", "photo.jpg", "sub", "sub/photo.jpg"}));
+    EXPECT_EQ(Tree(d), (QStringList{"Photo.JPG", "photo.jpg", "sub/", "sub/photo.jpg"}));
 
     const CliResult clean = RunProgram({"--upper", "--files", "--yes", d + "/sub"});
     EXPECT_EQ(clean.code, kExitDone);

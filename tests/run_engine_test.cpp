@@ -1,4 +1,4 @@
-#include "app/run_engine.h"
+#include "core/run_engine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_files.h"
+#include "test_tree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,20 +42,6 @@ class RecordingListener : public RunListener {
   private:
     int caseIndex_;
 };
-
-// Every path below Root, relative to it, folders with a final "/", sorted.
-QStringList Tree(const QString& root) {
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        entries.append(QDir(root).relativeFilePath(it.filePath()) +
-                       (it.fileInfo().isDir() ? "/" : ""));
-    }
-    entries.sort();
-    return entries;
-}
 
 TEST(CaseChangedPath, RenameRulesOfEachMode) {
     struct {

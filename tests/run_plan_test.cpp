@@ -1,4 +1,4 @@
-#include "app/run_plan.h"
+#include "core/run_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,46 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "settings_printers.h"
+#include "printers.h"
+#include "recording_run_listener.h"
+#include "test_tree.h"
 
 namespace {
-
-// Makes Files (paths relative to Root; a final "/" makes a folder), each file holding
-// its own path so that a replaced file would show.
-void MakeTree(const QString& root, const QStringList& entries) {
-    for (const QString& entry : entries) {
-        const QString path = root + u'/' + entry;
-        if (entry.endsWith(u'/')) {
-            QDir().mkpath(path);
-            continue;
-        }
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write(entry.toUtf8());
-    }
-}
-
-// Every path below Root, relative to it, folders with a final "/", files followed by
-// their contents; sorted.
-QStringList Snapshot(const QString& root) {
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        QString line = QDir(root).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir()) {
-            line += u'/';
-        } else {
-            QFile file(it.filePath());
-            if (file.open(QIODevice::ReadOnly)) line += u'=' + QString::fromUtf8(file.readAll());
-        }
-        entries.append(line);
-    }
-    entries.sort();
-    return entries;
-}
 
 const char* OutcomeName(RenameOutcome outcome) {
     switch (outcome) {

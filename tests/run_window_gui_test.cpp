@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/controls.h"
-#include "app/main_window.h"
+#include "core/language.h"
+#include "gui/controls.h"
+#include "gui/main_window.h"
 #include "message_box_recorder.h"
-#include "util/language.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The settings file: the hex text codec, the integer rule, the INI engine and the six
 // typed operations on real temporary files.
-#include "settings/settings.h"
+#include "core/settings.h"
 
 #include <sys/stat.h>
 
@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_files.h"
+#include "test_tree.h"
 
-#include "settings/ini_file.h"
-#include "settings_printers.h"
+#include "core/ini_file.h"
+#include "printers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings.h"
+#include "core/settings.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

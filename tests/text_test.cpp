@@ -1,4 +1,4 @@
-#include "util/text.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
@@ -130,13 +130,6 @@ TEST(PathTexts, ReplaceText) {
     // Characters outside the occurrences keep their case.
     EXPECT_EQ(QStringLiteral("Öx"),
               ReplaceText(QStringLiteral("Öab"), QStringLiteral("AB"), QStringLiteral("x"), false));
-}
-
-TEST(Choice, ChooseAndNegate) {
-    EXPECT_EQ(QStringLiteral("sv"), Choose(true, QStringLiteral("sv"), QStringLiteral("en")));
-    EXPECT_EQ(QStringLiteral("en"), Choose(false, QStringLiteral("sv"), QStringLiteral("en")));
-    EXPECT_FALSE(Negate(true));
-    EXPECT_TRUE(Negate(false));
 }
 
 TEST(Numbers, TextToIntFollowsTheIntegerSyntax) {

@@ -1,6 +1,6 @@
 // The main window's five settings: loaded when the window is created, saved when it is
 // destroyed, in a temporary settings file.
-#include "app/window_settings.h"
+#include "gui/window_settings.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_files.h"
+#include "test_tree.h"
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "settings/settings.h"
-#include "settings_printers.h"
-#include "util/message_boxes.h"
+#include "core/settings.h"
+#include "gui/controls.h"
+#include "gui/main_window.h"
+#include "gui/message_boxes.h"
+#include "printers.h"
 
 namespace {
 

@@ -1,0 +1,46 @@
+#pragma once
+
+// nomtide-cli: the case-change run from the command line. It drives the same run
+// engine as the window, shows the plan of every rename first, asks before it renames
+// and sums up what happened. Everything but the process's own streams is here, so that
+// tests call it in the same process.
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <optional>
+
+#include "core/version.h"
+
+// The version the program reports.
+inline constexpr char kCliVersion[] = NOMTIDE_VERSION;
+
+// The exit codes of nomtide-cli.
+enum CliExitCode : int {
+    kExitDone = 0,        // nothing failed
+    kExitSomeFailed = 1,  // some names could not be changed (or would not be), or the
+                          // user answered no
+    kExitUsageError = 2,  // bad arguments, no such folder, or no one to ask
+};
+
+// What the command line talks to besides its arguments.
+struct CliConsole {
+    QTextStream* out = nullptr;  // the plan and the summary
+    QTextStream* err = nullptr;  // error messages, the question and the progress bar
+    bool inputIsTerminal = false;
+    bool errorIsTerminal = false;
+    // A line typed by the user, without its line break; nullopt at the end of input.
+    std::function<std::optional<QString>()> readLine;
+    bool swedish = false;  // the language of every message
+};
+
+// Runs nomtide-cli with Arguments (without the program name) and returns its exit
+// code: kExitDone, kExitSomeFailed or kExitUsageError, each failure with a one-line
+// message on Console.err. Never throws.
+int RunCommandLine(const QStringList& arguments, const CliConsole& console);
+
+// Path as nomtide-cli shows it: as it is when it holds no blank, quote or control
+// character and is not empty, otherwise QuotedPath; so that a line of paths separated
+// by blanks reads one way only.
+QString CliPath(const QString& path);

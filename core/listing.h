@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "core/text.h"
+
+// What a listing could not give as text. Paths are raw bytes, the folder as the caller
+// gave it in UTF-8 followed by the name exactly as the system holds it.
+struct ListingProblems {
+    // Entries that the listing would have given, and folders that it would have walked
+    // into, whose names are not valid UTF-8; each at most once per listing.
+    QList<QByteArray> undecodableNames;
+    // Folders that could not be opened or read to their end, the top folder included.
+    QList<QByteArray> unreadableFolders;
+};
+
+// Full paths of the files in Folder and, when Recursive, in every folder below it, depth
+// first: a folder's own files, then everything below its first subfolder, then below
+// the next. Within a folder entries come in the order of the system's enumeration. Only
+// names that match Mask (MatchesMask) are listed, but the walk goes into every subfolder.
+// An entry, folders included, is left out when a Skip flag that is true finds its
+// attribute set; a folder left out is not walked into. Links to folders are never walked
+// into. A file entry is AddBackslash(folder) followed by the name; the top folder is used
+// as given. Never fails: what cannot be read adds nothing, and is added to Problems
+// when it is given.
+TStringArray ListFiles(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
+                       bool skipHidden, bool skipDevices, ListingProblems* problems = nullptr);
+
+// Full paths, each with a final separator, of the subfolders of Folder and, when
+// Recursive, of every folder below them: all matching subfolders of a folder before
+// anything below them, then everything below the first, then below the next. Links to
+// folders are listed but never walked into. Otherwise as ListFiles.
+TStringArray ListFolders(const QString& folder, const QString& mask, bool recursive,
+                         bool skipSystem, bool skipHidden, bool skipDevices,
+                         ListingProblems* problems = nullptr);

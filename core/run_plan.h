@@ -1,0 +1,47 @@
+#pragma once
+
+// The case-change run foretold: what the run would do to every entry, found by driving
+// the run engine itself against a file system that reads the disk but keeps every
+// rename in memory. Collisions between names of one run, names already taken on disk
+// and folders renamed before their subfolders come out as the real run meets them.
+
+#include <QString>
+#include <vector>
+
+#include "core/rename.h"
+#include "core/run_engine.h"
+#include "platform/file_system.h"
+
+// What became of the rename of one entry.
+struct EntryOutcome {
+    QString path;
+    QString newPath;
+    RenameResult result;
+};
+
+// Why a planned rename would be refused because its new name is taken.
+enum class NameConflict {
+    None,          // the name is free, or the rename fails for another reason
+    TakenInRun,    // an entry renamed earlier in the same run takes the name first
+    ExistsOnDisk,  // an entry already has the name on disk and keeps it
+};
+
+struct PlannedEntry {
+    EntryOutcome outcome;
+    NameConflict conflict = NameConflict::None;
+    QString takenBy;  // for TakenInRun: the path of the entry that takes the name first
+};
+
+struct RunPlan {
+    std::vector<PlannedEntry> entries;  // every rename request, in the run's order
+    RunReport report;                   // the report the run would give
+};
+
+// What RunCaseChange(Request) under the case mode CaseIndex would do, with nothing
+// changed on disk: the same listing, ordering, rename rules and safe rename, over the
+// disk as it is with the earlier renames of the run applied in memory. It cannot
+// foresee what only the attempt shows (a folder that may not be written, a full
+// disk, entries that change in the meantime). Never fails: every outcome is in the plan.
+RunPlan PlanCaseChange(const RunRequest& request, int caseIndex);
+// As above, reading through Disk instead of the system's file system.
+RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk);

@@ -1,0 +1,38 @@
+#include "gui/window_settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "core/settings.h"
+#include "gui/controls.h"
+#include "gui/main_window.h"
+
+namespace {
+
+// The text as a one-line edit field holds it: up to its first code unit 0.
+QString UpToFirstNull(const QString& text) {
+    const qsizetype null = text.indexOf(QChar(u'\0'));
+    return null < 0 ? text : text.left(null);
+}
+
+}  // namespace
+
+void LoadWindowSettings(TfrmMain& window) {
+    window.txtFolder->setText(
+        UpToFirstNull(ReadIniString(kMainSection, kFolderKey, window.txtFolder->text())));
+    window.cbRecursive->setChecked(
+        ReadIniBool(kMainSection, kRecursiveKey, window.cbRecursive->isChecked()));
+    // The group limits the index to its items, or -1 for no selection.
+    window.rgCase->SetItemIndex(ReadIniInteger(kMainSection, kCaseKey, window.rgCase->ItemIndex()));
+    window.cbFiles->setChecked(ReadIniBool(kMainSection, kFilesKey, window.cbFiles->isChecked()));
+    window.cbFolders->setChecked(
+        ReadIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked()));
+}
+
+void SaveWindowSettings(const TfrmMain& window) {
+    WriteIniString(kMainSection, kFolderKey, window.txtFolder->text());
+    WriteIniBool(kMainSection, kRecursiveKey, window.cbRecursive->isChecked());
+    WriteIniInteger(kMainSection, kCaseKey, window.rgCase->ItemIndex());
+    WriteIniBool(kMainSection, kFilesKey, window.cbFiles->isChecked());
+    WriteIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked());
+}

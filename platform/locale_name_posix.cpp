@@ -1,0 +1,11 @@
+#include "platform/locale_name.h"
+
+#include <cstdlib>
+
+QString MessagesLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return QString::fromLocal8Bit(value);
+    }
+    return {};
+}
