@@ -3,6 +3,7 @@
 // A generated library of photos for the run benchmarks: Files files spread evenly over
 // Folders folders, two levels deep, with names in mixed case, digits and accents.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -86,12 +87,32 @@ inline std::vector<std::pair<QByteArray, QByteArray>> BareRenames(const QStringL
     return renames;
 }
 
-// Seconds that a bare loop of rename(2) calls over Renames takes; the number of calls
-// that failed goes to *Failed.
-inline double TimeBareRenames(const std::vector<std::pair<QByteArray, QByteArray>>& renames,
+// The number of entries below Folder, read with readdir(3) as a plain walk does.
+inline long CountWithReaddir(const QByteArray& folder) {
+    DIR* dir = ::opendir(folder.constData());
+    if (dir == nullptr) return 0;
+    long count = 0;
+    QList<QByteArray> subfolders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        ++count;
+        if (entry->d_type == DT_DIR) subfolders.append(folder + '/' + name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& subfolder : subfolders) count += CountWithReaddir(subfolder);
+    return count;
+}
+
+// Seconds that a bare loop takes that lists the tree below Root with readdir(3) and
+// then makes the rename(2) calls of Renames by full path; the number of calls that
+// failed goes to *Failed.
+inline double TimeBareRenames(const QString& root,
+                              const std::vector<std::pair<QByteArray, QByteArray>>& renames,
                               int* failed) {
     QElapsedTimer timer;
     timer.start();
+    if (CountWithReaddir(QFile::encodeName(root)) == 0) ++*failed;
     for (const auto& [from, to] : renames)
         *failed += ::rename(from.constData(), to.constData()) != 0;
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     // The bare loop over the same renames.
     const auto renames = BareRenames(bareMade);
     int failed = 0;
-    const double bareSeconds = TimeBareRenames(renames, &failed);
+    const double bareSeconds = TimeBareRenames(bareRoot, renames, &failed);
 
     printf("nomtide-cli as a process: %.3f s  (exit %d; %s)\n", cliSeconds, process.exitCode(),
            qPrintable(output.mid(0, 2).join(QStringLiteral(" / "))));

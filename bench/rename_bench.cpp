@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "core/rename.h"
+#include "platform/file_system.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -45,16 +46,25 @@ int main(int argc, char** argv) {
     }
     const qint64 bare = timer.nsecsElapsed();
 
-    // Back to lower case through the safe rename, whole paths converted as the run does.
+    // Back to lower case through the safe rename, each entry inside its open folder.
     timer.restart();
-    SafeRenamer renamer;
+    FileSystem& fs = SystemFileSystem();
     int renamed = 0;
+    QString lastFolder;
+    Folder folder;
+    FolderTraits traits;
     for (qsizetype i = 0; i < upper.size(); ++i) {
-        const QString& path = upper.at(i);
+        const QString& path = lower.at(i);
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        const QString old =
-            lower.at(i).left(lower.at(i).lastIndexOf(QLatin1Char('/')) + 1) + path.mid(slash + 1);
-        if (renamer.Rename(old, path.toLower()).outcome == RenameOutcome::Renamed) ++renamed;
+        if (path.left(slash) != lastFolder) {
+            lastFolder = path.left(slash);
+            fs.OpenFolder(QFile::encodeName(lastFolder), &folder);
+            traits = fs.TraitsOf(folder);
+        }
+        const QByteArray name = QFile::encodeName(path.mid(slash + 1));
+        if (RenameInFolder(fs, folder, traits, name.toUpper(), name, false).outcome ==
+            RenameOutcome::Renamed)
+            ++renamed;
     }
     const qint64 safe = timer.nsecsElapsed();
 

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     // The bare loop over the same renames.
     const auto renames = BareRenames(bareMade);
     int failed = 0;
-    const double bareSeconds = TimeBareRenames(renames, &failed);
+    const double bareSeconds = TimeBareRenames(bareRoot, renames, &failed);
 
     printf("run through the window: %.3f s  (Done box: %s)\n", runSeconds,
            qPrintable(QString(doneText).replace(u'\n', u' ')));

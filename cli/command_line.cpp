@@ -120,52 +120,13 @@ QString HelpText(bool swedish) {
         "2 bad arguments or no such folder.\n");
 }
 
-// The start of Path up to and including the separator before its last component.
-QString FolderPart(const QString& path) {
-    const qsizetype end = path.endsWith(u'/') ? path.size() - 2 : path.size() - 1;
-    return path.left(path.lastIndexOf(u'/', end) + 1);
-}
-
-// The paths of a run's entries as they are on disk when each one's turn comes: a
-// folder renamed earlier in the run gives every later path below it its new name.
-class PathsOnDisk {
-  public:
-    // Listed as it is on disk now.
-    QString Now(const QString& listed) const {
-        if (folders_.isEmpty()) return listed;
-        qsizetype end = listed.size() - (listed.endsWith(u'/') ? 2 : 1);
-        for (qsizetype slash; end > 0 && (slash = listed.lastIndexOf(u'/', end)) >= 0;
-             end = slash - 1) {
-            const auto found = folders_.constFind(listed.left(slash + 1));
-            if (found != folders_.constEnd()) return *found + listed.mid(slash + 1);
-        }
-        return listed;
-    }
-
-    // Where Listed is once it has the last component of NewPath: only the last
-    // component changes on disk.
-    QString After(const QString& listed, const QString& newPath) const {
-        const QString now = Now(listed);
-        return FolderPart(now) + newPath.mid(FolderPart(newPath).size());
-    }
-
-    // Records that Listed got the last component of NewPath.
-    void Renamed(const QString& listed, const QString& newPath) {
-        if (listed.endsWith(u'/')) folders_.insert(listed, After(listed, newPath));
-    }
-
-  private:
-    QHash<QString, QString> folders_;  // listed path of a renamed folder -> its path now
-};
-
 // The dry run's line for a rename: the entry as it is on disk at its turn, and what it becomes.
-QString RenameLine(const PathsOnDisk& paths, const EntryOutcome& outcome) {
-    return CliPath(paths.Now(outcome.path)) + QStringLiteral(" -> ") +
-           CliPath(paths.After(outcome.path, outcome.newPath));
+QString RenameLine(const EntryOutcome& outcome) {
+    return CliPath(outcome.path) + QStringLiteral(" -> ") + CliPath(outcome.newPath);
 }
 
 // The dry run's line for a rename that would fail.
-QString PlannedFailureLine(const PathsOnDisk& paths, const PlannedEntry& entry, bool swedish) {
+QString PlannedFailureLine(const PlannedEntry& entry, bool swedish) {
     const EntryOutcome& outcome = entry.outcome;
     QString why;
     switch (entry.conflict) {
@@ -183,23 +144,21 @@ QString PlannedFailureLine(const PathsOnDisk& paths, const PlannedEntry& entry, 
                          QStringLiteral("refused, that name already exists on disk"));
             break;
         case NameConflict::None:
-            why = FailureReasonText(outcome.result.reason, swedish);
+            why = FailureReasonText(outcome.result.code, outcome.result.systemText, QString(),
+                                    swedish);
             break;
     }
-    return RenameLine(paths, outcome) + QStringLiteral(": ") + why;
+    return RenameLine(outcome) + QStringLiteral(": ") + why;
 }
 
 int PrintPlan(const RunPlan& plan, const CliConsole& console) {
     QTextStream& out = *console.out;
-    PathsOnDisk paths;
-    std::vector<std::pair<QString, QString>> failed;  // (listed path, line)
+    QStringList failed;
     for (const PlannedEntry& entry : plan.entries) {
         if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
-            out << RenameLine(paths, entry.outcome) << u'\n';
-            paths.Renamed(entry.outcome.path, entry.outcome.newPath);
+            out << RenameLine(entry.outcome) << u'\n';
         } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
-            failed.emplace_back(entry.outcome.path,
-                                PlannedFailureLine(paths, entry, console.swedish));
+            failed.append(PlannedFailureLine(entry, console.swedish));
         }
     }
     const RunReport& report = plan.report;
@@ -207,17 +166,14 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console) {
         out << Choose(console.swedish, QStringLiteral("Skulle misslyckas:"),
                       QStringLiteral("Would fail:"))
             << u'\n';
-        // The report holds the failed renames in their order, with what the listing
-        // could not read between them.
-        std::size_t next = 0;
-        for (const RunFailure& failure : report.failures) {
-            if (next < failed.size() && failed[next].first == failure.path) {
-                out << failed[next++].second << u'\n';
-            } else {
-                out << CliPath(paths.Now(failure.path)) << QStringLiteral(": ")
-                    << FailureReasonText(failure.reason, console.swedish) << u'\n';
-            }
+        // The report holds what the listing could not read first, then the renames.
+        const std::size_t unread = plan.lists.problems.size();
+        for (std::size_t i = 0; i < unread && i < report.failures.size(); ++i) {
+            const RunFailure& failure = report.failures[i];
+            out << CliPath(failure.path) << QStringLiteral(": ")
+                << FailureReasonText(failure, console.swedish) << u'\n';
         }
+        for (const QString& line : failed) out << line << u'\n';
     }
     out << Choose(
                console.swedish,
@@ -262,19 +218,11 @@ class ProgressListener : public RunListener {
                                  .arg(progress, 3));
     }
     int CaseIndex() override { return caseIndex_; }
-    void EntryFinished(const QString& path, const QString& newPath,
-                       const RenameResult& result) override {
-        if (result.outcome == RenameOutcome::Renamed) paths_.Renamed(path, newPath);
-    }
     void PhaseEnded(RunPhase) override {
         if (console_.errorIsTerminal && shown_ >= 0) Write(*console_.err, QStringLiteral("\n"));
     }
 
-    // Where an entry of the run is on disk now.
-    QString Now(const QString& listed) const { return paths_.Now(listed); }
-
   private:
-    PathsOnDisk paths_;
     int caseIndex_;
     const CliConsole& console_;
     QString label_;
@@ -373,7 +321,9 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     }
 
     ProgressListener listener(options.caseIndex, console);
-    const RunReport report = RunCaseChange(request, listener);
+    // Exactly the entries of the plan that was shown; one that changed on disk since
+    // fails with its own reason.
+    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
     out << Choose(swedish, QStringLiteral("Bytt namn: %1, oförändrade: %2, misslyckade: %3."),
                   QStringLiteral("Renamed: %1, unchanged: %2, failed: %3."))
                .arg(report.renamed)
@@ -381,8 +331,8 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                .arg(report.failures.size())
         << u'\n';
     for (const RunFailure& failure : report.failures) {
-        out << CliPath(listener.Now(failure.path)) << QStringLiteral(": ")
-            << FailureReasonText(failure.reason, swedish) << u'\n';
+        out << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
+            << u'\n';
     }
     out.flush();
     return report.failures.empty() ? kExitDone : kExitSomeFailed;

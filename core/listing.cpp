@@ -1,11 +1,29 @@
 #include "core/listing.h"
 
+#include "core/names.h"
 #include "core/wildcard.h"
-#include "platform/directory.h"
 
 namespace {
 
 enum class Kind { Files, Folders };
+
+// What the listing tells about one entry.
+struct Attributes {
+    bool directory = false;  // a folder, or a link that leads to one
+    bool hidden = false;     // the name begins with "."
+    bool system = false;     // never set on this system
+    bool device = false;     // a character or block device, a FIFO or a socket
+    bool link = false;       // a symbolic link, whatever it leads to
+};
+
+Attributes AttributesOf(const RawEntry& entry) {
+    Attributes attributes;
+    attributes.directory = entry.kind == EntryKind::Folder || entry.kind == EntryKind::LinkToFolder;
+    attributes.hidden = entry.name.startsWith('.');
+    attributes.device = entry.kind == EntryKind::Device;
+    attributes.link = entry.kind == EntryKind::Link || entry.kind == EntryKind::LinkToFolder;
+    return attributes;
+}
 
 // The walk's fixed arguments and its results.
 struct Walk {
@@ -17,93 +35,96 @@ struct Walk {
     bool skipDevices;
     TStringArray* entries;
     ListingProblems* problems;
+    FileSystem& fileSystem;
 };
 
-bool LeftOut(const Walk& walk, const EntryAttributes& attributes) {
+bool LeftOut(const Walk& walk, const Attributes& attributes) {
     return (walk.skipSystem && attributes.system) || (walk.skipHidden && attributes.hidden) ||
            (walk.skipDevices && attributes.device);
 }
 
-bool Listed(const Walk& walk, const EntryAttributes& attributes) {
+bool Listed(const Walk& walk, const Attributes& attributes) {
     return attributes.directory == (walk.kind == Kind::Folders);
 }
 
-bool WalkedInto(const Walk& walk, const EntryAttributes& attributes) {
+bool WalkedInto(const Walk& walk, const Attributes& attributes) {
     return walk.recursive && attributes.directory && !attributes.link;
 }
 
-void ReportUndecodable(const Walk& walk, const QString& prefix, const FolderContents& contents) {
-    if (walk.problems == nullptr || contents.undecodable.empty()) return;
-    const QByteArray prefixBytes = PathBytes(prefix);
-    for (const UndecodableEntry& entry : contents.undecodable) {
-        if (LeftOut(walk, entry.attributes)) continue;
-        const bool listed = Listed(walk, entry.attributes) &&
-                            MatchesMask(QString::fromUtf8(entry.rawName), walk.mask);
-        if (listed || WalkedInto(walk, entry.attributes))
-            walk.problems->undecodableNames.append(prefixBytes + entry.rawName);
-    }
+void ReportUnreadable(const Walk& walk, const QString& folder) {
+    if (walk.problems != nullptr) walk.problems->unreadableFolders.append(EncodeName(folder));
 }
 
-// Adds the entries of Folder, then walks into its subfolders one after the other.
-void Collect(const Walk& walk, const QString& folder) {
-    const FolderContents contents = ReadFolder(folder);
-    if (!contents.readable && walk.problems != nullptr)
-        walk.problems->unreadableFolders.append(PathBytes(folder));
+// Adds the entries of the open folder Handle, whose path is Folder, then walks into its
+// subfolders one after the other.
+void Collect(const Walk& walk, const Folder& handle, const QString& folder) {
+    std::vector<RawEntry> raw;
+    if (!walk.fileSystem.ListEntries(handle, &raw).ok()) ReportUnreadable(walk, folder);
     const QString prefix = AddBackslash(folder);
-    for (const DirectoryEntry& entry : contents.entries) {
-        if (!Listed(walk, entry.attributes) || LeftOut(walk, entry.attributes)) continue;
-        if (!MatchesMask(entry.name, walk.mask)) continue;
-        if (walk.kind == Kind::Files) {
-            walk.entries->append(prefix + entry.name);
-        } else {
-            walk.entries->append(AddBackslash(prefix + entry.name));
+    struct Entry {
+        QString name;
+        QByteArray raw;
+        Attributes attributes;
+    };
+    std::vector<Entry> subfolders;
+    for (RawEntry& rawEntry : raw) {
+        const Attributes attributes = AttributesOf(rawEntry);
+        if (LeftOut(walk, attributes)) continue;
+        QString name;
+        if (!DecodeName(rawEntry.name, &name)) {
+            const bool listed =
+                Listed(walk, attributes) && MatchesMask(NameForDisplay(rawEntry.name), walk.mask);
+            if (walk.problems != nullptr && (listed || WalkedInto(walk, attributes)))
+                walk.problems->undecodableNames.append(EncodeName(prefix) + rawEntry.name);
+            continue;
         }
+        if (Listed(walk, attributes) && MatchesMask(name, walk.mask)) {
+            walk.entries->append(walk.kind == Kind::Files ? prefix + name
+                                                          : AddBackslash(prefix + name));
+        }
+        if (WalkedInto(walk, attributes))
+            subfolders.push_back({std::move(name), std::move(rawEntry.name), attributes});
     }
-    ReportUndecodable(walk, prefix, contents);
-    if (!walk.recursive) return;
-    for (const DirectoryEntry& entry : contents.entries) {
-        if (!WalkedInto(walk, entry.attributes) || LeftOut(walk, entry.attributes)) continue;
-        Collect(walk, AddBackslash(prefix + entry.name));
+    for (const Entry& entry : subfolders) {
+        const QString path = AddBackslash(prefix + entry.name);
+        Folder subfolder;
+        if (!walk.fileSystem.OpenSubfolder(handle, entry.raw, &subfolder).ok()) {
+            ReportUnreadable(walk, path);
+            continue;
+        }
+        Collect(walk, subfolder, path);
     }
 }
 
-// Where a walk puts what it finds.
-struct Found {
-    TStringArray* entries;
-    ListingProblems* problems;
-};
-
-// The walk behind ListFiles: adds the file entries of Folder and below to Found.
-void CollectFiles(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
-                  bool skipHidden, bool skipDevices, Found found) {
-    Collect({Kind::Files, mask, recursive, skipSystem, skipHidden, skipDevices, found.entries,
-             found.problems},
-            folder);
-}
-
-// The walk behind ListFolders: adds the folder entries of Folder and below to Found.
-void CollectFolders(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
-                    bool skipHidden, bool skipDevices, Found found) {
-    Collect({Kind::Folders, mask, recursive, skipSystem, skipHidden, skipDevices, found.entries,
-             found.problems},
-            folder);
+void Start(const Walk& walk, const QString& folder) {
+    Folder handle;
+    if (!walk.fileSystem
+             .OpenFolder(folder.isEmpty() ? QByteArray(".") : EncodeName(folder), &handle)
+             .ok()) {
+        ReportUnreadable(walk, folder);
+        return;
+    }
+    Collect(walk, handle, folder);
 }
 
 }  // namespace
 
 TStringArray ListFiles(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
-                       bool skipHidden, bool skipDevices, ListingProblems* problems) {
+                       bool skipHidden, bool skipDevices, ListingProblems* problems,
+                       FileSystem& fileSystem) {
     TStringArray entries;
-    CollectFiles(folder, mask, recursive, skipSystem, skipHidden, skipDevices,
-                 {&entries, problems});
+    Start({Kind::Files, mask, recursive, skipSystem, skipHidden, skipDevices, &entries, problems,
+           fileSystem},
+          folder);
     return entries;
 }
 
 TStringArray ListFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices,
-                         ListingProblems* problems) {
+                         ListingProblems* problems, FileSystem& fileSystem) {
     TStringArray entries;
-    CollectFolders(folder, mask, recursive, skipSystem, skipHidden, skipDevices,
-                   {&entries, problems});
+    Start({Kind::Folders, mask, recursive, skipSystem, skipHidden, skipDevices, &entries, problems,
+           fileSystem},
+          folder);
     return entries;
 }

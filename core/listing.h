@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/text.h"
+#include "platform/file_system.h"
 
 // What a listing could not give as text. Paths are raw bytes, the folder as the caller
 // gave it in UTF-8 followed by the name exactly as the system holds it.
@@ -22,11 +23,13 @@ struct ListingProblems {
 // names that match Mask (MatchesMask) are listed, but the walk goes into every subfolder.
 // An entry, folders included, is left out when a Skip flag that is true finds its
 // attribute set; a folder left out is not walked into. Links to folders are never walked
-// into. A file entry is AddBackslash(folder) followed by the name; the top folder is used
-// as given. Never fails: what cannot be read adds nothing, and is added to Problems
-// when it is given.
+// into, and each folder is opened inside the one above it without following links, so a
+// folder swapped for a link is never entered and a tree of any depth is walked. A file
+// entry is AddBackslash(folder) followed by the name; the top folder is used as given. Never fails:
+// what cannot be read adds nothing, and is added to Problems when it is given.
 TStringArray ListFiles(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
-                       bool skipHidden, bool skipDevices, ListingProblems* problems = nullptr);
+                       bool skipHidden, bool skipDevices, ListingProblems* problems = nullptr,
+                       FileSystem& fileSystem = SystemFileSystem());
 
 // Full paths, each with a final separator, of the subfolders of Folder and, when
 // Recursive, of every folder below them: all matching subfolders of a folder before
@@ -34,4 +37,5 @@ TStringArray ListFiles(const QString& folder, const QString& mask, bool recursiv
 // folders are listed but never walked into. Otherwise as ListFiles.
 TStringArray ListFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices,
-                         ListingProblems* problems = nullptr);
+                         ListingProblems* problems = nullptr,
+                         FileSystem& fileSystem = SystemFileSystem());

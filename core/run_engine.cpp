@@ -1,75 +1,235 @@
 #include "core/run_engine.h"
 
-#include <QSet>
+#include <algorithm>
 
+#include <QHash>
+#include <QSet>
+#include <memory>
+#include <unordered_map>
+
+#include "core/display_path.h"
 #include "core/listing.h"
+#include "core/names.h"
 #include "core/numeric.h"
 #include "core/ordering.h"
 #include "core/path_separator.h"
-#include "core/rename.h"
 #include "core/text.h"
 
 namespace {
 
 const QString kMask = QStringLiteral("*.*");
 
-QString CorrectFilePath(const QString& entry) {
-    const qsizetype slash = entry.lastIndexOf(kPathSeparator);
-    const QString pathPart = entry.left(slash + 1);
-    const QString name = entry.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : name.mid(dot);
-    const QString baseName = LeftText(name, static_cast<int>(name.size() - extension.size()));
-    return (pathPart.isEmpty() ? pathPart : AddBackslash(pathPart)) +
-           ProperCase(baseName, kWordSeparators) + UpperText(extension);
+// A folder of the run below the chosen one, known by the name the listing found it
+// under, with the name it has on disk now.
+struct Node {
+    Node* parent = nullptr;
+    QByteArray name;  // on disk now; empty for the chosen folder
+    std::unordered_map<QString, std::unique_ptr<Node>> children;  // by the name listed under
+};
+
+// An entry of a list taken apart: the folder that holds it and its own name.
+struct Entry {
+    Node* parent = nullptr;
+    QString name;
+    bool folder = false;
+};
+
+// A failure whose path is worked out at the end of the run, when every folder has its
+// last name.
+struct PendingFailure {
+    Node* parent = nullptr;
+    QByteArray name;
+    bool folder = false;
+    RenameResult result;
+    QByteArray listed;  // for what the listing could not read: the path it gave
+};
+
+// Where every folder of the run is on disk: the folders the run renamed itself carry
+// their new names, and each entry is renamed inside its folder through an open handle.
+class Places {
+  public:
+    Places(FileSystem& fileSystem, const QString& root)
+        : fileSystem_(fileSystem), prefix_(AddBackslash(root)) {}
+
+    // The entry of a listed path (below the chosen folder); the folders on its way are
+    // created as they are first met.
+    Entry EntryOf(const QString& listed) {
+        const bool folder = listed.endsWith(kPathSeparator);
+        const QStringView relative = QStringView(listed).mid(
+            prefix_.size(), listed.size() - prefix_.size() - (folder ? 1 : 0));
+        Node* node = &root_;
+        qsizetype start = 0;
+        for (qsizetype slash; (slash = relative.indexOf(kPathSeparator, start)) >= 0;
+             start = slash + 1) {
+            node = Child(node, relative.mid(start, slash - start).toString());
+        }
+        return {node, relative.mid(start).toString(), folder};
+    }
+
+    // Records that the folder Name of Parent now has NewName.
+    void FolderRenamed(Node* parent, const QString& name, const QByteArray& newName) {
+        Child(parent, name)->name = newName;
+        ++generation_;
+    }
+
+    // The open folder that Node is, with its traits. Fails with the reason when a
+    // folder on the way can no longer be opened.
+    RenameResult Open(Node* node, Folder* folder, FolderTraits* traits) {
+        if (node == lastNode_ && lastFolder_) {
+            *folder = lastFolder_;
+            *traits = lastTraits_;
+            return {RenameOutcome::Renamed, FailureCode::None, {}, {}};
+        }
+        lastNode_ = nullptr;
+        lastFolder_.reset();
+        std::vector<Node*> way;
+        for (Node* n = node; n != &root_; n = n->parent) way.push_back(n);
+        std::reverse(way.begin(), way.end());
+        if (!rootFolder_) {
+            const FsResult opened = fileSystem_.OpenFolder(
+                prefix_.isEmpty() ? QByteArray(".") : EncodeName(prefix_), &rootFolder_);
+            if (!opened.ok()) return Failure(opened);
+        }
+        // Open handles stay with their folders when those are renamed: the part of the
+        // way that the last folder shares is kept.
+        std::size_t shared = 0;
+        while (shared < chain_.size() && shared < way.size() && chain_[shared].first == way[shared])
+            ++shared;
+        chain_.resize(shared);
+        Folder current = shared == 0 ? rootFolder_ : chain_.back().second;
+        for (std::size_t i = shared; i < way.size(); ++i) {
+            Folder next;
+            const FsResult opened = fileSystem_.OpenSubfolder(current, way[i]->name, &next);
+            if (!opened.ok()) return Failure(opened);
+            chain_.emplace_back(way[i], next);
+            current = next;
+        }
+        lastNode_ = node;
+        lastFolder_ = current;
+        lastTraits_ = fileSystem_.TraitsOf(current);
+        *folder = lastFolder_;
+        *traits = lastTraits_;
+        return {RenameOutcome::Renamed, FailureCode::None, {}, {}};
+    }
+
+    // The path of Node as it is on disk now, with a final separator.
+    QString PathNow(Node* node) {
+        if (node == pathNode_ && generation_ == pathGeneration_) return pathNow_;
+        QString path;
+        for (Node* n = node; n != &root_; n = n->parent)
+            path.prepend(NameForDisplay(n->name) + kPathSeparator);
+        pathNode_ = node;
+        pathGeneration_ = generation_;
+        pathNow_ = prefix_ + path;
+        return pathNow_;
+    }
+
+    // Listed, a path the listing gave as bytes, as it is on disk now.
+    QString ListedPathNow(const QByteArray& listed) {
+        const QByteArray prefix = EncodeName(prefix_);
+        if (!listed.startsWith(prefix)) return NameForDisplay(listed);
+        const QByteArray relative = listed.mid(prefix.size());
+        Node* node = &root_;
+        qsizetype start = 0;
+        for (qsizetype slash; (slash = relative.indexOf('/', start)) >= 0; start = slash + 1) {
+            QString name;
+            if (!DecodeName(relative.mid(start, slash - start), &name)) break;
+            const auto child = node->children.find(name);
+            if (child == node->children.end()) break;
+            node = child->second.get();
+        }
+        return PathNow(node) + NameForDisplay(relative.mid(start));
+    }
+
+  private:
+    static RenameResult Failure(const FsResult& result) {
+        const FailureCode code = result.status == FsStatus::NotFound    ? FailureCode::Vanished
+                                 : result.status == FsStatus::NotFolder ? FailureCode::NotFolder
+                                                                        : FailureCode::SystemError;
+        return {RenameOutcome::Failed,
+                code,
+                code == FailureCode::SystemError ? result.message : QString(),
+                {}};
+    }
+
+    static Node* Child(Node* node, const QString& name) {
+        std::unique_ptr<Node>& child = node->children[name];
+        if (!child) {
+            child = std::make_unique<Node>();
+            child->parent = node;
+            child->name = EncodeName(name);
+        }
+        return child.get();
+    }
+
+    FileSystem& fileSystem_;
+    QString prefix_;
+    Node root_;
+    Folder rootFolder_;
+    std::vector<std::pair<Node*, Folder>> chain_;
+    Node* lastNode_ = nullptr;
+    Folder lastFolder_;
+    FolderTraits lastTraits_;
+    int generation_ = 0;
+    Node* pathNode_ = nullptr;
+    int pathGeneration_ = -1;
+    QString pathNow_;
+};
+
+// The name of the entry at Path, as shown in a sentence.
+QString LastComponent(const QString& path) {
+    const QStringView trimmed =
+        path.endsWith(kPathSeparator) ? QStringView(path).chopped(1) : QStringView(path);
+    return DisplayPath(trimmed.mid(trimmed.lastIndexOf(kPathSeparator) + 1).toString());
 }
 
-// Adds what the listing could not read to the report, each path once per run.
-void ReportListingProblems(const ListingProblems& problems, QSet<QByteArray>& reported,
-                           RunReport& report) {
-    for (const QByteArray& raw : problems.undecodableNames) {
-        if (reported.contains(raw)) continue;
-        reported.insert(raw);
-        report.failures.push_back(
-            {QString::fromUtf8(raw), QStringLiteral("the name is not valid UTF-8 text")});
-    }
-    for (const QByteArray& raw : problems.unreadableFolders) {
-        if (reported.contains(raw)) continue;
-        reported.insert(raw);
-        report.failures.push_back(
-            {QString::fromUtf8(raw), QStringLiteral("the folder could not be read")});
-    }
+void AddListingProblems(const ListingProblems& problems, QSet<QByteArray>& reported,
+                        std::vector<RunLists::Problem>& found) {
+    const auto add = [&](const QList<QByteArray>& paths, FailureCode code) {
+        for (const QByteArray& raw : paths) {
+            if (reported.contains(raw)) continue;
+            reported.insert(raw);
+            found.push_back({raw, code});
+        }
+    };
+    add(problems.undecodableNames, FailureCode::UndecodableName);
+    add(problems.unreadableFolders, FailureCode::UnreadableFolder);
 }
 
-void RunOnePhase(const RunRequest& request, RunPhase phase, RunListener& listener,
-                 SafeRenamer& renamer, QSet<QByteArray>& reported, RunReport& report) {
-    ListingProblems problems;
-    TStringArray list =
-        phase == RunPhase::Files
-            ? ListFiles(request.folder, kMask, request.recursive, false, false, false, &problems)
-            : ListFolders(request.folder, kMask, request.recursive, false, false, false, &problems);
-    ReportListingProblems(problems, reported, report);
+void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
+                 FileSystem& fileSystem, Places& places, RunReport& report,
+                 std::vector<PendingFailure>& pending) {
     if (list.isEmpty()) return;
-    SortList(list, false);
-
     listener.PhaseStarted(phase);
     const int last = static_cast<int>(list.size()) - 1;
     for (int i = 0; i <= last; ++i) {
         listener.EntryStarted(i, last, static_cast<int>(ScaledRound(i, last, 100)));
-        const std::optional<QString> newPath =
-            CaseChangedPath(list[i], listener.CaseIndex(), phase);
-        if (!newPath) continue;
-        const RenameResult result = renamer.Rename(list[i], *newPath);
-        listener.EntryFinished(list[i], *newPath, result);
+        const Entry entry = places.EntryOf(list[i]);
+        const std::optional<QString> newName =
+            CaseChangedName(entry.name, listener.CaseIndex(), entry.folder);
+        if (!newName) continue;
+        const QByteArray oldBytes = EncodeName(entry.name);
+        const QByteArray newBytes = EncodeName(*newName);
+        Folder folder;
+        FolderTraits traits;
+        RenameResult result = places.Open(entry.parent, &folder, &traits);
+        if (result.outcome != RenameOutcome::Failed) {
+            result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes, entry.folder);
+        }
+        const QString parentNow = places.PathNow(entry.parent);
+        const QString end = entry.folder ? QString(kPathSeparator) : QString();
+        listener.EntryFinished(parentNow + entry.name + end, parentNow + *newName + end, result);
         switch (result.outcome) {
             case RenameOutcome::Renamed:
                 ++report.renamed;
+                if (entry.folder) places.FolderRenamed(entry.parent, entry.name, newBytes);
                 break;
             case RenameOutcome::Unchanged:
                 ++report.unchanged;
                 break;
             case RenameOutcome::Failed:
-                report.failures.push_back({list[i], result.reason});
+                pending.push_back({entry.parent, oldBytes, entry.folder, result, {}});
+                report.failures.push_back({});  // filled in at the end of the run
                 break;
         }
     }
@@ -78,49 +238,106 @@ void RunOnePhase(const RunRequest& request, RunPhase phase, RunListener& listene
 
 }  // namespace
 
-std::optional<QString> CaseChangedPath(const QString& entry, int caseIndex, RunPhase phase) {
-    if (caseIndex == kCaseUpper) return UpperText(entry);
-    if (caseIndex == kCaseLower) return LowerText(entry);
-    if (caseIndex == kCaseCorrect) {
-        return phase == RunPhase::Folders ? ProperCase(entry, kWordSeparators)
-                                          : CorrectFilePath(entry);
-    }
-    return std::nullopt;
-}
-
-RunReport RunCaseChange(const RunRequest& request, RunListener& listener) {
-    return RunCaseChange(request, listener, SystemFileSystem());
-}
-
-RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem) {
-    RunReport report;
-    SafeRenamer renamer(fileSystem, request.folder);
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem) {
+    RunLists lists;
     QSet<QByteArray> reported;
-    if (request.files) RunOnePhase(request, RunPhase::Files, listener, renamer, reported, report);
+    if (request.files) {
+        ListingProblems problems;
+        lists.files = ListFiles(request.folder, kMask, request.recursive, false, false, false,
+                                &problems, fileSystem);
+        SortList(lists.files, false);
+        AddListingProblems(problems, reported, lists.problems);
+    }
+    if (request.folders) {
+        ListingProblems problems;
+        lists.folders = ListFolders(request.folder, kMask, request.recursive, false, false, false,
+                                    &problems, fileSystem);
+        SortList(lists.folders, false);
+        AddListingProblems(problems, reported, lists.problems);
+    }
+    return lists;
+}
+
+RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem,
+                        const RunLists* lists) {
+    RunLists listed;
+    if (lists == nullptr) {
+        listed = ListRun(request, fileSystem);
+        lists = &listed;
+    }
+    RunReport report;
+    Places places(fileSystem, request.folder);
+    std::vector<PendingFailure> pending;
+    for (const RunLists::Problem& problem : lists->problems) {
+        pending.push_back(
+            {nullptr, {}, false, {RenameOutcome::Failed, problem.code, {}, {}}, problem.path});
+        report.failures.push_back({});
+    }
+    if (request.files)
+        RunOnePhase(lists->files, RunPhase::Files, listener, fileSystem, places, report, pending);
     if (request.folders)
-        RunOnePhase(request, RunPhase::Folders, listener, renamer, reported, report);
+        RunOnePhase(lists->folders, RunPhase::Folders, listener, fileSystem, places, report,
+                    pending);
+
+    // Every failure named as it is on disk after the run.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const PendingFailure& p = pending[i];
+        RunFailure& failure = report.failures[i];
+        failure.code = p.result.code;
+        failure.systemText = p.result.systemText;
+        if (p.parent == nullptr) {
+            failure.path = places.ListedPathNow(p.listed);
+            continue;
+        }
+        const QString parentNow = places.PathNow(p.parent);
+        const QString end = p.folder ? QString(kPathSeparator) : QString();
+        failure.path = parentNow + NameForDisplay(p.name) + end;
+        if (!p.result.holder.isEmpty())
+            failure.holder = parentNow + NameForDisplay(p.result.holder) + end;
+    }
     return report;
 }
 
-QString FailureReasonText(const QString& reason, bool swedish) {
-    static const char* const kSwedish[][2] = {
-        {"a different entry already has that name", "en annan post har redan det namnet"},
-        {"not found", "hittades inte"},
-        {"not a folder", "inte en mapp"},
-        {"the new name lies in a different folder", "det nya namnet ligger i en annan mapp"},
-        {"outside the chosen folder", "utanför den valda mappen"},
-        {"the name is not valid UTF-8 text", "namnet är inte giltig UTF-8-text"},
-        {"the folder could not be read", "mappen kunde inte läsas"},
-        {"the entry was not found after the rename", "posten hittades inte efter namnbytet"},
-        {"the two paths do not name one entry", "de två sökvägarna anger inte samma post"},
-        {"the file system answered success but did not change the name",
-         "filsystemet svarade att det lyckades men ändrade inte namnet"},
-        {"the driver of this file system loses the contents of a renamed folder",
-         "filsystemets drivrutin förlorar innehållet i en mapp som byter namn"},
+QString FailureReasonText(const RunFailure& failure, bool swedish) {
+    return FailureReasonText(failure.code, failure.systemText, failure.holder, swedish);
+}
+
+QString FailureReasonText(FailureCode code, const QString& systemText, const QString& holder,
+                          bool swedish) {
+    const auto text = [swedish](const char* english, const char* svenska) {
+        return swedish ? QString::fromUtf8(svenska) : QString::fromUtf8(english);
     };
-    if (!swedish) return reason;
-    for (const auto& pair : kSwedish) {
-        if (reason == QLatin1String(pair[0])) return QString::fromUtf8(pair[1]);
+    switch (code) {
+        case FailureCode::Taken:
+            return holder.isEmpty() ? text("a different entry already has that name",
+                                           "en annan post har redan det namnet")
+                                    : text("a different entry, %1, already has that name",
+                                           "en annan post, %1, har redan det namnet")
+                                          .arg(LastComponent(holder));
+        case FailureCode::Vanished:
+            return text("no longer there", "finns inte längre");
+        case FailureCode::NotFolder:
+            return text("not a folder, or a link to elsewhere",
+                        "inte en mapp, eller en länk till annat ställe");
+        case FailureCode::UnreadableFolder:
+            return text("the folder could not be read", "mappen kunde inte läsas");
+        case FailureCode::UndecodableName:
+            return text("the name is not valid UTF-8 text", "namnet är inte giltig UTF-8-text");
+        case FailureCode::UnchangedByFileSystem:
+            return text("the file system answered success but did not change the name",
+                        "filsystemet svarade att det lyckades men ändrade inte namnet");
+        case FailureCode::FolderContentsAtRisk:
+            return text(
+                "the driver of this file system could lose the contents of a renamed folder",
+                "filsystemets drivrutin kan förlora innehållet i en mapp som byter namn");
+        case FailureCode::LeftUnderTemporaryName:
+            return text("the change failed and the entry is left as %1",
+                        "ändringen misslyckades och posten ligger kvar som %1")
+                .arg(LastComponent(holder));
+        case FailureCode::SystemError:
+            return systemText;
+        case FailureCode::None:
+            break;
     }
-    return reason;
+    return {};
 }

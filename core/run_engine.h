@@ -6,23 +6,14 @@
 // line drive exactly the same code.
 
 #include <QString>
-#include <optional>
+#include <QStringList>
 #include <vector>
 
+#include "core/case_rules.h"
 #include "core/rename.h"
-
-// The case modes, as the index of the case group: -1 selects none.
-enum CaseIndex : int { kCaseNone = -1, kCaseUpper = 0, kCaseLower = 1, kCaseCorrect = 2 };
 
 // Which list a phase of the run works on.
 enum class RunPhase { Files, Folders };
-
-// The path that Entry is renamed to under the case mode CaseIndex; nullopt when the
-// index selects no mode. Upper and Lower convert the whole path; Correct proper-cases
-// a folder's whole path, and for a file proper-cases the base name and upper-cases
-// the extension, leaving the folder part as it is. Only the last component changes
-// on disk, since the folders of the new path are found without regard to case.
-std::optional<QString> CaseChangedPath(const QString& entry, int caseIndex, RunPhase phase);
 
 // What a run is asked to do.
 struct RunRequest {
@@ -32,21 +23,33 @@ struct RunRequest {
     bool folders = true;
 };
 
-// A name that could not be changed, with the reason in a few words of English.
+// A name that could not be changed.
 struct RunFailure {
-    QString path;
-    QString reason;
+    QString path;  // the entry as it is on disk after the run (folders end in "/")
+    FailureCode code = FailureCode::None;
+    QString systemText;  // the system's own error text, where it gave one
+    QString holder;      // Taken: the path of the entry that has the name, after the run;
+                         // LeftUnderTemporaryName: the path under the temporary name
 };
-
-// Reason as the interface shows it: the run's own fixed reasons, which are English, in
-// Swedish when asked; the system's own error texts as they are.
-QString FailureReasonText(const QString& reason, bool swedish);
 
 // What became of every entry of a run.
 struct RunReport {
     int renamed = 0;
     int unchanged = 0;
     std::vector<RunFailure> failures;
+};
+
+// The entries of a run, in the order they are renamed, as the listing found them: a
+// run given these renames exactly them, whatever the disk holds by then.
+struct RunLists {
+    // What the listing could not read: the path as bytes, and why.
+    struct Problem {
+        QByteArray path;
+        FailureCode code;
+    };
+    QStringList files;
+    QStringList folders;
+    std::vector<Problem> problems;
 };
 
 // What a front end does while the run works. Each call comes at its step of the run:
@@ -60,8 +63,9 @@ class RunListener {
     virtual void EntryStarted(int index, int last, int progress) = 0;
     // The case mode for the entry about to be renamed, read afresh for each one.
     virtual int CaseIndex() = 0;
-    // What became of the rename of Path to NewPath, right after it was requested;
-    // entries for which no mode is selected get no call.
+    // What became of the rename of the entry at Path, as it is on disk at its turn, to
+    // NewPath, right after it was requested; entries for which no mode is selected get
+    // no call.
     virtual void EntryFinished(const QString& path, const QString& newPath,
                                const RenameResult& result) {
         (void)path, (void)newPath, (void)result;
@@ -69,10 +73,22 @@ class RunListener {
     virtual void PhaseEnded(RunPhase phase) = 0;
 };
 
-// Runs the file phase and then the folder phase of Request: each lists its entries
-// below the folder (recursively when asked), orders them by the user's collation and
-// renames each one to CaseChangedPath through the safe rename, never leaving the
-// folder. Names the listing could not read as text, and folders it could not read,
-// are reported as failures. Never fails as a whole: every outcome is in the report.
-RunReport RunCaseChange(const RunRequest& request, RunListener& listener);
-RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem);
+// The entries of Request in the order of the run: each phase's list below the folder
+// (recursively when asked), ordered by the user's collation.
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem());
+
+// Runs the file phase and then the folder phase of Request: each renames the entries of
+// its list, inside the folder that holds it as that folder is named on disk at that
+// moment, to CaseChangedName of its last component, through the safe rename. Nothing
+// above the chosen folder is looked at beyond opening it. Without Lists the run lists
+// the entries itself, each phase when it starts. Never fails as a whole: every outcome
+// is in the report.
+RunReport RunCaseChange(const RunRequest& request, RunListener& listener,
+                        FileSystem& fileSystem = SystemFileSystem(),
+                        const RunLists* lists = nullptr);
+
+// Why a name could not be changed, as a phrase in Swedish or English. Holder is the
+// path of the entry that has the name, or of the temporary name, where the code has one.
+QString FailureReasonText(FailureCode code, const QString& systemText, const QString& holder,
+                          bool swedish);
+QString FailureReasonText(const RunFailure& failure, bool swedish);

@@ -4,9 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include <QFile>
 #include <QHash>
 
+#include "core/case_rules.h"
+#include "core/names.h"
 #include "core/text.h"
 
 namespace {
@@ -49,8 +50,7 @@ class OverlayFileSystem : public FileSystem {
         return opened;
     }
 
-    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, bool followLink,
-                           Folder* folder) override {
+    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
         const OverlayFolder& overlay = AsOverlay(parent);
         QByteArray diskName = name;
         // A folder that no rename has touched answers as the disk does, even where it
@@ -64,18 +64,22 @@ class OverlayFileSystem : public FileSystem {
             diskName = names->diskNameOf.value(*found);
         }
         Folder disk;
-        const FsResult opened = disk_.OpenSubfolder(overlay.disk, diskName, followLink, &disk);
+        const FsResult opened = disk_.OpenSubfolder(overlay.disk, diskName, &disk);
         if (opened.ok()) {
             *folder = std::make_shared<OverlayFolder>(disk, overlay.key + '/' + diskName);
         }
         return opened;
     }
 
-    FsResult ListNames(const Folder& folder, QList<QByteArray>* list) override {
+    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
+        const OverlayFolder& overlay = AsOverlay(folder);
+        if (!folders_.contains(overlay.key)) return disk_.ListEntries(overlay.disk, entries);
         Names* names = nullptr;
-        const FsResult read = NamesOf(AsOverlay(folder), &names);
+        const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
-        *list = names->diskNameOf.keys();
+        entries->clear();
+        for (auto it = names->diskNameOf.constBegin(); it != names->diskNameOf.constEnd(); ++it)
+            entries->push_back({it.key(), names->kindOf.value(it.value())});
         return {};
     }
 
@@ -99,8 +103,8 @@ class OverlayFileSystem : public FileSystem {
         return Move(folder, from, to, true);
     }
 
-    bool LosesRenamedFolderContents(const Folder& folder) override {
-        return disk_.LosesRenamedFolderContents(AsOverlay(folder).disk);
+    FolderTraits TraitsOf(const Folder& folder) override {
+        return disk_.TraitsOf(AsOverlay(folder).disk);
     }
 
     // Forgets the last rename and the last conflict, before the next request.
@@ -119,6 +123,7 @@ class OverlayFileSystem : public FileSystem {
   private:
     struct Names {
         QHash<QByteArray, QByteArray> diskNameOf;  // name now -> name on disk
+        QHash<QByteArray, EntryKind> kindOf;       // name on disk -> what it is
         bool ignoresCase = false;
     };
 
@@ -126,13 +131,13 @@ class OverlayFileSystem : public FileSystem {
     // name's other spelling, absent from the listing, answers a lookup.
     bool IgnoresCase(const Folder& disk, const QHash<QByteArray, QByteArray>& diskNames) {
         for (auto it = diskNames.constBegin(); it != diskNames.constEnd(); ++it) {
-            const QString text = QFile::decodeName(it.key());
+            const QString text = NameForDisplay(it.key());
             QString other = UpperText(text);
             if (other == text) other = LowerText(text);
             if (other == text) continue;
-            const QByteArray spelling = QFile::encodeName(other);
+            const QByteArray spelling = EncodeName(other);
             if (diskNames.contains(spelling)) continue;
-            EntryKind kind = EntryKind::Other;
+            EntryKind kind = EntryKind::File;
             return disk_.Lookup(disk, spelling, &kind).ok();
         }
         return false;
@@ -141,12 +146,15 @@ class OverlayFileSystem : public FileSystem {
     FsResult NamesOf(const OverlayFolder& folder, Names** names) {
         auto it = folders_.find(folder.key);
         if (it == folders_.end()) {
-            QList<QByteArray> list;
-            const FsResult read = disk_.ListNames(folder.disk, &list);
+            std::vector<RawEntry> list;
+            const FsResult read = disk_.ListEntries(folder.disk, &list);
             if (!read.ok()) return read;
             Names fresh;
-            fresh.diskNameOf.reserve(list.size());
-            for (const QByteArray& name : list) fresh.diskNameOf.insert(name, name);
+            fresh.diskNameOf.reserve(static_cast<qsizetype>(list.size()));
+            for (const RawEntry& entry : list) {
+                fresh.diskNameOf.insert(entry.name, entry.name);
+                fresh.kindOf.insert(entry.name, entry.kind);
+            }
             fresh.ignoresCase = IgnoresCase(folder.disk, fresh.diskNameOf);
             it = folders_.insert(folder.key, std::move(fresh));
         }
@@ -158,9 +166,9 @@ class OverlayFileSystem : public FileSystem {
     static std::optional<QByteArray> Find(const Names& names, const QByteArray& name) {
         if (names.diskNameOf.contains(name)) return name;
         if (!names.ignoresCase) return std::nullopt;
-        const QString text = QFile::decodeName(name);
+        const QString text = NameForDisplay(name);
         for (auto it = names.diskNameOf.constBegin(); it != names.diskNameOf.constEnd(); ++it) {
-            if (EqualIgnoringCase(QFile::decodeName(it.key()), text)) return it.key();
+            if (EqualIgnoringCase(NameForDisplay(it.key()), text)) return it.key();
         }
         return std::nullopt;
     }
@@ -247,7 +255,8 @@ RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& dis
     OverlayFileSystem overlay(disk);
     PlanListener listener(caseIndex, overlay);
     RunPlan plan;
-    plan.report = RunCaseChange(request, listener, overlay);
+    plan.lists = ListRun(request, disk);
+    plan.report = RunCaseChange(request, listener, overlay, &plan.lists);
     plan.entries = std::move(listener.entries);
     return plan;
 }

@@ -33,6 +33,7 @@ struct PlannedEntry {
 };
 
 struct RunPlan {
+    RunLists lists;                     // the entries, as listed; a run given them does the plan
     std::vector<PlannedEntry> entries;  // every rename request, in the run's order
     RunReport report;                   // the report the run would give
 };

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/case_table.h"
+#include "core/case_rules.h"
 #include "core/path_separator.h"
 
 namespace {

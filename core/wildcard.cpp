@@ -1,6 +1,6 @@
 #include "core/wildcard.h"
 
-#include "core/case_table.h"
+#include "core/case_rules.h"
 
 namespace {
 

@@ -258,7 +258,7 @@ std::pair<QString, QString> FailureSummary(const RunReport& report) {
     QStringList lines;
     for (const RunFailure& failure : report.failures) {
         lines.append(DisplayPath(failure.path) + QStringLiteral(": ") +
-                     FailureReasonText(failure.reason, IsSwedish()));
+                     FailureReasonText(failure, IsSwedish()));
     }
     return {summary, lines.join(u'\n')};
 }

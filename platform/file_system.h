@@ -1,20 +1,22 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-// The few operations on folders and names that the safe rename needs. Abstract so
-// that tests can put a file system of their own (one that answers success and does
-// nothing, say) in front of the real one. Names are single path components in the
-// system's own bytes; paths are whole paths in the system's own bytes.
+// The operations on folders and names that the listing and the rename need, all of
+// them relative to an open folder. Abstract so that tests can put a file system of
+// their own (one that ignores case, refuses a listing or answers success and does
+// nothing) in place of the real one. Names are single path components in the system's
+// own bytes.
 
 // How an operation ended.
 enum class FsStatus {
     Ok,
-    NotFound,      // no entry by that name, or a folder of the path is missing
+    NotFound,      // no entry by that name
     Exists,        // the target name is taken
     NotSupported,  // the file system cannot do this (a rename that refuses to replace)
     NotFolder,     // the entry is not a folder, or is a link that was not followed
@@ -28,8 +30,8 @@ struct FsResult {
     bool ok() const { return status == FsStatus::Ok; }
 };
 
-// An open folder. The implementation that opened it releases it when the last
-// copy of its pointer goes.
+// An open folder. It stays the same folder when it or a folder above it is renamed.
+// The implementation that opened it releases it when the last copy of its pointer goes.
 class FolderHandle {
   public:
     virtual ~FolderHandle() = default;
@@ -37,7 +39,29 @@ class FolderHandle {
 using Folder = std::shared_ptr<FolderHandle>;
 
 // What an entry is, seen without following a link as the last component.
-enum class EntryKind { Folder, LinkToFolder, Other };
+enum class EntryKind {
+    File,          // a regular file, or anything not listed below
+    Folder,        // a folder
+    LinkToFolder,  // a symbolic link that leads to a folder
+    Link,          // a symbolic link that leads to anything else, or nowhere
+    Device,        // a character or block device, a FIFO or a socket
+};
+
+// One entry of a folder, as the enumeration gives it.
+struct RawEntry {
+    QByteArray name;
+    EntryKind kind = EntryKind::File;
+};
+
+// What the rename must know of the file system that holds a folder.
+struct FolderTraits {
+    // Renames are made by the kernel's own driver, which changes the name whenever it
+    // answers success (ext4, xfs, btrfs, tmpfs and the like): no check afterwards.
+    bool faithful = false;
+    // The driver is known to lose the contents of a renamed folder, or cannot be
+    // identified: only empty folders are renamed there.
+    bool losesFolderContents = false;
+};
 
 class FileSystem {
   public:
@@ -47,14 +71,15 @@ class FileSystem {
     // following links. Fails with NotFound or NotFolder when path names no folder.
     virtual FsResult OpenFolder(const QByteArray& path, Folder* folder) = 0;
 
-    // Opens the folder name inside parent; when followLink is false, a link as name
+    // Opens the folder name inside parent, never following a link: a link as name
     // fails with NotFolder. Fails with NotFound when there is no such entry.
-    virtual FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, bool followLink,
+    virtual FsResult OpenSubfolder(const Folder& parent, const QByteArray& name,
                                    Folder* folder) = 0;
 
-    // Stores in *names the names of every entry of folder except "." and "..", in the
-    // system's order. Fails when the folder cannot be read.
-    virtual FsResult ListNames(const Folder& folder, QList<QByteArray>* names) = 0;
+    // Stores in *entries every entry of folder except "." and "..", in the system's
+    // order. Fails when the folder cannot be read to its end; the entries read before
+    // are kept.
+    virtual FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) = 0;
 
     // Stores in *kind what the entry that answers to name inside folder is. Fails
     // with NotFound when no entry answers to it (on a file system that ignores case,
@@ -70,18 +95,17 @@ class FileSystem {
     // entry that answers to to. Callers check first.
     virtual FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) = 0;
 
-    // True where the driver of folder's file system is known to lose the contents of
-    // a folder that is renamed (fusefat 0.1a does); false elsewhere and when it cannot
-    // tell.
-    virtual bool LosesRenamedFolderContents(const Folder& folder) = 0;
+    // What the rename must know of the file system that holds folder.
+    virtual FolderTraits TraitsOf(const Folder& folder) = 0;
 
-    // True where folder lies on a file system whose renames are made by the kernel's
-    // own driver, which changes the name whenever it answers success (ext4, xfs, btrfs,
-    // tmpfs and the like), so that a rename needs no check afterwards; false elsewhere,
-    // FUSE drivers among them, and when it cannot tell.
-    virtual bool RenamesAreFaithful(const Folder& folder) {
-        (void)folder;
-        return false;
+    // The names of every entry of folder, as ListEntries gives them.
+    FsResult ListNames(const Folder& folder, QList<QByteArray>* names) {
+        std::vector<RawEntry> entries;
+        const FsResult listed = ListEntries(folder, &entries);
+        names->clear();
+        names->reserve(static_cast<qsizetype>(entries.size()));
+        for (RawEntry& entry : entries) names->append(std::move(entry.name));
+        return listed;
     }
 };
 

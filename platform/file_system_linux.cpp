@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include "platform/fuse_drivers.h"
+
 namespace {
 
 constexpr long kFuseMagic = 0x65735546;
@@ -62,19 +64,77 @@ FsResult OpenedFolder(int fd, Folder* folder) {
     return {};
 }
 
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    if (S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode))
+        return EntryKind::Device;
+    return EntryKind::File;
+}
+
+// What the entry Name of the folder Fd is: from the type the enumeration reports where
+// it reports one, else from lstat; a link is told apart by what it leads to.
+EntryKind KindOf(int fd, const char* name, unsigned char type) {
+    EntryKind kind = EntryKind::File;
+    switch (type) {
+        case DT_DIR:
+            return EntryKind::Folder;
+        case DT_REG:
+            return EntryKind::File;
+        case DT_CHR:
+        case DT_BLK:
+        case DT_FIFO:
+        case DT_SOCK:
+            return EntryKind::Device;
+        case DT_LNK:
+            kind = EntryKind::Link;
+            break;
+        default: {
+            struct stat info;
+            if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::File;
+            kind = KindOfMode(info.st_mode);
+            break;
+        }
+    }
+    struct stat target;
+    if (kind == EntryKind::Link && ::fstatat(fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+        return EntryKind::LinkToFolder;
+    return kind;
+}
+
+// The file system type that the mount table gives for the device of Fd, such as
+// "fuse.fusefat"; empty when it cannot tell.
+QByteArray MountType(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return {};
+    const QByteArray device =
+        QByteArray::number(major(info.st_dev)) + ':' + QByteArray::number(minor(info.st_dev));
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly)) return {};
+    for (QByteArray line = mounts.readLine(); !line.isEmpty(); line = mounts.readLine()) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() > 2 && fields.at(2) == device && separator > 0 &&
+            separator + 1 < fields.size()) {
+            return fields.at(separator + 1);
+        }
+    }
+    return {};
+}
+
 class PosixFileSystem : public FileSystem {
   public:
     FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
         return OpenedFolder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder);
     }
 
-    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, bool followLink,
-                           Folder* folder) override {
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-        return OpenedFolder(::openat(FdOf(parent), name.constData(), flags), folder);
+    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
+        return OpenedFolder(::openat(FdOf(parent), name.constData(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW),
+                            folder);
     }
 
-    FsResult ListNames(const Folder& folder, QList<QByteArray>* names) override {
+    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
         // A fresh open file description, so that reading never moves the offset of
         // the folder's own descriptor and every listing starts at the beginning.
         const int fd = ::openat(FdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -85,14 +145,15 @@ class PosixFileSystem : public FileSystem {
             ::close(fd);
             return FromErrno(error);
         }
-        names->clear();
+        entries->clear();
         for (;;) {
             errno = 0;
             const dirent* entry = ::readdir(dir);
             if (entry == nullptr) break;
             const char* name = entry->d_name;
-            if (::strcmp(name, ".") == 0 || ::strcmp(name, "..") == 0) continue;
-            names->append(QByteArray(name));
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            entries->push_back({QByteArray(name), KindOf(fd, name, entry->d_type)});
         }
         const int error = errno;
         ::closedir(dir);
@@ -105,14 +166,10 @@ class PosixFileSystem : public FileSystem {
         if (::fstatat(FdOf(folder), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             return FromErrno(errno);
         }
-        if (S_ISDIR(info.st_mode)) {
-            *kind = EntryKind::Folder;
-        } else if (S_ISLNK(info.st_mode) &&
-                   ::fstatat(FdOf(folder), name.constData(), &info, 0) == 0 &&
-                   S_ISDIR(info.st_mode)) {
+        *kind = KindOfMode(info.st_mode);
+        if (*kind == EntryKind::Link && ::fstatat(FdOf(folder), name.constData(), &info, 0) == 0 &&
+            S_ISDIR(info.st_mode)) {
             *kind = EntryKind::LinkToFolder;
-        } else {
-            *kind = EntryKind::Other;
         }
         return {};
     }
@@ -136,7 +193,7 @@ class PosixFileSystem : public FileSystem {
         return FromErrno(errno);
     }
 
-    bool RenamesAreFaithful(const Folder& folder) override {
+    FolderTraits TraitsOf(const Folder& folder) override {
         // File system types whose kernel drivers rename for real.
         static const unsigned long kFaithful[] = {
             0xEF53,      // ext2, ext3, ext4
@@ -146,37 +203,21 @@ class PosixFileSystem : public FileSystem {
             0xF2F52010,  // f2fs
             0x794C7630,  // overlayfs
         };
+        FolderTraits traits;
         struct statfs fileSystem;
-        if (::fstatfs(FdOf(folder), &fileSystem) != 0) return false;
-        for (const unsigned long type : kFaithful) {
-            if (static_cast<unsigned long>(fileSystem.f_type) == type) return true;
+        if (::fstatfs(FdOf(folder), &fileSystem) != 0) {
+            traits.losesFolderContents = true;
+            return traits;
         }
-        return false;
-    }
-
-    bool LosesRenamedFolderContents(const Folder& folder) override {
-        struct statfs fileSystem;
-        struct stat info;
-        const int fd = FdOf(folder);
-        if (::fstatfs(fd, &fileSystem) != 0 || fileSystem.f_type != kFuseMagic ||
-            ::fstat(fd, &info) != 0) {
-            return false;
+        const auto type = static_cast<unsigned long>(fileSystem.f_type);
+        for (const unsigned long faithful : kFaithful) {
+            if (type == faithful) traits.faithful = true;
         }
-        // The driver of a FUSE mount is named in its file system type, "fuse.<name>",
-        // on the mount's line of the mount table.
-        const QByteArray device =
-            QByteArray::number(major(info.st_dev)) + ':' + QByteArray::number(minor(info.st_dev));
-        QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-        if (!mounts.open(QIODevice::ReadOnly)) return false;
-        for (QByteArray line = mounts.readLine(); !line.isEmpty(); line = mounts.readLine()) {
-            const QList<QByteArray> fields = line.trimmed().split(' ');
-            const qsizetype separator = fields.indexOf("-");
-            if (fields.size() > 2 && fields.at(2) == device && separator > 0 &&
-                separator + 1 < fields.size()) {
-                return fields.at(separator + 1) == "fuse.fusefat";
-            }
+        if (type == kFuseMagic) {
+            traits.losesFolderContents =
+                FaultsOfFuseDriver(MountType(FdOf(folder))).losesFolderContents;
         }
-        return false;
+        return traits;
     }
 };
 

@@ -15,8 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "core/listing.h"
+#include "core/names.h"
 #include "core/wildcard.h"
-#include "platform/directory.h"
+#include "platform/file_system.h"
 #include "printers.h"
 
 namespace {
@@ -47,7 +48,7 @@ class Tree {
 
     // Adds an entry whose path is given as bytes, valid UTF-8 or not.
     void AddRaw(const QByteArray& relative) const {
-        const QByteArray path = PathBytes(Root()) + '/' + relative;
+        const QByteArray path = EncodeName(Root()) + '/' + relative;
         raw_.push_back(path);
         if (relative.endsWith('/')) {
             ASSERT_EQ(mkdir(path.constData(), 0755), 0) << path.constData();
@@ -59,7 +60,7 @@ class Tree {
     }
 
     void Link(const char* relative, const QByteArray& target) const {
-        const QByteArray path = PathBytes(Root()) + '/' + relative;
+        const QByteArray path = EncodeName(Root()) + '/' + relative;
         ASSERT_EQ(symlink(target.constData(), path.constData()), 0) << relative;
     }
 
@@ -178,7 +179,7 @@ TEST(ListingTest, SkipFlagsLeaveOutEntriesAndPruneFolders) {
     Tree tree;
     tree.Add({"plain.txt", ".hidden.txt", ".cache/", ".cache/inner.txt", ".cache/deeper/", "shown/",
               "shown/.dot/"});
-    const QByteArray fifo = PathBytes(tree.Path("pipe"));
+    const QByteArray fifo = EncodeName(tree.Path("pipe"));
     ASSERT_EQ(mkfifo(fifo.constData(), 0644), 0);
     const struct {
         bool skipHidden;
@@ -225,7 +226,7 @@ TEST(ListingTest, MissingOrEmptyFoldersGiveNothing) {
     const QString missing = tree.Path("missing");
     EXPECT_TRUE(ListFiles(missing, "*.*", true, false, false, false, &problems).isEmpty());
     EXPECT_TRUE(ListFolders(missing, "*.*", true, false, false, false).isEmpty());
-    EXPECT_EQ(problems.unreadableFolders, QList<QByteArray>{PathBytes(missing)});
+    EXPECT_EQ(problems.unreadableFolders, QList<QByteArray>{EncodeName(missing)});
     EXPECT_TRUE(problems.undecodableNames.isEmpty());
 }
 
@@ -250,12 +251,15 @@ TEST(ListingTest, LinksToFoldersAreListedButNotEntered) {
     EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false)),
               tree.Full({"dangling", "outside/secret.txt", "real/f.txt", "real/file-link"}));
 
-    const FolderContents contents = ReadFolder(tree.Path("real"));
-    ASSERT_TRUE(contents.readable);
-    for (const DirectoryEntry& entry : contents.entries) {
-        const bool isBack = entry.name == "back";
-        EXPECT_EQ(entry.attributes.link, entry.name != "f.txt") << entry.name.toStdString();
-        EXPECT_EQ(entry.attributes.directory, isBack) << entry.name.toStdString();
+    Folder real;
+    ASSERT_TRUE(SystemFileSystem().OpenFolder(EncodeName(tree.Path("real")), &real).ok());
+    std::vector<RawEntry> entries;
+    ASSERT_TRUE(SystemFileSystem().ListEntries(real, &entries).ok());
+    for (const RawEntry& entry : entries) {
+        const EntryKind expected = entry.name == "back"    ? EntryKind::LinkToFolder
+                                   : entry.name == "f.txt" ? EntryKind::File
+                                                           : EntryKind::Link;
+        EXPECT_EQ(entry.kind, expected) << entry.name.toStdString();
     }
 }
 
@@ -269,7 +273,7 @@ TEST(ListingTest, NamesThatAreNotUtf8AreReportedNotListed) {
     tree.AddRaw(
         "\xef\xbb\xbf"
         "bom.txt");  // valid UTF-8: a name that begins with U+FEFF
-    const QByteArray root = PathBytes(tree.Root()) + '/';
+    const QByteArray root = EncodeName(tree.Root()) + '/';
 
     ListingProblems files;
     EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false, &files)),

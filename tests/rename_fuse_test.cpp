@@ -3,7 +3,9 @@
 // entry whose name differs only in case, and give one file different inode numbers
 // under different spellings. Each test mounts its own image and unmounts it in every
 // outcome; without FUSE, the tools or root, the tests are skipped with the reason.
+#include "core/names.h"
 #include "core/rename.h"
+#include "core/run_engine.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,44 +164,38 @@ class FuseRenameTest : public ::testing::TestWithParam<Kind> {
     std::unique_ptr<FuseImage> image_;
 };
 
-TEST_P(FuseRenameTest, CaseOnlyRenamesChangeTheNameOnDisk) {
+// Records nothing; the run's report says what happened.
+class UpperCaseListener : public RunListener {
+  public:
+    void PhaseStarted(RunPhase) override {}
+    void EntryStarted(int, int, int) override {}
+    int CaseIndex() override { return kCaseUpper; }
+    void PhaseEnded(RunPhase) override {}
+};
+
+TEST_P(FuseRenameTest, CaseOnlyRenamesOfFilesAndFolders) {
     const bool fat = GetParam() == Kind::Fat;
     ASSERT_TRUE(QDir().mkpath(Path("data/sub")));
     ASSERT_TRUE(QDir().mkpath(Path("empty")));
     WriteFile(Path("notes.txt"), "notes");
+    WriteFile(Path("NAMED.TXT"), "named");
     WriteFile(Path("data/sub/photo.jpg"), "photo");
     // The new spelling already answers: it is the entry itself.
     ASSERT_TRUE(Exists(Path("NOTES.TXT")));
-    SafeRenamer renamer(SystemFileSystem(), Path(""));
-    const QString upper = Path("").toUpper();
+
+    UpperCaseListener listener;
+    const RunReport report = RunCaseChange({Path(""), true, true, true}, listener);
+
     // fusefat 0.1a empties every folder it renames (fsck then reclaims the orphaned
     // clusters), so only empty folders are renamed there.
-    const RenameOutcome fullFolder = fat ? RenameOutcome::Failed : RenameOutcome::Renamed;
-    struct {
-        const char* oldPath;
-        const char* newPath;
-        RenameOutcome outcome;
-    } const cases[] = {
-        {"notes.txt", "NOTES.TXT", RenameOutcome::Renamed},
-        {"NOTES.TXT", "NOTES.TXT", RenameOutcome::Unchanged},
-        {"data/sub/photo.jpg", "DATA/SUB/Photo.JPG", RenameOutcome::Renamed},
-        {"empty/", "EMPTY/", RenameOutcome::Renamed},
-        // Folders before the entries inside them, with whole paths converted.
-        {"data/", "DATA/", fullFolder},
-        {"data/sub/", "DATA/SUB/", fullFolder},
-        {"data/sub/Photo.JPG", "DATA/SUB/PHOTO.JPG", RenameOutcome::Renamed},
-    };
-    for (const auto& c : cases) {
-        const RenameResult result = renamer.Rename(Path(QString::fromUtf8(c.oldPath)),
-                                                   upper + QString::fromUtf8(c.newPath));
-        EXPECT_EQ(c.outcome, result.outcome) << c.oldPath << ": " << result.reason.toStdString();
-        if (c.outcome == RenameOutcome::Failed) {
-            EXPECT_EQ("the driver of this file system loses the contents of a renamed folder",
-                      result.reason)
-                << c.oldPath;
-        }
+    EXPECT_EQ(report.renamed, fat ? 3 : 5);
+    EXPECT_EQ(report.unchanged, 1);
+    ASSERT_EQ(report.failures.size(), fat ? 2u : 0u);
+    for (const RunFailure& failure : report.failures) {
+        EXPECT_EQ(failure.code, FailureCode::FolderContentsAtRisk) << failure.path.toStdString();
     }
-    EXPECT_EQ(fat ? "EMPTY|NOTES.TXT|data" : "DATA|EMPTY|NOTES.TXT", Text(Names(Path(""))));
+    EXPECT_EQ(fat ? "EMPTY|NAMED.TXT|NOTES.TXT|data" : "DATA|EMPTY|NAMED.TXT|NOTES.TXT",
+              Text(Names(Path(""))));
     EXPECT_EQ(fat ? "sub" : "SUB", Text(Names(Path("data"))));
     EXPECT_EQ("PHOTO.JPG", Text(Names(Path("data/sub"))));
     EXPECT_EQ("notes", ReadFile(Path("NOTES.TXT")));
@@ -210,15 +206,17 @@ TEST_P(FuseRenameTest, NeverReplacesAnEntryWhoseNameDiffersInCase) {
     WriteFile(Path("b.txt"), "b");
     WriteFile(Path("other.txt"), "other");
     WriteFile(Path("c.txt"), "c");
-    SafeRenamer renamer;
+    FileSystem& fs = SystemFileSystem();
+    Folder folder;
+    ASSERT_TRUE(fs.OpenFolder(EncodeName(Path("")), &folder).ok());
+    const FolderTraits traits = fs.TraitsOf(folder);
 
     // A plain rename here would replace b.txt, which answers to "B.TXT".
-    const RenameResult result = renamer.Rename(Path("other.txt"), Path("B.TXT"));
-    EXPECT_EQ(RenameOutcome::Failed, result.outcome);
-    EXPECT_EQ("a different entry already has that name", result.reason);
-    const RenameResult exact = renamer.Rename(Path("other.txt"), Path("c.txt"));
-    EXPECT_EQ(RenameOutcome::Failed, exact.outcome);
-    EXPECT_EQ("a different entry already has that name", exact.reason);
+    const RenameResult result = RenameInFolder(fs, folder, traits, "other.txt", "B.TXT", false);
+    EXPECT_EQ(FailureCode::Taken, result.code);
+    EXPECT_EQ("b.txt", result.holder);
+    const RenameResult exact = RenameInFolder(fs, folder, traits, "other.txt", "c.txt", false);
+    EXPECT_EQ(FailureCode::Taken, exact.code);
 
     EXPECT_EQ("b.txt|c.txt|other.txt", Text(Names(Path(""))));
     EXPECT_EQ("b", ReadFile(Path("b.txt")));
@@ -226,8 +224,8 @@ TEST_P(FuseRenameTest, NeverReplacesAnEntryWhoseNameDiffersInCase) {
     EXPECT_EQ("c", ReadFile(Path("c.txt")));
 
     // A free name is taken by the check before the rename.
-    const RenameResult free = renamer.Rename(Path("other.txt"), Path("d.txt"));
-    EXPECT_EQ(RenameOutcome::Renamed, free.outcome) << free.reason.toStdString();
+    const RenameResult free = RenameInFolder(fs, folder, traits, "other.txt", "d.txt", false);
+    EXPECT_EQ(RenameOutcome::Renamed, free.outcome);
     EXPECT_EQ("b.txt|c.txt|d.txt", Text(Names(Path(""))));
 }
 

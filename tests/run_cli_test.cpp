@@ -154,8 +154,9 @@ TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPla
     EXPECT_EQ(Lines(run.out), (QStringList{
                                   "Plan: 4 to rename, 1 unchanged, 2 would fail.",
                                   "Renamed: 4, unchanged: 1, failed: 2.",
-                                  d + "/top/sub/B.txt: a different entry already has that name",
-                                  d + "/a.TXT: a different entry already has that name",
+                                  d + "/top/sub/B.txt: a different entry, b.txt, already has "
+                                      "that name",
+                                  d + "/a.TXT: a different entry, a.txt, already has that name",
                               }))
         << run.out.toStdString();
     // A.TXT, first in the run's order, won the name a.txt; a.TXT kept its own.

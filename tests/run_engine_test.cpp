@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "printers.h"
 #include "test_tree.h"
 
 #include <QDir>
@@ -43,32 +44,37 @@ class RecordingListener : public RunListener {
     int caseIndex_;
 };
 
-TEST(CaseChangedPath, RenameRulesOfEachMode) {
+TEST(CaseChangedName, RenameRulesOfEachMode) {
     struct {
         int mode;
-        RunPhase phase;
-        const char* entry;
+        bool folder;
+        const char* name;
         const char* expected;
     } cases[] = {
-        {kCaseCorrect, RunPhase::Files, "/d/readme", "/d/Readme"},
-        {kCaseCorrect, RunPhase::Files, "/d/REPORT.final.docx", "/d/Report.Final.DOCX"},
-        {kCaseCorrect, RunPhase::Files, "/d/my_photo-final(2).jpeg", "/d/My_Photo-Final(2).JPEG"},
-        {kCaseCorrect, RunPhase::Files, "/d/.profile", "/d/.PROFILE"},
-        {kCaseCorrect, RunPhase::Files, "/d/photo.jpg", "/d/Photo.JPG"},
-        {kCaseCorrect, RunPhase::Files, "/data/x.y/NAME", "/data/x.y/Name"},
-        {kCaseCorrect, RunPhase::Folders, "/data/old stuff/", "/Data/Old Stuff/"},
-        {kCaseUpper, RunPhase::Files, "/data/notes.txt", "/DATA/NOTES.TXT"},
-        {kCaseUpper, RunPhase::Folders, "/data/sub/", "/DATA/SUB/"},
-        {kCaseLower, RunPhase::Folders, "/Work/Sub/", "/work/sub/"},
-        {kCaseLower, RunPhase::Files, "/Work/ÅSA.TXT", "/work/åsa.txt"},
+        {kCaseCorrect, false, "readme", "Readme"},
+        {kCaseCorrect, false, "REPORT.final.docx", "Report.Final.DOCX"},
+        {kCaseCorrect, false, "my_photo-final(2).jpeg", "My_Photo-Final(2).JPEG"},
+        {kCaseCorrect, false, ".profile", ".PROFILE"},
+        {kCaseCorrect, false, "photo.jpg", "Photo.JPG"},
+        {kCaseCorrect, true, "old stuff", "Old Stuff"},
+        {kCaseCorrect, true, "x.y", "X.Y"},
+        {kCaseUpper, false, "notes.txt", "NOTES.TXT"},
+        {kCaseUpper, true, "sub", "SUB"},
+        {kCaseLower, true, "Sub", "sub"},
+        {kCaseLower, false, "ÅSA.TXT", "åsa.txt"},
+        // Greek letters with iota subscript pair with their one-unit capitals.
+        {kCaseUpper, false, "ᾳ.txt", "ᾼ.TXT"},
+        {kCaseLower, false, "ᾼ.TXT", "ᾳ.txt"},
+        {kCaseUpper, false, "ᾀᾐᾠῃῳ", "ᾈᾘᾨῌῼ"},
+        {kCaseLower, false, "ᾏᾟᾯ", "ᾇᾗᾧ"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QString::fromUtf8(c.expected),
-                  CaseChangedPath(QString::fromUtf8(c.entry), c.mode, c.phase))
-            << c.entry;
+                  CaseChangedName(QString::fromUtf8(c.name), c.mode, c.folder))
+            << c.name;
     }
-    EXPECT_EQ(std::nullopt, CaseChangedPath("/d/x", kCaseNone, RunPhase::Files));
-    EXPECT_EQ(std::nullopt, CaseChangedPath("/d/x", 3, RunPhase::Folders));
+    EXPECT_EQ(std::nullopt, CaseChangedName("x", kCaseNone, false));
+    EXPECT_EQ(std::nullopt, CaseChangedName("x", 3, true));
 }
 
 // The rename examples on disk: only the last component changes, and the chosen folder
@@ -147,7 +153,8 @@ TEST(RunCaseChange, RecursiveTreeInEachMode) {
         RecordingListener listener(c.mode);
         const RunReport report = RunCaseChange({top + "/", true, true, true}, listener);
         for (const RunFailure& f : report.failures)
-            ADD_FAILURE() << f.path.toStdString() << ": " << f.reason.toStdString();
+            ADD_FAILURE() << f.path.toStdString() << ": "
+                          << FailureReasonText(f, false).toStdString();
         EXPECT_EQ(c.after, Tree(top));
         EXPECT_TRUE(QFileInfo::exists(top)) << "the chosen folder keeps its name";
         // Contents travel with their names.
@@ -166,17 +173,13 @@ TEST(RunCaseChange, TwoNamesConvertingToOneKeepBothFiles) {
     WriteFile(temp.path() + "/a.TXT", "lower");
     RecordingListener listener(kCaseLower);
     const RunReport report = RunCaseChange({temp.path(), false, true, false}, listener);
-    ASSERT_EQ(1u, report.failures.size());
+    // A.txt comes first in the run's order and takes the name; a.TXT keeps its own.
     EXPECT_EQ(1, report.renamed);
-    const QStringList after = Tree(temp.path());
-    ASSERT_EQ(2, after.size());
-    EXPECT_TRUE(after.contains("a.txt"));
-    const QString kept = report.failures[0].path.mid(temp.path().size() + 1);
-    EXPECT_TRUE(after.contains(kept)) << kept.toStdString();
-    QStringList contents = {QString(ReadFile(temp.path() + "/a.txt")),
-                            QString(ReadFile(temp.path() + "/" + kept))};
-    contents.sort();
-    EXPECT_EQ((QStringList{"lower", "upper"}), contents);
+    EXPECT_EQ((QStringList{"a.TXT=lower", "a.txt=upper"}), Snapshot(temp.path()));
+    ASSERT_EQ(1u, report.failures.size());
+    EXPECT_EQ(temp.path() + "/a.TXT", report.failures[0].path);
+    EXPECT_EQ(FailureCode::Taken, report.failures[0].code);
+    EXPECT_EQ(temp.path() + "/a.txt", report.failures[0].holder);
 }
 
 TEST(RunCaseChange, EntryThatVanishesIsReportedAndTheRunGoesOn) {

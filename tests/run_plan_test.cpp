@@ -29,7 +29,8 @@ const char* OutcomeName(RenameOutcome outcome) {
 std::string Line(const EntryOutcome& outcome) {
     return (outcome.path + QStringLiteral(" -> ") + outcome.newPath + QStringLiteral(" : ") +
             QLatin1String(OutcomeName(outcome.result.outcome)) + QStringLiteral(" ") +
-            outcome.result.reason)
+            QString::number(static_cast<int>(outcome.result.code)) + outcome.result.systemText +
+            QString::fromUtf8(outcome.result.holder))
         .toStdString();
 }
 
@@ -84,7 +85,9 @@ TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
         ASSERT_EQ(plan.report.failures.size(), report.failures.size()) << input;
         for (std::size_t i = 0; i < report.failures.size(); ++i) {
             EXPECT_EQ(plan.report.failures[i].path, report.failures[i].path) << input;
-            EXPECT_EQ(plan.report.failures[i].reason, report.failures[i].reason) << input;
+            EXPECT_EQ(FailureReasonText(plan.report.failures[i], false),
+                      FailureReasonText(report.failures[i], false))
+                << input;
         }
         // Nothing was lost: as many entries as before, every file with its contents.
         EXPECT_EQ(Snapshot(temp.path()).size(), before.size()) << input;
@@ -131,7 +134,8 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
     EXPECT_EQ(find(root + "already.txt")->outcome.result.outcome, RenameOutcome::Unchanged);
 
     // Each folder is renamed before its subfolders, and the subfolders are still found.
-    const QStringList chain = {root + "Top/", root + "Top/Sub/", root + "Top/Sub/Deep/"};
+    // Each is named as it is on disk at its turn, below its renamed parents.
+    const QStringList chain = {root + "Top/", root + "top/Sub/", root + "top/sub/Deep/"};
     for (int i = 0; i < chain.size(); ++i) {
         const PlannedEntry* entry = find(chain[i]);
         ASSERT_TRUE(entry) << chain[i].toStdString();
@@ -140,13 +144,14 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
             EXPECT_LT(index(chain[i - 1]), index(chain[i]));
         }
     }
-    EXPECT_EQ(find(root + "Top/Sub/Deep/")->outcome.newPath, root.toLower() + "top/sub/deep/");
-    // A file below two folders that differ only in case cannot be told which one.
-    const PlannedEntry* ambiguous = find(root + "DIR/f.TXT");
-    ASSERT_TRUE(ambiguous);
-    EXPECT_EQ(ambiguous->outcome.result.outcome, RenameOutcome::Failed);
-    EXPECT_EQ(ambiguous->conflict, NameConflict::None);
-    EXPECT_EQ(plan.report.failures.size(), 4u);
+    // Only the last component changes: the chosen folder keeps its name.
+    EXPECT_EQ(find(root + "top/sub/Deep/")->outcome.newPath, root + "top/sub/deep/");
+    // A file in one of two folders that differ only in case is renamed inside its own.
+    const PlannedEntry* twin = find(root + "DIR/f.TXT");
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin->outcome.result.outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(twin->outcome.newPath, root + "DIR/f.txt");
+    EXPECT_EQ(plan.report.failures.size(), 3u);
 }
 
 }  // namespace

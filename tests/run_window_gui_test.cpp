@@ -165,10 +165,11 @@ TEST_F(RunThroughWindow, DoneBoxCountsTheNamesThatCouldNotBeChanged) {
                           : QStringLiteral("Done!\n\n1 name could not be changed."),
                   done.text);
         EXPECT_TRUE(done.details.startsWith(temp_.path() + "/")) << done.details.toStdString();
-        EXPECT_TRUE(done.details.endsWith(
-            swedish ? QStringLiteral(": en annan post har redan det namnet")
-                    : QStringLiteral(": a different entry already has that name")))
-            << done.details.toStdString();
+        // English: Lower, a.TXT keeps its name; Swedish: Upper, a.txt keeps its name.
+        EXPECT_EQ(done.details,
+                  swedish
+                      ? temp_.path() + "/a.txt: en annan post, A.TXT, har redan det namnet"
+                      : temp_.path() + "/a.TXT: a different entry, a.txt, already has that name");
         EXPECT_EQ(2, Names().size());
     }
 }

@@ -1,0 +1,72 @@
+#include "core/case_rules.h"
+
+#include <array>
+
+#include "core/text.h"
+
+namespace {
+
+// The mapping of every code unit, worked out once: the run maps every character of
+// every name it renames, and a table lookup is much cheaper than asking the Unicode
+// tables each time.
+struct CaseTable {
+    std::array<char16_t, 0x10000> upper;
+    std::array<char16_t, 0x10000> lower;
+
+    CaseTable() {
+        for (char32_t unit = 0; unit < 0x10000; ++unit) {
+            const auto u = static_cast<char16_t>(unit);
+            char16_t up = QChar::toUpper(u);
+            // Where the full upper case is longer than one unit, Qt leaves the unit
+            // alone; the title case is then its one-unit capital.
+            if (up == u) up = QChar::toTitleCase(u);
+            upper[unit] = up != u && QChar::toLower(up) == u ? up : u;
+        }
+        for (char32_t unit = 0; unit < 0x10000; ++unit) {
+            const auto u = static_cast<char16_t>(unit);
+            const char16_t down = QChar::toLower(u);
+            lower[unit] = down != u && upper[down] == u ? down : u;
+        }
+    }
+};
+
+const CaseTable& Table() {
+    static const CaseTable table;
+    return table;
+}
+
+}  // namespace
+
+char16_t UpperCaseUnit(char16_t unit) {
+    return Table().upper[unit];
+}
+
+char16_t LowerCaseUnit(char16_t unit) {
+    return Table().lower[unit];
+}
+
+QString FoldCase(const QString& text) {
+    QString folded = text;
+    for (QChar& c : folded) c = QChar(UpperCaseUnit(c.unicode()));
+    return folded;
+}
+
+bool EqualIgnoringCase(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x != y && UpperCaseUnit(x) != UpperCaseUnit(y)) return false;
+    }
+    return true;
+}
+
+std::optional<QString> CaseChangedName(const QString& name, int caseIndex, bool folder) {
+    if (caseIndex == kCaseUpper) return UpperText(name);
+    if (caseIndex == kCaseLower) return LowerText(name);
+    if (caseIndex != kCaseCorrect) return std::nullopt;
+    if (folder) return ProperCase(name, kWordSeparators);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype baseLength = dot < 0 ? name.size() : dot;
+    return ProperCase(name.left(baseLength), kWordSeparators) + UpperText(name.mid(baseLength));
+}

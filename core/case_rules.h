@@ -1,0 +1,32 @@
+#pragma once
+
+// The case rule in one place: how one code unit changes case, when two names are the
+// same ignoring case, and what name an entry gets in each case mode.
+
+#include <QChar>
+#include <QString>
+#include <optional>
+
+// One-to-one case mapping of single UTF-16 code units. A code unit changes only
+// when its image maps back to it, so the micro sign, long s, dotless i and final
+// sigma keep their form, and lower-casing an upper-cased name gives back its
+// lower-case form. Letters whose full upper case is longer than one unit (Greek
+// letters with iota subscript) pair with their one-unit title case. Surrogates and
+// code units without a case are returned as they are.
+char16_t UpperCaseUnit(char16_t unit);
+char16_t LowerCaseUnit(char16_t unit);
+
+// Text with every code unit upper-cased by UpperCaseUnit: equal for two texts exactly
+// when EqualIgnoringCase holds for them.
+QString FoldCase(const QString& text);
+// True when a and b are equal once every code unit is upper-cased by UpperCaseUnit.
+bool EqualIgnoringCase(const QString& a, const QString& b);
+
+// The case modes, as the index of the case group: -1 selects none.
+enum CaseIndex : int { kCaseNone = -1, kCaseUpper = 0, kCaseLower = 1, kCaseCorrect = 2 };
+
+// The name that an entry called Name gets under the case mode CaseIndex; nullopt when
+// the index selects no mode. Upper and Lower convert the whole name; Correct
+// proper-cases a folder's name, and for a file proper-cases the base name and
+// upper-cases the extension (from the last "." on).
+std::optional<QString> CaseChangedName(const QString& name, int caseIndex, bool folder);

@@ -1,0 +1,18 @@
+#pragma once
+
+// Names on disk and their text: the one decoder that the listing, the rename and the
+// plan share.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// The name as text, or false when its bytes are not valid UTF-8. The decoded text
+// gives back exactly the same bytes, so that a name built from it names this entry.
+bool DecodeName(QByteArrayView raw, QString* name);
+
+// The bytes of Name on disk: its UTF-8 form.
+QByteArray EncodeName(const QString& name);
+
+// Name for showing only: undecodable bytes become replacement characters.
+QString NameForDisplay(QByteArrayView raw);

@@ -1,0 +1,208 @@
+#pragma once
+
+// A file system in memory for tests: it can ignore case, refuse to list a folder or to
+// rename an entry, lose an entry between the listing and the rename, answer success and
+// change nothing, or lack a rename that refuses to replace. Open folders stay the same
+// folders when they are renamed, as on disk.
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "core/case_rules.h"
+#include "core/names.h"
+#include "platform/file_system.h"
+
+class MemoryFileSystem : public FileSystem {
+  public:
+    struct Node {
+        EntryKind kind = EntryKind::File;
+        QByteArray content;  // files: what they hold
+        QByteArray target;   // links: the path they lead to
+        std::vector<std::pair<QByteArray, std::shared_ptr<Node>>> children;  // folders, in order
+        bool unlistable = false;  // searchable, not readable
+    };
+
+    explicit MemoryFileSystem(bool ignoreCase = false) : ignoreCase_(ignoreCase) {
+        root_->kind = EntryKind::Folder;
+    }
+
+    // Adds the entry at the absolute Path with the folders on the way; a final "/" makes
+    // a folder. Each file holds its own path.
+    void Add(const QString& path) {
+        const bool folder = path.endsWith(u'/');
+        const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+        std::shared_ptr<Node> node = root_;
+        for (int i = 0; i < parts.size(); ++i) {
+            const QByteArray name = EncodeName(parts[i]);
+            std::shared_ptr<Node> child = Exact(*node, name);
+            if (!child) {
+                child = std::make_shared<Node>();
+                child->kind = i + 1 < parts.size() || folder ? EntryKind::Folder : EntryKind::File;
+                if (child->kind == EntryKind::File) child->content = EncodeName(path);
+                node->children.emplace_back(name, child);
+            }
+            node = child;
+        }
+    }
+    void Add(std::initializer_list<const char*> paths) {
+        for (const char* path : paths) Add(QString::fromUtf8(path));
+    }
+    // Adds a link at Path that leads to the folder at Target.
+    void AddLinkToFolder(const QString& path, const QString& target) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        std::shared_ptr<Node> parent = Find(EncodeName(path.left(slash)));
+        auto link = std::make_shared<Node>();
+        link->kind = EntryKind::LinkToFolder;
+        link->target = EncodeName(target);
+        parent->children.emplace_back(EncodeName(path.mid(slash + 1)), link);
+    }
+    // The node at the absolute Path, names matched as the file system matches them.
+    std::shared_ptr<Node> Find(const QByteArray& path) {
+        std::shared_ptr<Node> node = root_;
+        for (const QByteArray& part : path.split('/')) {
+            if (part.isEmpty() || part == ".") continue;
+            if (node->kind == EntryKind::LinkToFolder) node = Find(node->target);
+            if (!node || node->kind == EntryKind::File) return nullptr;
+            node = Answering(*node, part);
+            if (!node) return nullptr;
+        }
+        if (node && node->kind == EntryKind::LinkToFolder) return Find(node->target);
+        return node;
+    }
+    // Every entry below the folder at Root, relative to it, folders with a final "/",
+    // each file followed by "=" and its content; sorted by code unit.
+    QStringList Tree(const QString& root) {
+        QStringList lines;
+        Collect(*Find(EncodeName(root)), QString(), &lines);
+        lines.sort();
+        return lines;
+    }
+
+    // Faults that tests switch on.
+    bool noReplaceUnsupported = false;
+    int renamesDoingNothing = 0;        // the first so many renames answer success only
+    std::set<QByteArray> refusedNames;  // renames from these names fail with EPERM
+    std::function<void(const QByteArray& from)> beforeRename;  // runs before each rename
+    FolderTraits traits;
+    std::vector<Node*> listed;  // every folder listed, in order
+
+    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
+        std::shared_ptr<Node> node = Find(path);
+        if (!node) return Error(FsStatus::NotFound, ENOENT);
+        if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
+        *folder = std::make_shared<Handle>(node);
+        return {};
+    }
+    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
+        std::shared_ptr<Node> node = Answering(NodeOf(parent), name);
+        if (!node) return Error(FsStatus::NotFound, ENOENT);
+        if (node->kind == EntryKind::LinkToFolder) return Error(FsStatus::NotFolder, ELOOP);
+        if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
+        *folder = std::make_shared<Handle>(node);
+        return {};
+    }
+    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
+        Node& node = NodeOf(folder);
+        listed.push_back(&node);
+        if (node.unlistable) return Error(FsStatus::Failed, EACCES);
+        entries->clear();
+        for (const auto& [name, child] : node.children) entries->push_back({name, child->kind});
+        return {};
+    }
+    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
+        std::shared_ptr<Node> node = Answering(NodeOf(folder), name);
+        if (!node) return Error(FsStatus::NotFound, ENOENT);
+        *kind = node->kind;
+        return {};
+    }
+    FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
+                             const QByteArray& to) override {
+        if (noReplaceUnsupported) return Error(FsStatus::NotSupported, EINVAL);
+        return Move(NodeOf(folder), from, to, false);
+    }
+    FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        return Move(NodeOf(folder), from, to, true);
+    }
+    FolderTraits TraitsOf(const Folder&) override { return traits; }
+
+  private:
+    struct Handle : FolderHandle {
+        explicit Handle(std::shared_ptr<Node> node) : node(std::move(node)) {}
+        std::shared_ptr<Node> node;
+    };
+
+    static Node& NodeOf(const Folder& folder) { return *static_cast<Handle&>(*folder).node; }
+
+    static FsResult Error(FsStatus status, int error) {
+        return {status, QString::fromLocal8Bit(std::strerror(error))};
+    }
+
+    static std::shared_ptr<Node> Exact(const Node& folder, const QByteArray& name) {
+        for (const auto& [childName, child] : folder.children)
+            if (childName == name) return child;
+        return nullptr;
+    }
+
+    // The position of the entry that answers to Name, or -1.
+    int Position(const Node& folder, const QByteArray& name) const {
+        for (std::size_t i = 0; i < folder.children.size(); ++i)
+            if (folder.children[i].first == name) return static_cast<int>(i);
+        if (!ignoreCase_) return -1;
+        for (std::size_t i = 0; i < folder.children.size(); ++i) {
+            if (EqualIgnoringCase(NameForDisplay(folder.children[i].first), NameForDisplay(name)))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::shared_ptr<Node> Answering(const Node& folder, const QByteArray& name) const {
+        const int at = Position(folder, name);
+        return at < 0 ? nullptr : folder.children[static_cast<std::size_t>(at)].second;
+    }
+
+    FsResult Move(Node& folder, const QByteArray& from, const QByteArray& to, bool replace) {
+        if (beforeRename) beforeRename(from);
+        const int source = Position(folder, from);
+        if (source < 0) return Error(FsStatus::NotFound, ENOENT);
+        if (refusedNames.count(folder.children[static_cast<std::size_t>(source)].first) != 0)
+            return Error(FsStatus::Failed, EPERM);
+        if (renamesDoingNothing > 0) {
+            --renamesDoingNothing;
+            return {};
+        }
+        const int target = Position(folder, to);
+        if (target >= 0 && !replace) return Error(FsStatus::Exists, EEXIST);
+        auto entry = folder.children[static_cast<std::size_t>(source)];
+        if (target >= 0 && target != source) {
+            folder.children.erase(folder.children.begin() + target);
+        }
+        const int at = Position(folder, from);
+        folder.children[static_cast<std::size_t>(at)].first = to;
+        return {};
+    }
+
+    void Collect(const Node& folder, const QString& prefix, QStringList* lines) {
+        for (const auto& [name, child] : folder.children) {
+            const QString path = prefix + NameForDisplay(name);
+            if (child->kind == EntryKind::Folder) {
+                lines->append(path + u'/');
+                Collect(*child, path + u'/', lines);
+            } else if (child->kind == EntryKind::LinkToFolder) {
+                lines->append(path + QStringLiteral("@"));
+            } else {
+                lines->append(path + u'=' + NameForDisplay(child->content));
+            }
+        }
+    }
+
+    bool ignoreCase_;
+    std::shared_ptr<Node> root_ = std::make_shared<Node>();
+};
