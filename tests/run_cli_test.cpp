@@ -6,7 +6,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "printers.h"
 #include "test_tree.h"
@@ -22,7 +28,8 @@ struct CliResult {
 struct CliSetting {
     bool terminal = false;
     bool swedish = false;
-    std::vector<QString> answers;  // lines typed, in order; then the end of input
+    std::vector<QString> answers;             // lines typed, in order; then the end of input
+    std::function<void()> beforeAnswer = {};  // what happens while the question is open
 };
 
 CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
@@ -36,6 +43,7 @@ CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
     console.inputIsTerminal = setting.terminal;
     console.errorIsTerminal = setting.terminal;
     console.readLine = [&]() -> std::optional<QString> {
+        if (setting.beforeAnswer) setting.beforeAnswer();
         if (next >= setting.answers.size()) return std::nullopt;
         return setting.answers[next++];
     };
@@ -241,6 +249,25 @@ TEST(RunCommandLine, ProgressBarOnATerminalOnly) {
               "\rFiles   [##############################] 100%\n");
 }
 
+TEST(RunCommandLine, AfterYesRenamesExactlyThePlannedEntries) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"Gone.TXT", "Kept.TXT", "Later/"});
+    CliSetting setting{true, false, {"y"}, {}};
+    // While the question is open, one planned entry goes and a new one comes.
+    setting.beforeAnswer = [&] {
+        QFile::remove(d + "/Gone.TXT");
+        WriteFile(d + "/New.TXT", "new");
+    };
+    const CliResult run = RunCli({"--lower", "--files", d}, setting);
+    EXPECT_EQ(run.code, kExitSomeFailed);
+    EXPECT_EQ(Lines(run.out), (QStringList{"Plan: 2 to rename, 0 unchanged, 0 would fail.",
+                                           "Renamed: 1, unchanged: 0, failed: 1.",
+                                           d + "/Gone.TXT: no longer there"}));
+    EXPECT_EQ(Tree(d), (QStringList{"Later/", "New.TXT", "kept.txt"}));
+}
+
 #ifdef NOMTIDE_CLI_PATH
 // The program as a process: its streams are pipes, so it has no terminal.
 CliResult RunProgram(const QStringList& arguments, const QString& locale = "C.UTF-8") {
@@ -283,6 +310,33 @@ TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
     EXPECT_EQ(missing.code, kExitUsageError);
     EXPECT_EQ(missing.err, "nomtide-cli: Ange en existerande mapp: " + d + "/saknas\n");
     EXPECT_TRUE(missing.out.isEmpty());
+}
+
+// An ordinary user renames inside a folder whose parent may be entered but not listed,
+// as mv does.
+TEST(NomtideCliProgram, AParentThatMayNotBeListedStopsNothing) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to run the program as an ordinary user";
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    constexpr uid_t kNobody = 65534;
+    MakeTree(d, {"site/Index.HTML", "site/Img/Logo.PNG"});
+    ASSERT_TRUE(QFile::copy(NOMTIDE_CLI_PATH, d + "/nomtide-cli"));
+    for (const QString& path :
+         {d + "/site", d + "/site/Index.HTML", d + "/site/Img", d + "/site/Img/Logo.PNG"}) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(d + "/nomtide-cli").constData(), 0755), 0);
+
+    QProcess process;
+    process.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                              d + "/nomtide-cli", "--lower", "--recursive", "--yes", d + "/site"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), kExitDone) << process.readAllStandardOutput().toStdString()
+                                             << process.readAllStandardError().toStdString();
+    EXPECT_EQ(Tree(d + "/site"), (QStringList{"img/", "img/logo.png", "index.html"}));
 }
 #endif
 

@@ -1,0 +1,212 @@
+// The run renames every entry inside its own folder as that folder is named on disk,
+// whatever the folders above the chosen one allow, whatever their names and spellings,
+// and whatever changes on disk while it goes.
+#include "core/run_engine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/run_plan.h"
+#include "memory_file_system.h"
+#include "printers.h"
+#include "recording_run_listener.h"
+#include "test_tree.h"
+
+namespace {
+
+// Each failure as "path: reason", in the report's order.
+QStringList Failures(const RunReport& report) {
+    QStringList lines;
+    for (const RunFailure& failure : report.failures)
+        lines.append(failure.path + QStringLiteral(": ") + FailureReasonText(failure, false));
+    return lines;
+}
+
+TEST(RunPlaces, AParentThatCanBeEnteredButNotListedIsNeverListed) {
+    MemoryFileSystem fs;
+    fs.Add({"/srv/www/site/index.html", "/srv/www/site/Img/logo.png", "/srv/other.txt"});
+    fs.Find("/srv")->unlistable = true;
+    fs.Find("/srv/www")->unlistable = true;
+    RecordingRunListener listener(kCaseUpper);
+
+    const RunReport report = RunCaseChange({"/srv/www/site", true, true, true}, listener, fs);
+
+    EXPECT_EQ(Failures(report), QStringList());
+    EXPECT_EQ(report.renamed, 3);
+    EXPECT_EQ(fs.Tree("/srv/www"),
+              (QStringList{"site/", "site/IMG/", "site/IMG/LOGO.PNG=/srv/www/site/Img/logo.png",
+                           "site/INDEX.HTML=/srv/www/site/index.html"}));
+    for (const MemoryFileSystem::Node* node : fs.listed) {
+        EXPECT_NE(node, fs.Find("/srv").get());
+        EXPECT_NE(node, fs.Find("/srv/www").get());
+    }
+}
+
+TEST(RunPlaces, ChosenFolderWithACaseTwinAndFoldersSpelledOtherwise) {
+    // On a file system that respects case, in both orders of the twins.
+    for (const char* chosen : {"/p/Proj", "/p/PROJ"}) {
+        MemoryFileSystem fs;
+        fs.Add(
+            {"/p/Proj/Notes.txt", "/p/Proj/Dir/f.TXT", "/p/Proj/DIR/g.TXT", "/p/PROJ/Other.txt"});
+        RecordingRunListener listener(kCaseLower);
+        const RunReport report = RunCaseChange({chosen, true, true, true}, listener, fs);
+        if (QByteArray(chosen) == "/p/Proj") {
+            // Files inside case-twin folders are renamed inside their own folder; of the
+            // twins themselves the first takes the name.
+            EXPECT_EQ(fs.Tree("/p"),
+                      (QStringList{"PROJ/", "PROJ/Other.txt=/p/PROJ/Other.txt", "Proj/",
+                                   "Proj/Dir/", "Proj/Dir/f.txt=/p/Proj/Dir/f.TXT", "Proj/dir/",
+                                   "Proj/dir/g.txt=/p/Proj/DIR/g.TXT",
+                                   "Proj/notes.txt=/p/Proj/Notes.txt"}));
+            EXPECT_EQ(Failures(report),
+                      QStringList{"/p/Proj/Dir/: a different entry, dir, already has that name"});
+        } else {
+            EXPECT_EQ(Failures(report), QStringList());
+            EXPECT_EQ(fs.Tree("/p/PROJ"), QStringList{"other.txt=/p/PROJ/Other.txt"});
+        }
+    }
+    // On a file system that ignores case, the chosen folder spelled otherwise than on disk.
+    MemoryFileSystem fs(true);
+    fs.Add({"/d/Data/x.txt", "/d/Data/Sub/y.txt"});
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange({"/d/DATA", true, true, true}, listener, fs);
+    EXPECT_EQ(Failures(report), QStringList());
+    EXPECT_EQ(fs.Tree("/d"), (QStringList{"Data/", "Data/SUB/", "Data/SUB/Y.TXT=/d/Data/Sub/y.txt",
+                                          "Data/X.TXT=/d/Data/x.txt"}));
+}
+
+TEST(RunPlaces, FailuresAreNamedAsTheyAreAfterTheRun) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    MakeTree(temp.path(), {"Björk/a.TXT", "Björk/a.txt"});
+    RecordingRunListener listener(kCaseLower);
+    const RunReport report = RunCaseChange({temp.path(), true, true, true}, listener);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].path, temp.path() + "/björk/a.TXT");
+    EXPECT_EQ(report.failures[0].holder, temp.path() + "/björk/a.txt");
+    EXPECT_EQ(Snapshot(temp.path()),
+              (QStringList{"björk/", "björk/a.TXT=Björk/a.TXT", "björk/a.txt=Björk/a.txt"}));
+}
+
+TEST(RunPlaces, WhatChangesOnDiskDuringARunIsReportedAndNothingElseIsTouched) {
+    MemoryFileSystem fs;
+    fs.Add({"/d/gone.txt", "/d/kept.txt", "/d/Swapped/in.txt", "/d/Locked/x.txt", "/d/Unread/u.txt",
+            "/d/Elsewhere/secret.txt"});
+    fs.Find("/d/Unread")->unlistable = true;
+    const RunRequest request{"/d", true, true, true};
+    const RunLists lists = ListRun(request, fs);
+
+    // Between the listing and the renames: an entry goes, a folder is swapped for a
+    // link to elsewhere, a new entry comes, and a folder stops taking renames.
+    auto& root = fs.Find("/d")->children;
+    root.erase(std::remove_if(root.begin(), root.end(),
+                              [](const auto& child) {
+                                  return child.first == "gone.txt" || child.first == "Swapped";
+                              }),
+               root.end());
+    fs.AddLinkToFolder("/d/Swapped", "/d/Elsewhere");
+    fs.Add({"/d/new.txt"});
+    fs.refusedNames = {"x.txt"};
+
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange(request, listener, fs, &lists);
+
+    // Each named as it is after the run: the unread folder and the link were renamed
+    // themselves; the link was never entered.
+    EXPECT_EQ(Failures(report),
+              (QStringList{"/d/UNREAD/: the folder could not be read",
+                           "/d/LOCKED/x.txt: " + QString::fromLocal8Bit(std::strerror(EPERM)),
+                           "/d/SWAPPED/in.txt: not a folder, or a link to elsewhere",
+                           "/d/gone.txt: no longer there"}));
+    EXPECT_EQ(
+        fs.Tree("/d"),
+        (QStringList{"ELSEWHERE/", "ELSEWHERE/SECRET.TXT=/d/Elsewhere/secret.txt",
+                     "KEPT.TXT=/d/kept.txt", "LOCKED/", "LOCKED/x.txt=/d/Locked/x.txt", "SWAPPED@",
+                     "UNREAD/", "UNREAD/u.txt=/d/Unread/u.txt", "new.txt=/d/new.txt"}));
+}
+
+TEST(RunPlaces, ADriverThatAnswersSuccessAndDoesNothingIsCaught) {
+    MemoryFileSystem fs(true);
+    fs.Add({"/d/a.txt", "/d/Sub/"});
+    fs.renamesDoingNothing = 1000;
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange({"/d", false, true, true}, listener, fs);
+    EXPECT_EQ(report.renamed, 0);
+    EXPECT_EQ(
+        Failures(report),
+        (QStringList{"/d/a.txt: the file system answered success but did not change the name",
+                     "/d/Sub/: the file system answered success but did not change the name"}));
+    EXPECT_EQ(fs.Tree("/d"), (QStringList{"Sub/", "a.txt=/d/a.txt"}));
+}
+
+TEST(RunPlaces, PlanAndRunAgreeWhereNamesIgnoreCase) {
+    const auto make = [](MemoryFileSystem& fs) {
+        fs.Add({"/d/A.TXT", "/d/a.txt", "/d/Top/Sub/x.Jpg", "/d/TOP2/y.txt", "/d/top2x/"});
+    };
+    for (const int mode : {kCaseLower, kCaseUpper, kCaseCorrect}) {
+        MemoryFileSystem planned(true);
+        make(planned);
+        const RunPlan plan = PlanCaseChange({"/d", true, true, true}, mode, planned);
+        EXPECT_EQ(
+            planned.Tree("/d"),
+            (QStringList{"A.TXT=/d/A.TXT", "TOP2/", "TOP2/y.txt=/d/TOP2/y.txt", "Top/", "Top/Sub/",
+                         "Top/Sub/x.Jpg=/d/Top/Sub/x.Jpg", "a.txt=/d/a.txt", "top2x/"}))
+            << "the plan changed the disk";
+        MemoryFileSystem fs(true);
+        make(fs);
+        RecordingRunListener listener(mode);
+        const RunReport report = RunCaseChange({"/d", true, true, true}, listener, fs, &plan.lists);
+        ASSERT_EQ(plan.entries.size(), listener.Outcomes().size()) << mode;
+        for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+            const EntryOutcome& a = plan.entries[i].outcome;
+            const EntryOutcome& b = listener.Outcomes()[i];
+            EXPECT_EQ(a.path, b.path) << mode;
+            EXPECT_EQ(a.newPath, b.newPath) << mode;
+            EXPECT_EQ(a.result.outcome, b.result.outcome) << a.path.toStdString();
+            EXPECT_EQ(a.result.code, b.result.code) << a.path.toStdString();
+        }
+        EXPECT_EQ(Failures(plan.report), Failures(report)) << mode;
+    }
+}
+
+TEST(RunPlaces, EveryFailureHasASentenceInBothLanguages) {
+    const FailureCode codes[] = {
+        FailureCode::Taken,
+        FailureCode::Vanished,
+        FailureCode::NotFolder,
+        FailureCode::UnreadableFolder,
+        FailureCode::UndecodableName,
+        FailureCode::UnchangedByFileSystem,
+        FailureCode::FolderContentsAtRisk,
+        FailureCode::LeftUnderTemporaryName,
+    };
+    QStringList english;
+    QStringList swedish;
+    for (const FailureCode code : codes) {
+        const RunFailure failure{"/d/x", code, {}, "/d/.nomtide-1-1.tmp"};
+        english.append(FailureReasonText(failure, false));
+        swedish.append(FailureReasonText(failure, true));
+        EXPECT_FALSE(english.back().isEmpty());
+        EXPECT_NE(english.back(), swedish.back());
+    }
+    english.removeDuplicates();
+    EXPECT_EQ(english.size(), static_cast<qsizetype>(std::size(codes)));
+    EXPECT_EQ(swedish[0], QStringLiteral("en annan post, .nomtide-1-1.tmp, har redan det namnet"));
+    EXPECT_EQ(swedish[7], QStringLiteral("ändringen misslyckades och posten ligger kvar som "
+                                         ".nomtide-1-1.tmp"));
+    // The system's own text is given as it is.
+    EXPECT_EQ(FailureReasonText({"/d/x", FailureCode::SystemError, "Permission denied", {}}, true),
+              QStringLiteral("Permission denied"));
+}
+
+}  // namespace
