@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -215,9 +216,13 @@ void TfrmMain::FormDestroy(QObject*) {
 namespace {
 
 // Drives the run with the window's status line, progress picture and message pumping.
+// Handling the queue costs about 2 microseconds even when it is empty, as much as a
+// rename, so during the entries it is handled when the percentage changes or a few
+// milliseconds have passed since the last time: often enough for the window to show
+// every step of the progress and to answer at once.
 class WindowRunListener : public RunListener {
   public:
-    explicit WindowRunListener(TfrmMain& window) : window_(window) {}
+    explicit WindowRunListener(TfrmMain& window) : window_(window) { sincePump_.start(); }
 
     void PhaseStarted(RunPhase phase) override {
         const bool swedish = IsSwedish();
@@ -229,9 +234,17 @@ class WindowRunListener : public RunListener {
         ProcessPendingMessages();
     }
     void EntryStarted(int, int, int progress) override {
-        window_.ImageProgress->SetTag(progress);
-        window_.PaintProgress(window_.ImageProgress);
-        ProcessPendingMessages();
+        // The picture changes only with the percentage; it is painted each time it does.
+        const bool changed = progress != window_.ImageProgress->Tag() || !painted_;
+        if (changed) {
+            window_.ImageProgress->SetTag(progress);
+            window_.PaintProgress(window_.ImageProgress);
+            painted_ = true;
+        }
+        if (changed || sincePump_.nsecsElapsed() >= kPumpInterval) {
+            ProcessPendingMessages();
+            sincePump_.restart();
+        }
     }
     int CaseIndex() override { return window_.rgCase->ItemIndex(); }
     void PhaseEnded(RunPhase) override {
@@ -243,7 +256,10 @@ class WindowRunListener : public RunListener {
     }
 
   private:
+    static constexpr qint64 kPumpInterval = 4'000'000;  // nanoseconds
     TfrmMain& window_;
+    QElapsedTimer sincePump_;
+    bool painted_ = false;
 };
 
 // The summary and details the Done box adds when some names could not be changed.
