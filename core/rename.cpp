@@ -66,10 +66,13 @@ class Request {
   private:
     RenameResult Verify(const QByteArray& oldName, const QByteArray& newName);
     RenameResult ThroughTemporary(const QByteArray& oldName, const QByteArray& newName,
-                                  const RenameResult& firstFailure);
+                                  const RenameResult& firstFailure, bool file);
     RenameResult PutBack(const QByteArray& temporary, const QByteArray& oldName,
-                         const RenameResult& failure);
-    FsResult MoveWithoutReplacing(const QByteArray& from, const QByteArray& to);
+                         const RenameResult& failure, bool file);
+    FsResult MoveWithoutReplacing(const QByteArray& from, const QByteArray& to, bool file);
+    FsResult LinkThenUnlink(const QByteArray& from, const QByteArray& to);
+    RenameResult Checked(const RenameResult& failure, const QByteArray& oldName,
+                         const QByteArray& newName, const QByteArray& temporary = {});
 
     FileSystem& fs_;
     const Folder& folder_;
@@ -79,6 +82,7 @@ class Request {
 RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newName,
                              bool mustBeFolder) {
     if (oldName == newName) return {RenameOutcome::Unchanged, FailureCode::None, {}, {}};
+    if (newName.size() > traits_.maxNameLength) return Failed(FailureCode::NameTooLong);
     if (mustBeFolder || traits_.losesFolderContents) {
         EntryKind kind = EntryKind::File;
         const FsResult looked = fs_.Lookup(folder_, oldName, &kind);
@@ -97,6 +101,11 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
         }
     }
     const bool caseOnly = EqualIgnoringCase(NameForDisplay(oldName), NameForDisplay(newName));
+    if (caseOnly && !mustBeFolder && traits_.caseOnlyFileRenamesInTwoSteps) {
+        EntryKind kind = EntryKind::File;
+        if (fs_.Lookup(folder_, oldName, &kind).ok() && kind != EntryKind::Folder)
+            return ThroughTemporary(oldName, newName, {}, true);
+    }
 
     FsResult renamed = fs_.RenameNoReplace(folder_, oldName, newName);
     if (renamed.status == FsStatus::Exists || renamed.status == FsStatus::NotSupported) {
@@ -119,16 +128,26 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
         if (answers && (!caseOnly || !other.isEmpty())) {
             return Failed(FailureCode::Taken, {}, other.isEmpty() ? newName : other);
         }
-        // Checked just now; a window remains in which another program could create
-        // the new name, where the file system cannot refuse atomically.
-        renamed = fs_.Rename(folder_, oldName, newName);
+        // A file gets its new name as a second name first, which the system refuses
+        // atomically when another entry has taken the name since the check; on a file
+        // system that ignores case the entry itself answers, and the rename follows.
+        renamed = {FsStatus::NotSupported, {}};
+        if (!mustBeFolder) {
+            renamed = LinkThenUnlink(oldName, newName);
+            if (renamed.status == FsStatus::Exists && caseOnly && answers)
+                renamed = {FsStatus::NotSupported, {}};
+        }
+        // Checked just now; where the file system has no hard links (FAT, exFAT) a
+        // window remains in which another program could create the new name.
+        if (renamed.status == FsStatus::NotSupported)
+            renamed = fs_.Rename(folder_, oldName, newName);
         // Some drivers refuse a change of case outright (fusefat does for folders)
         // but take two renames through a name of another spelling.
         if (caseOnly && renamed.status == FsStatus::Failed) {
-            return ThroughTemporary(oldName, newName, FailedWith(renamed, newName));
+            return ThroughTemporary(oldName, newName, FailedWith(renamed, newName), !mustBeFolder);
         }
     }
-    if (!renamed.ok()) return FailedWith(renamed, newName);
+    if (!renamed.ok()) return Checked(FailedWith(renamed, newName), oldName, newName);
     return Verify(oldName, newName);
 }
 
@@ -143,13 +162,45 @@ RenameResult Request::Verify(const QByteArray& oldName, const QByteArray& newNam
     const FsResult listed = fs_.ListNames(folder_, &names);
     if (!listed.ok()) return Failed(FailureCode::SystemError, listed.message);
     if (names.contains(newName)) return Renamed();
-    if (names.contains(oldName)) return ThroughTemporary(oldName, newName, {});
-    return Failed(FailureCode::Vanished);
+    if (names.contains(oldName)) return ThroughTemporary(oldName, newName, {}, false);
+    // A driver that lists every name in a case of its own (lowntfs-3g with
+    // ignore_case) shows the entry under neither spelling.
+    if (!OtherMatchIgnoringCase(names, {}, newName).isEmpty()) return Renamed();
+    return Failed(FailureCode::RemovedByFileSystem);
 }
 
-FsResult Request::MoveWithoutReplacing(const QByteArray& from, const QByteArray& to) {
+FsResult Request::LinkThenUnlink(const QByteArray& from, const QByteArray& to) {
+    const FsResult linked = fs_.Link(folder_, from, to);
+    if (!linked.ok()) return linked;
+    return fs_.Unlink(folder_, from);
+}
+
+RenameResult Request::Checked(const RenameResult& failure, const QByteArray& oldName,
+                              const QByteArray& newName, const QByteArray& temporary) {
+    // A failed step is checked like a successful one: some drivers remove the entry
+    // while they answer with an error. An entry that was not there or a name that was
+    // taken says all there is to say.
+    if (failure.code != FailureCode::SystemError &&
+        failure.code != FailureCode::UnchangedByFileSystem)
+        return failure;
+    QList<QByteArray> names;
+    if (!fs_.ListNames(folder_, &names).ok()) return failure;
+    if (names.contains(oldName)) return failure;
+    if (names.contains(newName)) return Renamed();
+    if (!temporary.isEmpty() && names.contains(temporary))
+        return Failed(FailureCode::LeftUnderTemporaryName, {}, temporary);
+    EntryKind kind = EntryKind::File;
+    if (fs_.Lookup(folder_, oldName, &kind).ok()) return failure;
+    return Failed(FailureCode::RemovedByFileSystem);
+}
+
+FsResult Request::MoveWithoutReplacing(const QByteArray& from, const QByteArray& to, bool file) {
     const FsResult renamed = fs_.RenameNoReplace(folder_, from, to);
     if (renamed.status != FsStatus::NotSupported) return renamed;
+    if (file) {
+        const FsResult linked = LinkThenUnlink(from, to);
+        if (linked.status != FsStatus::NotSupported) return linked;
+    }
     EntryKind kind = EntryKind::File;
     const FsResult looked = fs_.Lookup(folder_, to, &kind);
     if (looked.ok()) return {FsStatus::Exists, {}};
@@ -158,7 +209,7 @@ FsResult Request::MoveWithoutReplacing(const QByteArray& from, const QByteArray&
 }
 
 RenameResult Request::ThroughTemporary(const QByteArray& oldName, const QByteArray& newName,
-                                       const RenameResult& firstFailure) {
+                                       const RenameResult& firstFailure, bool file) {
     // Why the request failed when the entry is left as it was: the first rename's own
     // error where there was one.
     const auto why = [&firstFailure](const RenameResult& failure) {
@@ -179,36 +230,42 @@ RenameResult Request::ThroughTemporary(const QByteArray& oldName, const QByteArr
     }
     if (temporary.isEmpty()) return why(unchanged);
 
-    const FsResult toTemporary = MoveWithoutReplacing(oldName, temporary);
-    if (!toTemporary.ok()) return why(unchanged);
+    const FsResult toTemporary = MoveWithoutReplacing(oldName, temporary, file);
+    if (!toTemporary.ok()) return Checked(why(unchanged), oldName, newName, temporary);
     listed = fs_.ListNames(folder_, &names);
     if (!listed.ok())
-        return PutBack(temporary, oldName, why(Failed(FailureCode::SystemError, listed.message)));
+        return PutBack(temporary, oldName, why(Failed(FailureCode::SystemError, listed.message)),
+                       file);
     if (names.contains(oldName) || !names.contains(temporary))
-        return PutBack(temporary, oldName, why(unchanged));
+        return PutBack(temporary, oldName, why(unchanged), file);
 
-    const FsResult toNew = MoveWithoutReplacing(temporary, newName);
-    if (!toNew.ok()) return PutBack(temporary, oldName, why(FailedWith(toNew, newName)));
+    const FsResult toNew = MoveWithoutReplacing(temporary, newName, file);
+    if (!toNew.ok()) return PutBack(temporary, oldName, why(FailedWith(toNew, newName)), file);
     listed = fs_.ListNames(folder_, &names);
     if (!listed.ok())
-        return PutBack(temporary, oldName, why(Failed(FailureCode::SystemError, listed.message)));
-    if (!names.contains(newName) || names.contains(temporary))
-        return PutBack(temporary, oldName, why(unchanged));
-    return Renamed();
+        return PutBack(temporary, oldName, why(Failed(FailureCode::SystemError, listed.message)),
+                       file);
+    if (names.contains(temporary)) return PutBack(temporary, oldName, why(unchanged), file);
+    // The new name, or on a driver that lists names in a case of its own, its spelling.
+    if (names.contains(newName) || !OtherMatchIgnoringCase(names, {}, newName).isEmpty())
+        return Renamed();
+    return PutBack(temporary, oldName, why(unchanged), file);
 }
 
 RenameResult Request::PutBack(const QByteArray& temporary, const QByteArray& oldName,
-                              const RenameResult& failure) {
+                              const RenameResult& failure, bool file) {
     QList<QByteArray> names;
     FsResult listed = fs_.ListNames(folder_, &names);
     if (listed.ok() && names.contains(oldName) && !names.contains(temporary)) {
         return failure;  // nothing moved
     }
-    const FsResult back = MoveWithoutReplacing(temporary, oldName);
+    const FsResult back = MoveWithoutReplacing(temporary, oldName, file);
     listed = fs_.ListNames(folder_, &names);
     if (back.ok() && listed.ok() && names.contains(oldName) && !names.contains(temporary)) {
         return failure;
     }
+    if (listed.ok() && !names.contains(oldName) && !names.contains(temporary))
+        return Failed(FailureCode::RemovedByFileSystem);
     return Failed(FailureCode::LeftUnderTemporaryName, {}, temporary);
 }
 

@@ -22,6 +22,8 @@ enum class FailureCode {
     UnchangedByFileSystem,   // the file system answered success but kept the old name
     FolderContentsAtRisk,    // the driver would lose the contents of the renamed folder
     LeftUnderTemporaryName,  // a failed case-only change left the entry under `holder`
+    RemovedByFileSystem,     // a failed rename removed the entry: it is under no name
+    NameTooLong,             // the new name is longer than the file system takes
     SystemError,             // the system refused; `systemText` says why
 };
 

@@ -334,6 +334,12 @@ QString FailureReasonText(FailureCode code, const QString& systemText, const QSt
             return text("the change failed and the entry is left as %1",
                         "ändringen misslyckades och posten ligger kvar som %1")
                 .arg(LastComponent(holder));
+        case FailureCode::RemovedByFileSystem:
+            return text("the file system removed the entry while refusing the change",
+                        "filsystemet tog bort posten när det vägrade ändringen");
+        case FailureCode::NameTooLong:
+            return text("the new name is longer than the file system allows",
+                        "det nya namnet är längre än filsystemet tillåter");
         case FailureCode::SystemError:
             return systemText;
         case FailureCode::None:

@@ -103,6 +103,13 @@ class OverlayFileSystem : public FileSystem {
         return Move(folder, from, to, true);
     }
 
+    // A second name followed by the removal of the first, as the rename makes them: in
+    // memory, one move that refuses to replace, and a removal that has nothing to do.
+    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        return Move(folder, from, to, false);
+    }
+    FsResult Unlink(const Folder&, const QByteArray&) override { return {}; }
+
     FolderTraits TraitsOf(const Folder& folder) override {
         return disk_.TraitsOf(AsOverlay(folder).disk);
     }

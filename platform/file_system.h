@@ -61,6 +61,11 @@ struct FolderTraits {
     // The driver is known to lose the contents of a renamed folder, or cannot be
     // identified: only empty folders are renamed there.
     bool losesFolderContents = false;
+    // The driver damages a file whose name changes only in case (fusefat leaves its
+    // clusters marked free): such renames go through a temporary name in two steps.
+    bool caseOnlyFileRenamesInTwoSteps = false;
+    // The longest name the file system takes, in bytes.
+    int maxNameLength = 255;
 };
 
 class FileSystem {
@@ -90,6 +95,14 @@ class FileSystem {
     // to. Fails with NotSupported where the file system cannot refuse atomically.
     virtual FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
                                      const QByteArray& to) = 0;
+
+    // Makes to a second name of the file from inside folder, refusing with Exists when
+    // an entry answers to to. Fails with NotSupported where the file system has no
+    // hard links.
+    virtual FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) = 0;
+
+    // Removes the name name of a file inside folder.
+    virtual FsResult Unlink(const Folder& folder, const QByteArray& name) = 0;
 
     // Renames from to to inside folder as the system does, which may replace an
     // entry that answers to to. Callers check first.

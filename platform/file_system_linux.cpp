@@ -187,6 +187,23 @@ class PosixFileSystem : public FileSystem {
         return result;
     }
 
+    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        const int fd = FdOf(folder);
+        if (::linkat(fd, from.constData(), fd, to.constData(), 0) == 0) return {};
+        const int error = errno;
+        FsResult result = FromErrno(error);
+        if (error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+            error == EMLINK || error == EXDEV) {
+            result.status = FsStatus::NotSupported;
+        }
+        return result;
+    }
+
+    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
+        if (::unlinkat(FdOf(folder), name.constData(), 0) == 0) return {};
+        return FromErrno(errno);
+    }
+
     FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
         const int fd = FdOf(folder);
         if (::renameat(fd, from.constData(), fd, to.constData()) == 0) return {};
@@ -209,13 +226,15 @@ class PosixFileSystem : public FileSystem {
             traits.losesFolderContents = true;
             return traits;
         }
+        if (fileSystem.f_namelen > 0) traits.maxNameLength = static_cast<int>(fileSystem.f_namelen);
         const auto type = static_cast<unsigned long>(fileSystem.f_type);
         for (const unsigned long faithful : kFaithful) {
             if (type == faithful) traits.faithful = true;
         }
         if (type == kFuseMagic) {
-            traits.losesFolderContents =
-                FaultsOfFuseDriver(MountType(FdOf(folder))).losesFolderContents;
+            const FuseDriverFaults faults = FaultsOfFuseDriver(MountType(FdOf(folder)));
+            traits.losesFolderContents = faults.losesFolderContents;
+            traits.caseOnlyFileRenamesInTwoSteps = faults.damagesCaseOnlyFileRenames;
         }
         return traits;
     }

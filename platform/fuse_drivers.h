@@ -10,8 +10,12 @@ struct FuseDriverFaults {
     bool known = false;  // false for a driver that is not on the list
     // Answers success when it renames a non-empty folder but leaves it empty.
     bool losesFolderContents = false;
+    // Answers success to a rename that changes only the case of a file's name but
+    // leaves the file's clusters marked free, so that the next file written takes them.
+    bool damagesCaseOnlyFileRenames = false;
 };
 
 // The faults of the FUSE driver of file system type Type; an unknown driver is
-// treated as losing folder contents, so that nothing is trusted to it unseen.
+// treated as losing folder contents and damaging case-only renames, so that nothing
+// is trusted to it unseen.
 FuseDriverFaults FaultsOfFuseDriver(const QByteArray& type);

@@ -10,15 +10,18 @@ struct KnownDriver {
 // Each entry says what the driver does wrong and which test shows it.
 constexpr KnownDriver kDrivers[] = {
     // fusefat 0.1a answers success when it renames a non-empty folder but leaves the
-    // folder empty (rename_fuse_test: FuseRenameTest.NonEmptyFoldersAreNotRenamedOnFusefat).
-    {"fuse.fusefat", {true, true}},
+    // folder empty, and when it changes only the case of a file's name it leaves the
+    // file's clusters free for the next file written (rename_fuse_test:
+    // FuseRenameTest.CaseOnlyRenamesOfFilesAndFolders, FuseRenameTest.RenamedFilesKeep
+    // TheirContentsAfterARemount).
+    {"fuse.fusefat", {true, true, true}},
     // exfat-fuse and ntfs-3g, mounted from a block device, rename folders with their
     // contents (rename_fuse_test: FuseRenameTest.CaseOnlyRenamesOfFilesAndFolders).
-    {"fuseblk", {true, false}},
-    {"fuse.exfat", {true, false}},
-    {"fuse.ntfs-3g", {true, false}},
-    {"fuse.lowntfs-3g", {true, false}},
-    {"fuse.sshfs", {true, false}},
+    {"fuseblk", {true, false, false}},
+    {"fuse.exfat", {true, false, false}},
+    {"fuse.ntfs-3g", {true, false, false}},
+    {"fuse.lowntfs-3g", {true, false, false}},
+    {"fuse.sshfs", {true, false, false}},
 };
 
 }  // namespace
@@ -27,5 +30,5 @@ FuseDriverFaults FaultsOfFuseDriver(const QByteArray& type) {
     for (const KnownDriver& driver : kDrivers) {
         if (type == driver.type) return driver.faults;
     }
-    return {false, true};
+    return {false, true, true};
 }

@@ -18,6 +18,7 @@
 
 #include "core/case_rules.h"
 #include "core/names.h"
+#include "core/text.h"
 #include "platform/file_system.h"
 
 class MemoryFileSystem : public FileSystem {
@@ -88,6 +89,9 @@ class MemoryFileSystem : public FileSystem {
 
     // Faults that tests switch on.
     bool noReplaceUnsupported = false;
+    bool hardLinks = true;
+    bool listsInLowerCase = false;      // every name listed lower-cased
+    bool removesOnFailure = false;      // a refused rename removes the entry
     int renamesDoingNothing = 0;        // the first so many renames answer success only
     std::set<QByteArray> refusedNames;  // renames from these names fail with EPERM
     std::function<void(const QByteArray& from)> beforeRename;  // runs before each rename
@@ -114,7 +118,11 @@ class MemoryFileSystem : public FileSystem {
         listed.push_back(&node);
         if (node.unlistable) return Error(FsStatus::Failed, EACCES);
         entries->clear();
-        for (const auto& [name, child] : node.children) entries->push_back({name, child->kind});
+        for (const auto& [name, child] : node.children) {
+            entries->push_back(
+                {listsInLowerCase ? EncodeName(LowerText(NameForDisplay(name))) : name,
+                 child->kind});
+        }
         return {};
     }
     FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
@@ -130,6 +138,26 @@ class MemoryFileSystem : public FileSystem {
     }
     FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
         return Move(NodeOf(folder), from, to, true);
+    }
+    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        if (!hardLinks) return Error(FsStatus::NotSupported, EPERM);
+        Node& node = NodeOf(folder);
+        if (beforeRename) beforeRename(from);
+        const int source = Position(node, from);
+        if (source < 0) return Error(FsStatus::NotFound, ENOENT);
+        if (Position(node, to) >= 0) return Error(FsStatus::Exists, EEXIST);
+        node.children.emplace_back(to, node.children[static_cast<std::size_t>(source)].second);
+        return {};
+    }
+    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
+        Node& node = NodeOf(folder);
+        for (auto it = node.children.begin(); it != node.children.end(); ++it) {
+            if (it->first == name) {
+                node.children.erase(it);
+                return {};
+            }
+        }
+        return Error(FsStatus::NotFound, ENOENT);
     }
     FolderTraits TraitsOf(const Folder&) override { return traits; }
 
@@ -172,8 +200,10 @@ class MemoryFileSystem : public FileSystem {
         if (beforeRename) beforeRename(from);
         const int source = Position(folder, from);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
-        if (refusedNames.count(folder.children[static_cast<std::size_t>(source)].first) != 0)
+        if (refusedNames.count(folder.children[static_cast<std::size_t>(source)].first) != 0) {
+            if (removesOnFailure) folder.children.erase(folder.children.begin() + source);
             return Error(FsStatus::Failed, EPERM);
+        }
         if (renamesDoingNothing > 0) {
             --renamesDoingNothing;
             return {};

@@ -64,12 +64,36 @@ class FuseImage {
     }
 
     ~FuseImage() {
+        Unmount();
+        if (!loopDevice_.isEmpty()) Run(losetup_, {QStringLiteral("-d"), loopDevice_});
+    }
+
+    // Unmounts the image; true when it is no longer mounted.
+    bool Unmount() {
         // The driver may still be busy with the last request for a moment.
         for (int attempt = 0; mounted_ && attempt < 50; ++attempt) {
             if (!Run(fusermount_, {QStringLiteral("-u"), mountPoint_}).isNull()) mounted_ = false;
             if (mounted_) QThread::msleep(100);
         }
-        if (!loopDevice_.isEmpty()) Run(losetup_, {QStringLiteral("-d"), loopDevice_});
+        return !mounted_;
+    }
+
+    // Unmounts the image and mounts it again, so that the driver reads it afresh.
+    bool Remount() {
+        if (!Unmount()) return false;
+        if (Run(mounter_, mountArguments_).isNull()) return false;
+        mounted_ = DeviceOf(mountPoint_) != DeviceOf(dir_.path());
+        return mounted_;
+    }
+
+    // True when the file system's own checker finds the unmounted image clean.
+    bool CheckedClean(std::string* report) {
+        if (!Unmount()) return false;
+        QProcess process;
+        process.start(fsck_, {QStringLiteral("-n"), device_});
+        process.waitForFinished(60000);
+        *report = process.readAllStandardOutput().toStdString();
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
     FuseImage(const FuseImage&) = delete;
@@ -123,6 +147,11 @@ class FuseImage {
             kind == Kind::Fat
                 ? QStringList{QStringLiteral("-o"), QStringLiteral("rw+"), device, mountPoint_}
                 : QStringList{device, mountPoint_};
+        mounter_ = mounter;
+        mountArguments_ = arguments;
+        device_ = device;
+        fsck_ = FindTool(kind == Kind::Fat ? QStringLiteral("fsck.vfat")
+                                           : QStringLiteral("fsck.exfat"));
         if (Run(mounter, arguments).isNull()) return "cannot mount the image through FUSE";
         mounted_ = DeviceOf(mountPoint_) != DeviceOf(dir_.path());
         return mounted_ ? nullptr : "the image did not appear at its mount point";
@@ -133,6 +162,10 @@ class FuseImage {
     QString fusermount_;
     QString losetup_;
     QString loopDevice_;
+    QString mounter_;
+    QStringList mountArguments_;
+    QString device_;
+    QString fsck_;
     QString skipReason_;
     bool mounted_ = false;
 };
@@ -200,6 +233,24 @@ TEST_P(FuseRenameTest, CaseOnlyRenamesOfFilesAndFolders) {
     EXPECT_EQ("PHOTO.JPG", Text(Names(Path("data/sub"))));
     EXPECT_EQ("notes", ReadFile(Path("NOTES.TXT")));
     EXPECT_EQ("photo", ReadFile(Path("data/sub/PHOTO.JPG")));
+}
+
+// A case-only rename must leave the file's data where the driver will find it after a
+// remount, and free for no other file.
+TEST_P(FuseRenameTest, RenamedFilesKeepTheirContentsAfterARemount) {
+    WriteFile(Path("notes.txt"), "precious");
+    ASSERT_TRUE(image_->Remount());
+    UpperCaseListener listener;
+    const RunReport report = RunCaseChange({Path(""), false, true, false}, listener);
+    EXPECT_EQ(report.renamed, 1);
+    EXPECT_TRUE(report.failures.empty());
+    ASSERT_TRUE(image_->Remount());
+    WriteFile(Path("new.txt"), "a newer file that would take free clusters");
+    ASSERT_TRUE(image_->Remount());
+    EXPECT_EQ("NOTES.TXT|new.txt", Text(Names(Path(""))));
+    EXPECT_EQ("precious", ReadFile(Path("NOTES.TXT")));
+    std::string fsck;
+    EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
 }
 
 TEST_P(FuseRenameTest, NeverReplacesAnEntryWhoseNameDiffersInCase) {

@@ -39,6 +39,10 @@ const char* CodeName(FailureCode code) {
             return "unchanged by the file system";
         case FailureCode::FolderContentsAtRisk:
             return "folder contents at risk";
+        case FailureCode::RemovedByFileSystem:
+            return "removed by the file system";
+        case FailureCode::NameTooLong:
+            return "name too long";
         case FailureCode::LeftUnderTemporaryName:
             return "left under a temporary name";
         case FailureCode::SystemError:
@@ -87,6 +91,15 @@ class FaultyFileSystem : public FileSystem {
     }
     FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
         return Faulty(from, to) ? fault_ : real_.Rename(folder, from, to);
+    }
+    // Without the flag, as on FUSE, there are no hard links either (as on FAT).
+    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        if (noReplaceUnsupported)
+            return {FsStatus::NotSupported, QStringLiteral("Operation not permitted")};
+        return real_.Link(folder, from, to);
+    }
+    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
+        return real_.Unlink(folder, name);
     }
     // Never trusted: every rename is checked afterwards.
     FolderTraits TraitsOf(const Folder&) override { return {}; }

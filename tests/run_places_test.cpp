@@ -3,6 +3,7 @@
 // and whatever changes on disk while it goes.
 #include "core/run_engine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +178,109 @@ TEST(RunPlaces, PlanAndRunAgreeWhereNamesIgnoreCase) {
         }
         EXPECT_EQ(Failures(plan.report), Failures(report)) << mode;
     }
+}
+
+TEST(RunPlaces, DriverFaultsAreCheckedNotTrusted) {
+    // A refused rename that removed the entry says so, distinct from unchanged.
+    {
+        MemoryFileSystem fs;
+        fs.Add({"/d/empty/", "/d/b.txt"});
+        fs.refusedNames = {"empty"};
+        fs.removesOnFailure = true;
+        RecordingRunListener listener(kCaseUpper);
+        const RunReport report = RunCaseChange({"/d", false, true, true}, listener, fs);
+        EXPECT_EQ(
+            Failures(report),
+            QStringList{"/d/empty/: the file system removed the entry while refusing the change"});
+    }
+    // A driver that lists every name in lower case: accepted renames are renamed.
+    {
+        MemoryFileSystem fs(true);
+        fs.listsInLowerCase = true;
+        fs.Add({"/d/notes.txt", "/d/Photo.JPG", "/d/sub/"});
+        RecordingRunListener listener(kCaseUpper);
+        const RunReport report = RunCaseChange({"/d", false, true, true}, listener, fs);
+        EXPECT_EQ(Failures(report), QStringList());
+        EXPECT_EQ(report.renamed, 3);
+        EXPECT_EQ(fs.Tree("/d"),
+                  (QStringList{"NOTES.TXT=/d/notes.txt", "PHOTO.JPG=/d/Photo.JPG", "SUB/"}));
+    }
+    // Without a rename that refuses to replace, a file takes its new name as a second
+    // name first: one created by another program just before is never replaced.
+    {
+        MemoryFileSystem fs;
+        fs.noReplaceUnsupported = true;
+        fs.Add({"/d/b.txt"});
+        fs.beforeRename = [&fs](const QByteArray& from) {
+            if (from == "b.txt" && !fs.Find("/d/B.TXT")) fs.Add({"/d/B.TXT"});
+        };
+        RecordingRunListener listener(kCaseUpper);
+        const RunReport report = RunCaseChange({"/d", false, true, false}, listener, fs);
+        EXPECT_EQ(Failures(report),
+                  QStringList{"/d/b.txt: a different entry, B.TXT, already has that name"});
+        EXPECT_EQ(fs.Tree("/d"), (QStringList{"B.TXT=/d/B.TXT", "b.txt=/d/b.txt"}));
+    }
+}
+
+TEST(RunPlaces, NamesTooLongForTheFileSystemAreForeseen) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    // 127 times U+0250 takes 254 bytes; its capital U+2C6F takes three.
+    const QString name = QString(127, QChar(0x0250));
+    MakeTree(temp.path(), {name, "short.txt"});
+    const RunRequest request{temp.path(), false, true, false};
+    const RunPlan plan = PlanCaseChange(request, kCaseUpper);
+    EXPECT_EQ(Failures(plan.report),
+              QStringList{temp.path() + "/" + name +
+                          ": the new name is longer than the file system allows"});
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
+    EXPECT_EQ(Failures(report), Failures(plan.report));
+    EXPECT_EQ(report.renamed, 1);
+}
+
+// Creates Depth nested folders named Name below the open folder Fd, and a file in the
+// last; returns false when the system refuses.
+bool MakeDeepTree(int fd, const QByteArray& name, int depth) {
+    for (int i = 0; i < depth; ++i) {
+        if (::mkdirat(fd, name.constData(), 0755) != 0) return false;
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+        if (i > 0) ::close(fd);
+        if (next < 0) return false;
+        fd = next;
+    }
+    const int file = ::openat(fd, "deep.txt", O_CREAT | O_WRONLY, 0644);
+    ::close(fd);
+    if (file < 0) return false;
+    ::close(file);
+    return true;
+}
+
+TEST(RunPlaces, TreesDeeperThanAPathCanNameAreWalkedAndRenamed) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray name(50, 'f');
+    const int root = ::open(QFile::encodeName(temp.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(root, 0);
+    ASSERT_TRUE(MakeDeepTree(root, name, 120));  // more than 6,000 bytes of path
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange({temp.path(), true, true, true}, listener);
+    EXPECT_EQ(Failures(report), QStringList());
+    EXPECT_EQ(report.renamed, 121);
+    // Walk down by handle: every folder and the file have their new names.
+    int fd = ::dup(root);
+    for (int i = 0; i < 120 && fd >= 0; ++i) {
+        const int next = ::openat(fd, name.toUpper().constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    struct stat info;
+    EXPECT_EQ(::fstatat(fd, "DEEP.TXT", &info, 0), 0);
+    ::close(fd);
+    // Leave a tree the temporary folder can remove.
+    QProcess::execute("rm", {"-rf", temp.path()});
+    ::close(root);
 }
 
 TEST(RunPlaces, EveryFailureHasASentenceInBothLanguages) {
