@@ -44,10 +44,17 @@ void ReportListingProblems(const ListingProblems& problems, QSet<QByteArray>& re
 void RunOnePhase(const RunRequest& request, RunPhase phase, RunListener& listener,
                  SafeRenamer& renamer, QSet<QByteArray>& reported, RunReport& report) {
     ListingProblems problems;
-    TStringArray list =
-        phase == RunPhase::Files
-            ? ListFiles(request.folder, kMask, request.recursive, false, false, false, &problems)
-            : ListFolders(request.folder, kMask, request.recursive, false, false, false, &problems);
+    const bool skipHidden = !request.hidden;
+    TStringArray list = phase == RunPhase::Files
+                            ? ListFiles(request.folder, kMask, request.recursive, false, skipHidden,
+                                        false, &problems)
+                            : ListFolders(request.folder, kMask, request.recursive, false,
+                                          skipHidden, false, &problems);
+    // A phase after a stop only counts what it leaves.
+    if (report.stopped) {
+        report.left += static_cast<int>(list.size());
+        return;
+    }
     ReportListingProblems(problems, reported, report);
     if (list.isEmpty()) return;
     SortList(list, false);
@@ -55,6 +62,11 @@ void RunOnePhase(const RunRequest& request, RunPhase phase, RunListener& listene
     listener.PhaseStarted(phase);
     const int last = static_cast<int>(list.size()) - 1;
     for (int i = 0; i <= last; ++i) {
+        if (listener.StopRequested()) {
+            report.stopped = true;
+            report.left += last - i + 1;
+            break;
+        }
         listener.EntryStarted(i, last, static_cast<int>(ScaledRound(i, last, 100)));
         const std::optional<QString> newPath =
             CaseChangedPath(list[i], listener.CaseIndex(), phase);

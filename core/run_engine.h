@@ -30,6 +30,10 @@ struct RunRequest {
     bool recursive = false;
     bool files = true;
     bool folders = true;
+    // Whether entries whose name begins with "." are listed and hidden folders walked
+    // into; left out by default, since on this platform a dot-name is how programs find
+    // their own files.
+    bool hidden = false;
 };
 
 // A name that could not be changed, with the reason in a few words of English.
@@ -47,6 +51,8 @@ struct RunReport {
     int renamed = 0;
     int unchanged = 0;
     std::vector<RunFailure> failures;
+    bool stopped = false;  // the listener asked the run to stop before its end
+    int left = 0;          // entries not reached because the run was stopped
 };
 
 // What a front end does while the run works. Each call comes at its step of the run:
@@ -67,12 +73,17 @@ class RunListener {
         (void)path, (void)newPath, (void)result;
     }
     virtual void PhaseEnded(RunPhase phase) = 0;
+    // Asked before each entry: true ends the run there, the entry in hand having been
+    // renamed already. The phase still ends with PhaseEnded; a later phase does not start.
+    virtual bool StopRequested() { return false; }
 };
 
 // Runs the file phase and then the folder phase of Request: each lists its entries
 // below the folder (recursively when asked), orders them by the user's collation and
 // renames each one to CaseChangedPath through the safe rename, never leaving the
 // folder. Names the listing could not read as text, and folders it could not read,
-// are reported as failures. Never fails as a whole: every outcome is in the report.
+// are reported as failures. Entries whose name begins with "." are left out unless
+// Request.hidden. A run stopped by its listener counts in Report.left the entries of
+// both phases it did not reach. Never fails as a whole: every outcome is in the report.
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener);
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem);
