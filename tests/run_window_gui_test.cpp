@@ -270,6 +270,27 @@ TEST_F(RunThroughWindow, ConfirmBoxShowsCountsAndThePlan) {
     EXPECT_EQ((QStringList{"a.TXT", "a.txt", "notes.txt", "sub/"}), Tree(d));
 }
 
+// Counts are written as the interface's language writes numbers.
+TEST_F(RunThroughWindow, ConfirmBoxWritesLargeCountsInTheLanguagesWay) {
+    QStringList names;
+    for (int i = 0; i < 1000; ++i) names.append(QStringLiteral("F%1").arg(i, 4, 10, QChar(u'0')));
+    MakeTree(temp_.path(), names);
+    window_->txtFolder->setText(temp_.path());
+    window_->rgCase->SetItemIndex(1);
+    for (const bool swedish : {false, true}) {
+        SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        MessageBoxRecorder boxes(false);
+        window_->btnRun->click();
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ(swedish
+                      ? QStringLiteral("1\u00A0000 filer kommer att byta namn till gemener i ") +
+                            temp_.path() + "."
+                      : "1,000 files will be renamed in Lower case in " + temp_.path() + ".",
+                  boxes.boxes[0].informative);
+        EXPECT_EQ(1000, boxes.boxes[0].details.count(u'\n') + 1);
+    }
+}
+
 // Hidden entries follow the File menu's item: left alone by default, renamed when ticked.
 TEST_F(RunThroughWindow, HiddenEntriesFollowTheMenuItem) {
     const QString d = temp_.path();
