@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include <QHash>
-
 #include "core/display_path.h"
+#include "core/plan_text.h"
+#include "core/root_folder.h"
 #include "core/run_engine.h"
 #include "core/run_plan.h"
 #include "core/text.h"
@@ -25,9 +25,48 @@ struct CliOptions {
     bool yes = false;
     bool help = false;
     bool version = false;
+    bool verbose = false;
+    bool null = false;
+    bool hidden = false;
     QStringList folders_;
     QString unknown;  // the first argument that is no option
 };
+
+// Sets the flag of a one-letter option; false when Letter is none.
+bool SetShortOption(QChar letter, CliOptions& options) {
+    switch (letter.unicode()) {
+        case u'n':
+            options.dryRun = true;
+            return true;
+        case u'r':
+            options.recursive = true;
+            return true;
+        case u'y':
+            options.yes = true;
+            return true;
+        case u'h':
+            options.help = true;
+            return true;
+        case u'V':
+            options.version = true;
+            return true;
+        case u'v':
+            options.verbose = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Sets the flags of "-rn" and the like; false, setting none, when a letter is no option.
+bool SetShortOptions(const QString& argument, CliOptions& options) {
+    CliOptions set = options;
+    for (qsizetype i = 1; i < argument.size(); ++i) {
+        if (!SetShortOption(argument[i], set)) return false;
+    }
+    options = set;
+    return true;
+}
 
 CliOptions ParseArguments(const QStringList& arguments) {
     CliOptions options;
@@ -46,6 +85,9 @@ CliOptions ParseArguments(const QStringList& arguments) {
         } else if (argument == QLatin1String("--correct")) {
             options.caseIndex = kCaseCorrect;
             ++options.modes;
+        } else if (!argument.startsWith(QLatin1String("--")) &&
+                   SetShortOptions(argument, options)) {
+            // one-letter options, alone or together: "-r", "-rn"
         } else if (argument == QLatin1String("--recursive")) {
             options.recursive = true;
         } else if (argument == QLatin1String("--files")) {
@@ -60,6 +102,12 @@ CliOptions ParseArguments(const QStringList& arguments) {
             options.help = true;
         } else if (argument == QLatin1String("--version")) {
             options.version = true;
+        } else if (argument == QLatin1String("--verbose")) {
+            options.verbose = true;
+        } else if (argument == QLatin1String("--null")) {
+            options.null = true;
+        } else if (argument == QLatin1String("--hidden")) {
+            options.hidden = true;
         } else if (options.unknown.isEmpty()) {
             options.unknown = argument;
         }
@@ -85,106 +133,100 @@ QString HelpText(bool swedish) {
             "Användning: nomtide-cli [växlar] MAPP\n"
             "Ändrar skiftläget i namnen på filer och mappar i MAPP.\n"
             "\n"
-            "  --upper      VERSALER\n"
-            "  --lower      gemener\n"
-            "  --correct    versal först i varje ord, filändelsen i versaler\n"
-            "               (exakt en av de tre)\n"
-            "  --recursive  även alla mappar under MAPP\n"
-            "  --files      byt namn på filer\n"
-            "  --folders    byt namn på mappar (utan --files och --folders: båda)\n"
-            "  --dry-run    visa vad som skulle ändras, ändra ingenting\n"
-            "  --yes        fråga inte före namnbytena\n"
-            "  --help       visa den här texten\n"
-            "  --version    visa versionen\n"
+            "      --upper      VERSALER\n"
+            "      --lower      gemener\n"
+            "      --correct    versal först i varje ord, filändelsen i versaler\n"
+            "                   (exakt en av de tre)\n"
+            "  -r, --recursive  även alla mappar under MAPP\n"
+            "      --files      byt namn på filer\n"
+            "      --folders    byt namn på mappar (utan --files och --folders: båda)\n"
+            "      --hidden     ta med dolda filer och mappar (namn som börjar med \".\")\n"
+            "  -n, --dry-run    skriv planen, ändra ingenting\n"
+            "  -y, --yes        fråga inte före namnbytena\n"
+            "  -v, --verbose    skriv varje namnbyte när det görs\n"
+            "      --null       avsluta varje rad i planen med NUL, sökvägar utan citattecken\n"
+            "  -h, --help       visa den här texten\n"
+            "  -V, --version    visa versionen\n"
             "\n"
-            "Slutstatus: 0 inget misslyckades, 1 några namn kunde inte ändras,\n"
-            "2 felaktiga argument eller mappen finns inte.\n");
+            "Planen och namnbytena skrivs till standard ut, allt annat till standard fel.\n"
+            "Rotmappen / vägras.\n"
+            "\n"
+            "Slutstatus:\n"
+            "  0  inget misslyckades\n"
+            "  1  några namn kunde inte ändras (vid --dry-run: skulle inte kunna ändras)\n"
+            "  2  felaktiga argument, mappen finns inte, rotmappen, eller ingen terminal\n"
+            "     att fråga på utan --yes\n"
+            "  3  frågan besvarades nej; inget ändrades\n");
     }
     return QStringLiteral(
         "Usage: nomtide-cli [options] FOLDER\n"
         "Changes the letter case of the names of files and folders in FOLDER.\n"
         "\n"
-        "  --upper      UPPER CASE\n"
-        "  --lower      lower case\n"
-        "  --correct    a capital at the start of each word, the extension in capitals\n"
-        "               (exactly one of the three)\n"
-        "  --recursive  include every folder below FOLDER\n"
-        "  --files      rename files\n"
-        "  --folders    rename folders (without --files and --folders: both)\n"
-        "  --dry-run    show what would change, change nothing\n"
-        "  --yes        do not ask before renaming\n"
-        "  --help       show this text\n"
-        "  --version    show the version\n"
+        "      --upper      UPPER CASE\n"
+        "      --lower      lower case\n"
+        "      --correct    a capital at the start of each word, the extension in capitals\n"
+        "                   (exactly one of the three)\n"
+        "  -r, --recursive  include every folder below FOLDER\n"
+        "      --files      rename files\n"
+        "      --folders    rename folders (without --files and --folders: both)\n"
+        "      --hidden     include hidden files and folders (names beginning with \".\")\n"
+        "  -n, --dry-run    print the plan, change nothing\n"
+        "  -y, --yes        do not ask before renaming\n"
+        "  -v, --verbose    print each rename as it is made\n"
+        "      --null       end each line of the plan with NUL, paths unquoted\n"
+        "  -h, --help       show this text\n"
+        "  -V, --version    show the version\n"
         "\n"
-        "Exit status: 0 nothing failed, 1 some names could not be changed,\n"
-        "2 bad arguments or no such folder.\n");
+        "The plan and the renames go to standard output, everything else to standard\n"
+        "error. The root folder / is refused.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  nothing failed\n"
+        "  1  some names could not be changed (with --dry-run: would not be)\n"
+        "  2  bad arguments, no such folder, the root folder, or no terminal to ask\n"
+        "     without --yes\n"
+        "  3  the question was answered no; nothing was changed\n");
 }
 
-// The dry run's line for a rename: the entry as it is on disk at its turn, and what it becomes.
-QString RenameLine(const EntryOutcome& outcome) {
-    return CliPath(outcome.path) + QStringLiteral(" -> ") + CliPath(outcome.newPath);
+// How the lines on standard output are written: paths as CliPath shows them, each line
+// ending in a line break; or, for scripts, paths as they are, each line ending in NUL.
+struct LineStyle {
+    PathWriter writePath;
+    QChar end;
+};
+
+LineStyle StyleOf(const CliOptions& options) {
+    if (options.null) return {[](const QString& path) { return path; }, QChar(u'\0')};
+    return {CliPath, QChar(u'\n')};
 }
 
-// The dry run's line for a rename that would fail.
-QString PlannedFailureLine(const PlannedEntry& entry, bool swedish) {
-    const EntryOutcome& outcome = entry.outcome;
-    QString why;
-    switch (entry.conflict) {
-        case NameConflict::TakenInRun:
-            why =
-                entry.takenBy.isEmpty()
-                    ? Choose(swedish, QStringLiteral("vägras, en annan post får det namnet först"),
-                             QStringLiteral("refused, another entry takes that name first"))
-                    : Choose(swedish, QStringLiteral("vägras, %1 får det namnet först"),
-                             QStringLiteral("refused, %1 takes that name first"))
-                          .arg(CliPath(entry.takenBy));
-            break;
-        case NameConflict::ExistsOnDisk:
-            why = Choose(swedish, QStringLiteral("vägras, namnet finns redan på disken"),
-                         QStringLiteral("refused, that name already exists on disk"));
-            break;
-        case NameConflict::None:
-            why = FailureReasonText(outcome.result.code, outcome.result.systemText, QString(),
-                                    swedish);
-            break;
-    }
-    return RenameLine(outcome) + QStringLiteral(": ") + why;
-}
-
-int PrintPlan(const RunPlan& plan, const CliConsole& console) {
-    QTextStream& out = *console.out;
-    QStringList failed;
-    for (const PlannedEntry& entry : plan.entries) {
-        if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
-            out << RenameLine(entry.outcome) << u'\n';
-        } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
-            failed.append(PlannedFailureLine(entry, console.swedish));
-        }
-    }
-    const RunReport& report = plan.report;
-    if (!report.failures.empty()) {
-        out << Choose(console.swedish, QStringLiteral("Skulle misslyckas:"),
-                      QStringLiteral("Would fail:"))
-            << u'\n';
-        // The report holds what the listing could not read first, then the renames.
-        const std::size_t unread = plan.lists.problems.size();
-        for (std::size_t i = 0; i < unread && i < report.failures.size(); ++i) {
-            const RunFailure& failure = report.failures[i];
-            out << CliPath(failure.path) << QStringLiteral(": ")
-                << FailureReasonText(failure, console.swedish) << u'\n';
-        }
-        for (const QString& line : failed) out << line << u'\n';
-    }
-    out << Choose(
-               console.swedish,
-               QStringLiteral("Plan: %1 att byta namn på, %2 oförändrade, %3 skulle misslyckas."),
-               QStringLiteral("Plan: %1 to rename, %2 unchanged, %3 would fail."))
+// The sums of a plan, as one line.
+QString PlanSums(const RunReport& report, bool swedish) {
+    return Choose(swedish,
+                  QStringLiteral("Plan: %1 att byta namn på, %2 oförändrade, %3 skulle "
+                                 "misslyckas."),
+                  QStringLiteral("Plan: %1 to rename, %2 unchanged, %3 would fail."))
                .arg(report.renamed)
                .arg(report.unchanged)
-               .arg(report.failures.size())
-        << u'\n';
+               .arg(report.failures.size()) +
+           u'\n';
+}
+
+// The dry run: the renames on standard output, the failures and the sums on standard error.
+int PrintPlan(const RunPlan& plan, const CliConsole& console, const LineStyle& style) {
+    const PlanText text = DescribePlan(plan, console.swedish, style.writePath);
+    QTextStream& out = *console.out;
+    for (const QString& line : text.renames) out << line << style.end;
     out.flush();
-    return report.failures.empty() ? kExitDone : kExitSomeFailed;
+    QTextStream& err = *console.err;
+    if (!text.failures.isEmpty()) {
+        err << Choose(console.swedish, QStringLiteral("Skulle misslyckas:"),
+                      QStringLiteral("Would fail:"))
+            << u'\n';
+        for (const QString& line : text.failures) err << line << u'\n';
+    }
+    Write(err, PlanSums(plan.report, console.swedish));
+    return plan.report.failures.empty() ? kExitDone : kExitSomeFailed;
 }
 
 bool IsYes(const QString& answer) {
@@ -194,11 +236,12 @@ bool IsYes(const QString& answer) {
 }
 
 // The run's front end on a terminal: a progress bar on the error stream, drawn anew
-// only when its percentage changes.
+// only when its percentage changes; or, when verbose, each rename on the output
+// stream as it is made, in place of the bar.
 class ProgressListener : public RunListener {
   public:
-    ProgressListener(int caseIndex, const CliConsole& console)
-        : caseIndex_(caseIndex), console_(console) {}
+    ProgressListener(int caseIndex, const CliConsole& console, bool verbose, const LineStyle& style)
+        : caseIndex_(caseIndex), console_(console), verbose_(verbose), style_(style) {}
 
     void PhaseStarted(RunPhase phase) override {
         label_ =
@@ -208,7 +251,7 @@ class ProgressListener : public RunListener {
         shown_ = -1;
     }
     void EntryStarted(int, int, int progress) override {
-        if (!console_.errorIsTerminal || progress == shown_) return;
+        if (verbose_ || !console_.errorIsTerminal || progress == shown_) return;
         shown_ = progress;
         constexpr int kWidth = 30;
         const int filled = std::clamp(progress, 0, 100) * kWidth / 100;
@@ -218,6 +261,11 @@ class ProgressListener : public RunListener {
                                  .arg(progress, 3));
     }
     int CaseIndex() override { return caseIndex_; }
+    void EntryFinished(const QString& path, const QString& newPath,
+                       const RenameResult& result) override {
+        if (verbose_ && result.outcome == RenameOutcome::Renamed)
+            Write(*console_.out, RenameLine(path, newPath, style_.writePath) + style_.end);
+    }
     void PhaseEnded(RunPhase) override {
         if (console_.errorIsTerminal && shown_ >= 0) Write(*console_.err, QStringLiteral("\n"));
     }
@@ -225,6 +273,8 @@ class ProgressListener : public RunListener {
   private:
     int caseIndex_;
     const CliConsole& console_;
+    bool verbose_;
+    const LineStyle& style_;
     QString label_;
     int shown_ = -1;
 };
@@ -276,64 +326,69 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                        .arg(CliPath(folder)));
     }
 
+    if (IsRootFolder(folder)) {
+        return UsageError(console,
+                          Choose(swedish,
+                                 QStringLiteral("vägrar att arbeta i rotmappen %1; ange en mapp "
+                                                "under den"),
+                                 QStringLiteral("refusing to work on the root folder %1; name a "
+                                                "folder below it"))
+                              .arg(CliPath(folder)));
+    }
+
     RunRequest request;
     request.folder = folder;
     request.recursive = options.recursive;
     // Neither given means both, as in the window.
     request.files = options.files || !options.folders;
     request.folders = options.folders || !options.files;
+    request.hidden = options.hidden;
 
+    const LineStyle style = StyleOf(options);
     const RunPlan plan = PlanCaseChange(request, options.caseIndex);
-    if (options.dryRun) return PrintPlan(plan, console);
+    if (options.dryRun) return PrintPlan(plan, console, style);
 
-    QTextStream& out = *console.out;
+    QTextStream& err = *console.err;
     const RunReport& foreseen = plan.report;
-    Write(out, Choose(swedish,
-                      QStringLiteral("Plan: %1 att byta namn på, %2 oförändrade, %3 skulle "
-                                     "misslyckas."),
-                      QStringLiteral("Plan: %1 to rename, %2 unchanged, %3 would fail."))
-                       .arg(foreseen.renamed)
-                       .arg(foreseen.unchanged)
-                       .arg(foreseen.failures.size()) +
-                   u'\n');
     const bool anythingToDo = foreseen.renamed > 0 || !foreseen.failures.empty();
-    if (anythingToDo && !options.yes) {
-        if (!console.inputIsTerminal) {
-            return UsageError(
-                console,
-                Choose(swedish,
-                       QStringLiteral("ingen terminal att fråga på; ange --yes för att byta "
-                                      "namn utan att fråga"),
-                       QStringLiteral("no terminal to ask for confirmation; pass --yes to "
-                                      "rename without asking")));
-        }
-        Write(*console.err, Choose(swedish, QStringLiteral("Byta namn på %1 namn? [j/N] "),
-                                   QStringLiteral("Rename %1 names? [y/N] "))
-                                .arg(foreseen.renamed));
+    const bool ask = anythingToDo && !options.yes;
+    if (ask && !console.inputIsTerminal) {
+        return UsageError(
+            console, Choose(swedish,
+                            QStringLiteral("ingen terminal att fråga på; ange --yes för att byta "
+                                           "namn utan att fråga"),
+                            QStringLiteral("no terminal to ask for confirmation; pass --yes to "
+                                           "rename without asking")));
+    }
+    Write(err, PlanSums(foreseen, swedish));
+    if (ask) {
+        Write(err, Choose(swedish, QStringLiteral("Byta namn på %1 namn? [j/N] "),
+                          QStringLiteral("Rename %1 names? [y/N] "))
+                       .arg(foreseen.renamed));
         const std::optional<QString> answer = console.readLine ? console.readLine() : std::nullopt;
         if (!answer || !IsYes(*answer)) {
-            if (!answer) Write(*console.err, QStringLiteral("\n"));
-            Write(out, Choose(swedish, QStringLiteral("Inget ändrades."),
+            if (!answer) Write(err, QStringLiteral("\n"));
+            Write(err, Choose(swedish, QStringLiteral("Inget ändrades."),
                               QStringLiteral("Nothing was changed.")) +
                            u'\n');
-            return kExitSomeFailed;
+            return kExitAnsweredNo;
         }
     }
 
-    ProgressListener listener(options.caseIndex, console);
+    ProgressListener listener(options.caseIndex, console, options.verbose, style);
     // Exactly the entries of the plan that was shown; one that changed on disk since
     // fails with its own reason.
     const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
-    out << Choose(swedish, QStringLiteral("Bytt namn: %1, oförändrade: %2, misslyckade: %3."),
+    err << Choose(swedish, QStringLiteral("Bytt namn: %1, oförändrade: %2, misslyckade: %3."),
                   QStringLiteral("Renamed: %1, unchanged: %2, failed: %3."))
                .arg(report.renamed)
                .arg(report.unchanged)
                .arg(report.failures.size())
         << u'\n';
     for (const RunFailure& failure : report.failures) {
-        out << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
+        err << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
             << u'\n';
     }
-    out.flush();
+    err.flush();
     return report.failures.empty() ? kExitDone : kExitSomeFailed;
 }

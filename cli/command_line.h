@@ -19,15 +19,16 @@ inline constexpr char kCliVersion[] = NOMTIDE_VERSION;
 // The exit codes of nomtide-cli.
 enum CliExitCode : int {
     kExitDone = 0,        // nothing failed
-    kExitSomeFailed = 1,  // some names could not be changed (or would not be), or the
-                          // user answered no
-    kExitUsageError = 2,  // bad arguments, no such folder, or no one to ask
+    kExitSomeFailed = 1,  // some names could not be changed (or would not be)
+    kExitUsageError = 2,  // bad arguments, no such folder, the root folder, or no one to ask
+    kExitAnsweredNo = 3,  // the user answered no: nothing was changed
 };
 
 // What the command line talks to besides its arguments.
 struct CliConsole {
-    QTextStream* out = nullptr;  // the plan and the summary
-    QTextStream* err = nullptr;  // error messages, the question and the progress bar
+    QTextStream* out = nullptr;  // the plan's renames, and the renames made when verbose
+    QTextStream* err = nullptr;  // everything else: failures, sums, messages, the question
+                                 // and the progress bar
     bool inputIsTerminal = false;
     bool errorIsTerminal = false;
     // A line typed by the user, without its line break; nullopt at the end of input.
@@ -36,8 +37,8 @@ struct CliConsole {
 };
 
 // Runs nomtide-cli with Arguments (without the program name) and returns its exit
-// code: kExitDone, kExitSomeFailed or kExitUsageError, each failure with a one-line
-// message on Console.err. Never throws.
+// code (CliExitCode), each usage error with a one-line message on Console.err. Never
+// throws.
 int RunCommandLine(const QStringList& arguments, const CliConsole& console);
 
 // Path as nomtide-cli shows it: as it is when it holds no blank, quote or control

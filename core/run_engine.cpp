@@ -199,10 +199,20 @@ void AddListingProblems(const ListingProblems& problems, QSet<QByteArray>& repor
 void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
                  FileSystem& fileSystem, Places& places, RunReport& report,
                  std::vector<PendingFailure>& pending) {
+    // A phase after a stop only counts what it leaves.
+    if (report.stopped) {
+        report.left += static_cast<int>(list.size());
+        return;
+    }
     if (list.isEmpty()) return;
     listener.PhaseStarted(phase);
     const int last = static_cast<int>(list.size()) - 1;
     for (int i = 0; i <= last; ++i) {
+        if (listener.StopRequested()) {
+            report.stopped = true;
+            report.left += last - i + 1;
+            break;
+        }
         listener.EntryStarted(i, last, static_cast<int>(ScaledRound(i, last, 100)));
         const Entry entry = places.EntryOf(list[i]);
         const std::optional<QString> newName =
@@ -243,15 +253,15 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem) {
     QSet<QByteArray> reported;
     if (request.files) {
         ListingProblems problems;
-        lists.files = ListFiles(request.folder, kMask, request.recursive, false, false, false,
-                                &problems, fileSystem);
+        lists.files = ListFiles(request.folder, kMask, request.recursive, false, !request.hidden,
+                                false, &problems, fileSystem);
         SortList(lists.files, false);
         AddListingProblems(problems, reported, lists.problems);
     }
     if (request.folders) {
         ListingProblems problems;
-        lists.folders = ListFolders(request.folder, kMask, request.recursive, false, false, false,
-                                    &problems, fileSystem);
+        lists.folders = ListFolders(request.folder, kMask, request.recursive, false,
+                                    !request.hidden, false, &problems, fileSystem);
         SortList(lists.folders, false);
         AddListingProblems(problems, reported, lists.problems);
     }

@@ -21,6 +21,10 @@ struct RunRequest {
     bool recursive = false;
     bool files = true;
     bool folders = true;
+    // Whether entries whose name begins with "." are listed and hidden folders walked
+    // into; left out by default, since on this platform a dot-name is how programs find
+    // their own files.
+    bool hidden = false;
 };
 
 // A name that could not be changed.
@@ -37,6 +41,8 @@ struct RunReport {
     int renamed = 0;
     int unchanged = 0;
     std::vector<RunFailure> failures;
+    bool stopped = false;  // the listener asked the run to stop before its end
+    int left = 0;          // entries not reached because the run was stopped
 };
 
 // The entries of a run, in the order they are renamed, as the listing found them: a
@@ -71,6 +77,9 @@ class RunListener {
         (void)path, (void)newPath, (void)result;
     }
     virtual void PhaseEnded(RunPhase phase) = 0;
+    // Asked before each entry: true ends the run there, the entry in hand having been
+    // renamed already. The phase still ends with PhaseEnded; a later phase does not start.
+    virtual bool StopRequested() { return false; }
 };
 
 // The entries of Request in the order of the run: each phase's list below the folder
@@ -81,8 +90,9 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileS
 // its list, inside the folder that holds it as that folder is named on disk at that
 // moment, to CaseChangedName of its last component, through the safe rename. Nothing
 // above the chosen folder is looked at beyond opening it. Without Lists the run lists
-// the entries itself, each phase when it starts. Never fails as a whole: every outcome
-// is in the report.
+// the entries itself. Entries whose name begins with "." are left out unless
+// Request.hidden. A run stopped by its listener counts in Report.left the entries of
+// both phases it did not reach. Never fails as a whole: every outcome is in the report.
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener,
                         FileSystem& fileSystem = SystemFileSystem(),
                         const RunLists* lists = nullptr);

@@ -17,6 +17,7 @@ inline const QString kRecursiveKey = QStringLiteral("Recursive");
 inline const QString kCaseKey = QStringLiteral("Case");
 inline const QString kFilesKey = QStringLiteral("Files");
 inline const QString kFoldersKey = QStringLiteral("Folders");
+inline const QString kHiddenKey = QStringLiteral("Hidden");
 
 // The digits of the standard hex alphabet, for the values 0 to 15.
 inline const QString kHexAlphabet = QStringLiteral("0123456789ABCDEF");

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -20,7 +21,10 @@
 
 #include "core/display_path.h"
 #include "core/language.h"
+#include "core/plan_text.h"
+#include "core/root_folder.h"
 #include "core/run_engine.h"
+#include "core/run_plan.h"
 #include "core/text.h"
 #include "gui/busy.h"
 #include "gui/colour.h"
@@ -30,6 +34,7 @@
 #include "gui/message_boxes.h"
 #include "gui/pictures.h"
 #include "gui/progress.h"
+#include "gui/run_stopper.h"
 #include "gui/window_settings.h"
 #include "platform/folder_test.h"
 
@@ -67,6 +72,9 @@ TfrmMain::TfrmMain() {
     // The menu.
     mnuMain = menuBar();
     mnuMainFile = mnuMain->addMenu(QStringLiteral("Arkiv"));
+    mnuMainFileHidden = mnuMainFile->addAction(QStringLiteral("Ta med dolda filer och mappar"));
+    mnuMainFileHidden->setCheckable(true);
+    mnuMainFile->addSeparator();
     mnuMainFileQuit = mnuMainFile->addAction(QStringLiteral("Avsluta"));
     mnuMainFileQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     mnuMainHelp = mnuMain->addMenu(QStringLiteral("Hjälp"));
@@ -147,6 +155,7 @@ TfrmMain::TfrmMain() {
     // Enter in the folder field presses the default button.
     connect(txtFolder, &QLineEdit::returnPressed, btnRun, &QPushButton::click);
     clientArea_->onPaint = [this](QWidget*) { FormPaint(this); };
+    runStopper_ = new TRunStopper(this);
 
     FormCreate(this);
 
@@ -171,6 +180,7 @@ void TfrmMain::FormCreate(QObject*) {
         QCoreApplication::setApplicationName(QString::fromLatin1(kEnglishTitle));
         setWindowTitle(QCoreApplication::applicationName());
         mnuMainFile->setTitle(QStringLiteral("File"));
+        mnuMainFileHidden->setText(QStringLiteral("Include hidden files and folders"));
         mnuMainFileQuit->setText(QStringLiteral("Quit"));
         mnuMainHelp->setTitle(QStringLiteral("Help"));
         mnuMainHelpAbout->setText(QStringLiteral("About"));
@@ -215,14 +225,17 @@ void TfrmMain::FormDestroy(QObject*) {
 
 namespace {
 
-// Drives the run with the window's status line, progress picture and message pumping.
-// Handling the queue costs about 2 microseconds even when it is empty, as much as a
-// rename, so during the entries it is handled when the percentage changes or a few
-// milliseconds have passed since the last time: often enough for the window to show
-// every step of the progress and to answer at once.
+// Drives the run with the window's status line, progress picture and message pumping;
+// the stopper tells it when to stop. Handling the queue costs about 2 microseconds even
+// when it is empty, as much as a rename, so during the entries it is handled when the
+// percentage changes or a few milliseconds have passed since the last time: often
+// enough for the window to show every step of the progress and to answer at once.
 class WindowRunListener : public RunListener {
   public:
-    explicit WindowRunListener(TfrmMain& window) : window_(window) { sincePump_.start(); }
+    WindowRunListener(TfrmMain& window, const TRunStopper& stopper)
+        : window_(window), stopper_(stopper) {
+        sincePump_.start();
+    }
 
     void PhaseStarted(RunPhase phase) override {
         const bool swedish = IsSwedish();
@@ -254,48 +267,181 @@ class WindowRunListener : public RunListener {
         window_.PaintProgress(window_.ImageProgress);
         ProcessPendingMessages();
     }
+    bool StopRequested() override { return stopper_.StopRequested(); }
 
   private:
     static constexpr qint64 kPumpInterval = 4'000'000;  // nanoseconds
     TfrmMain& window_;
+    const TRunStopper& stopper_;
     QElapsedTimer sincePump_;
     bool painted_ = false;
 };
 
-// The summary and details the Done box adds when some names could not be changed.
-std::pair<QString, QString> FailureSummary(const RunReport& report) {
-    if (report.failures.empty()) return {};
+// A count as the interface's language writes numbers: 1,204 or 1 204.
+QString Count(int count, bool swedish) {
+    return QLocale(swedish ? QLocale::Swedish : QLocale::English).toString(count);
+}
+
+// "1 name cannot be changed." and the like; empty for none.
+QString CannotBeChanged(int count, bool swedish) {
+    if (count == 0) return QString();
+    if (swedish) return QStringLiteral("%1 namn kan inte ändras.").arg(Count(count, swedish));
+    return (count == 1 ? QStringLiteral("1 name cannot be changed.")
+                       : QStringLiteral("%1 names cannot be changed.").arg(Count(count, swedish)));
+}
+
+// The line of the Confirm box: what the plan renames, in which case, where, and what
+// it cannot change.
+QString PlanSummary(const RunPlan& plan, int caseIndex, const QString& folder, bool swedish) {
+    int files = 0;
+    int folders = 0;
+    for (const PlannedEntry& entry : plan.entries) {
+        if (entry.outcome.result.outcome != RenameOutcome::Renamed) continue;
+        ++(entry.outcome.path.endsWith(u'/') ? folders : files);
+    }
+    const QString fileCount =
+        swedish ? Count(files, swedish) +
+                      (files == 1 ? QStringLiteral(" fil") : QStringLiteral(" filer"))
+                : Count(files, swedish) +
+                      (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    const QString folderCount =
+        swedish ? Count(folders, swedish) +
+                      (folders == 1 ? QStringLiteral(" mapp") : QStringLiteral(" mappar"))
+                : Count(folders, swedish) +
+                      (folders == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
+    const QString what =
+        files > 0 && folders > 0
+            ? fileCount + Choose(swedish, QStringLiteral(" och "), QStringLiteral(" and ")) +
+                  folderCount
+            : (files > 0 ? fileCount : folderCount);
+    const QString mode =
+        caseIndex == kCaseUpper
+            ? Choose(swedish, QStringLiteral("versaler"), QStringLiteral("Upper case"))
+        : caseIndex == kCaseLower
+            ? Choose(swedish, QStringLiteral("gemener"), QStringLiteral("Lower case"))
+            : Choose(swedish, QStringLiteral("korrekt skiftläge"), QStringLiteral("Correct case"));
+    QString line = Choose(swedish, QStringLiteral("%1 kommer att byta namn till %2 i %3."),
+                          QStringLiteral("%1 will be renamed in %2 in %3."))
+                       .arg(what, mode, DisplayPath(folder));
+    const QString failures =
+        CannotBeChanged(static_cast<int>(plan.report.failures.size()), swedish);
+    if (!failures.isEmpty()) line += u' ' + failures;
+    return line;
+}
+
+// The plan behind the box's details button: every rename, then what cannot be changed.
+QString PlanDetails(const RunPlan& plan, bool swedish) {
+    const PlanText text = DescribePlan(plan, swedish, DisplayPath);
+    QStringList lines = text.renames;
+    if (!text.failures.isEmpty()) {
+        lines.append(Choose(swedish, QStringLiteral("Kan inte ändras:"),
+                            QStringLiteral("Cannot be changed:")));
+        lines.append(text.failures);
+    }
+    return lines.join(u'\n');
+}
+
+// The summary and details the Done box adds when some names could not be changed, or
+// the run was stopped.
+std::pair<QString, QString> RunSummary(const RunReport& report) {
+    const bool swedish = IsSwedish();
+    QStringList summary;
+    if (report.stopped) {
+        const QString renamed = Count(report.renamed, swedish);
+        const QString left = Count(report.left, swedish);
+        summary.append(
+            swedish ? QStringLiteral("Körningen stoppades: %1 namn byttes och %2 återstod.")
+                          .arg(renamed, left)
+                    : QStringLiteral("The run was stopped: %1 %2 renamed and %3 %4 left.")
+                          .arg(renamed,
+                               report.renamed == 1 ? QStringLiteral("name was")
+                                                   : QStringLiteral("names were"),
+                               left,
+                               report.left == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+    }
+    if (report.failures.empty()) return {summary.join(u'\n'), QString()};
     const int count = static_cast<int>(report.failures.size());
-    const QString summary =
-        IsSwedish() ? (count == 1 ? QStringLiteral("1 namn kunde inte ändras.")
-                                  : QStringLiteral("%1 namn kunde inte ändras.").arg(count))
-                    : (count == 1 ? QStringLiteral("1 name could not be changed.")
-                                  : QStringLiteral("%1 names could not be changed.").arg(count));
+    summary.append(swedish ? (count == 1 ? QStringLiteral("1 namn kunde inte ändras.")
+                                         : QStringLiteral("%1 namn kunde inte ändras.").arg(count))
+                           : (count == 1
+                                  ? QStringLiteral("1 name could not be changed.")
+                                  : QStringLiteral("%1 names could not be changed.").arg(count)));
     QStringList lines;
     for (const RunFailure& failure : report.failures) {
         lines.append(DisplayPath(failure.path) + QStringLiteral(": ") +
-                     FailureReasonText(failure, IsSwedish()));
+                     FailureReasonText(failure, swedish));
     }
-    return {summary, lines.join(u'\n')};
+    return {summary.join(u'\n'), lines.join(u'\n')};
 }
 
 }  // namespace
 
 void TfrmMain::btnRunClick(QObject*) {
+    const bool swedish = IsSwedish();
     if (txtFolder->text().isEmpty() || !IsExistingFolder(txtFolder->text())) {
         ShowError(this,
-                  Choose(IsSwedish(), QStringLiteral("Ange en existerande mapp."),
+                  Choose(swedish, QStringLiteral("Ange en existerande mapp."),
                          QStringLiteral("Specify an existing folder.")),
                   QString());
         return;
     }
-    if (!AskConfirm(this, QString(), QString())) return;
+    if (IsRootFolder(txtFolder->text())) {
+        ShowError(
+            this,
+            Choose(swedish, QStringLiteral("Rotmappen / kan inte väljas. Välj en mapp under den."),
+                   QStringLiteral("The root folder / cannot be chosen. Choose a folder below it.")),
+            QString());
+        return;
+    }
 
+    // The inputs, and the menu, which could otherwise change the window's state mid-run.
     const std::array<QWidget*, 7> inputs = {txtFolder, cbRecursive, btnBrowse, rgCase,
                                             cbFiles,   cbFolders,   btnRun};
-    const auto toggleInputs = [&inputs] {
+    const std::array<QAction*, 3> commands = {mnuMainFileHidden, mnuMainFileQuit, mnuMainHelpAbout};
+    const auto toggleInputs = [&inputs, &commands] {
         for (QWidget* input : inputs) input->setEnabled(Negate(input->isEnabled()));
+        for (QAction* command : commands) command->setEnabled(Negate(command->isEnabled()));
     };
+    const RunRequest request{txtFolder->text(), cbRecursive->isChecked(), cbFiles->isChecked(),
+                             cbFolders->isChecked(), mnuMainFileHidden->isChecked()};
+    const int caseIndex = rgCase->ItemIndex();
+
+    // The plan first, with the inputs locked while the folder is read; Esc or a close
+    // in the meantime ends the click there.
+    RunPlan plan;
+    {
+        toggleInputs();
+        SetBusyCursor();
+        lblStatus->setText(Choose(swedish, QStringLiteral("Läser"), QStringLiteral("Reading")) +
+                           QStringLiteral("..."));
+        runStopper_->Start();
+        const auto restore = qScopeGuard([&] {
+            runStopper_->Finish();
+            lblStatus->setText(QString());
+            toggleInputs();
+            SetNormalCursor();
+        });
+        ProcessPendingMessages();
+        if (!runStopper_->StopRequested()) plan = PlanCaseChange(request, caseIndex);
+    }
+    if (runStopper_->StopRequested()) {
+        if (runStopper_->CloseRequested()) close();
+        return;
+    }
+    if (plan.report.renamed == 0) {
+        ShowInfo(this,
+                 Choose(swedish, QStringLiteral("Inget kommer att byta namn i %1."),
+                        QStringLiteral("Nothing will be renamed in %1."))
+                     .arg(DisplayPath(request.folder)),
+                 QString(), CannotBeChanged(static_cast<int>(plan.report.failures.size()), swedish),
+                 PlanDetails(plan, swedish));
+        return;
+    }
+    if (!AskConfirm(this, QString(), QString(),
+                    PlanSummary(plan, caseIndex, request.folder, swedish),
+                    PlanDetails(plan, swedish)))
+        return;
+
     toggleInputs();
     ProcessPendingMessages();
     SetBusyCursor();
@@ -304,16 +450,21 @@ void TfrmMain::btnRunClick(QObject*) {
     {
         // Should the run end early, the inputs and the cursor come back all the same.
         const auto restore = qScopeGuard([&] {
+            runStopper_->Finish();
             toggleInputs();
             ProcessPendingMessages();
             SetNormalCursor();
         });
-        WindowRunListener listener(*this);
-        report = RunCaseChange({txtFolder->text(), cbRecursive->isChecked(), cbFiles->isChecked(),
-                                cbFolders->isChecked()},
-                               listener);
+        WindowRunListener listener(*this, *runStopper_);
+        runStopper_->Start();
+        report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
     }
-    const auto [summary, details] = FailureSummary(report);
+    // Closed during the run: the run has stopped, and the window closes without a word.
+    if (runStopper_->CloseRequested()) {
+        close();
+        return;
+    }
+    const auto [summary, details] = RunSummary(report);
     ShowDone(this, summary, details);
 }
 

@@ -18,6 +18,7 @@ class QGroupBox;
 class TClientArea;
 class TImage;
 class TRadioGroup;
+class TRunStopper;
 
 // The window's title in each language.
 inline constexpr auto kSwedishTitle = "Nomtide " NOMTIDE_VERSION;
@@ -30,6 +31,7 @@ class TfrmMain : public QMainWindow {
 
     QMenuBar* mnuMain;
     QMenu* mnuMainFile;
+    QAction* mnuMainFileHidden;  // checkable: the run includes names beginning with "."
     QAction* mnuMainFileQuit;
     QMenu* mnuMainHelp;
     QAction* mnuMainHelpAbout;
@@ -61,4 +63,5 @@ class TfrmMain : public QMainWindow {
 
   private:
     TClientArea* clientArea_;
+    TRunStopper* runStopper_;  // Esc and the close button while a run goes
 };

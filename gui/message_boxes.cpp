@@ -21,6 +21,7 @@ bool ShowRealBox(const MessageBoxRequest& request) {
                                              : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox box(icon, request.caption, request.text, buttons, request.owner);
     box.setWindowModality(request.owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    if (!request.informative.isEmpty()) box.setInformativeText(request.informative);
     if (!request.details.isEmpty()) box.setDetailedText(request.details);
     return box.exec() == QMessageBox::Yes;
 }
@@ -39,29 +40,31 @@ void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
     Presenter() = std::move(presenter);
 }
 
-void ShowInfo(QWidget* owner, const QString& text, const QString& caption) {
+void ShowInfo(QWidget* owner, const QString& text, const QString& caption,
+              const QString& informative, const QString& details) {
     Present({owner, text,
              CaptionOr(caption, QStringLiteral("Information"), QStringLiteral("Information")),
-             BoxIcon::Information, BoxButtons::Ok, QString()});
+             BoxIcon::Information, BoxButtons::Ok, details, informative});
 }
 
 void ShowError(QWidget* owner, const QString& text, const QString& caption) {
     Present({owner, text, CaptionOr(caption, QStringLiteral("Fel"), QStringLiteral("Error")),
-             BoxIcon::Error, BoxButtons::Ok, QString()});
+             BoxIcon::Error, BoxButtons::Ok, QString(), QString()});
 }
 
 void ShowAbout(QWidget* owner, const QString& text, const QString& caption) {
     Present({owner, text, CaptionOr(caption, QStringLiteral("Om..."), QStringLiteral("About...")),
-             BoxIcon::Information, BoxButtons::Ok, QString()});
+             BoxIcon::Information, BoxButtons::Ok, QString(), QString()});
 }
 
-bool AskConfirm(QWidget* owner, const QString& text, const QString& caption) {
+bool AskConfirm(QWidget* owner, const QString& text, const QString& caption,
+                const QString& informative, const QString& details) {
     const QString question = text.isEmpty() ? Choose(IsSwedish(), QStringLiteral("Fortsätta?"),
                                                      QStringLiteral("Continue?"))
                                             : text;
     return Present({owner, question,
                     CaptionOr(caption, QStringLiteral("Bekräfta"), QStringLiteral("Confirm")),
-                    BoxIcon::Question, BoxButtons::YesNo, QString()});
+                    BoxIcon::Question, BoxButtons::YesNo, details, informative});
 }
 
 void ShowDone(QWidget* owner, const QString& summary, const QString& details) {
@@ -69,5 +72,5 @@ void ShowDone(QWidget* owner, const QString& summary, const QString& details) {
     if (!summary.isEmpty()) text += QStringLiteral("\n\n") + summary;
     Present({owner, text,
              CaptionOr(QString(), QStringLiteral("Information"), QStringLiteral("Information")),
-             BoxIcon::Information, BoxButtons::Ok, details});
+             BoxIcon::Information, BoxButtons::Ok, details, QString()});
 }

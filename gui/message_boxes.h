@@ -19,7 +19,8 @@ struct MessageBoxRequest {
     QString caption;
     BoxIcon icon = BoxIcon::Information;
     BoxButtons buttons = BoxButtons::Ok;
-    QString details;  // shown behind a button; empty for none
+    QString details;      // shown behind a button; empty for none
+    QString informative;  // a line under the text; empty for none
 };
 
 // Shows a box and returns true when the user answered Yes.
@@ -29,15 +30,19 @@ using MessageBoxPresenter = std::function<bool(const MessageBoxRequest&)>;
 // the real boxes.
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
-// An information box; the caption defaults to "Information".
-void ShowInfo(QWidget* owner, const QString& text, const QString& caption);
+// An information box; the caption defaults to "Information". Informative and Details,
+// when not empty, are shown under the text and behind the box's details button.
+void ShowInfo(QWidget* owner, const QString& text, const QString& caption,
+              const QString& informative = QString(), const QString& details = QString());
 // An error box; an empty caption gives "Fel" or "Error".
 void ShowError(QWidget* owner, const QString& text, const QString& caption);
 // The about box; an empty caption gives "Om..." or "About...".
 void ShowAbout(QWidget* owner, const QString& text, const QString& caption);
 // A Yes/No question; an empty text gives "Fortsätta?" or "Continue?", an empty caption
-// "Bekräfta" or "Confirm". True only when the user answered Yes.
-bool AskConfirm(QWidget* owner, const QString& text, const QString& caption);
+// "Bekräfta" or "Confirm". Informative and Details as for ShowInfo. True only when the
+// user answered Yes.
+bool AskConfirm(QWidget* owner, const QString& text, const QString& caption,
+                const QString& informative = QString(), const QString& details = QString());
 // The information box "Klart!" or "Done!". Details, when not empty, are shown behind
 // the box's details button and Summary is added below the text.
 void ShowDone(QWidget* owner, const QString& summary = QString(),

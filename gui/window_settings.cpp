@@ -1,5 +1,6 @@
 #include "gui/window_settings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -27,6 +28,8 @@ void LoadWindowSettings(TfrmMain& window) {
     window.cbFiles->setChecked(ReadIniBool(kMainSection, kFilesKey, window.cbFiles->isChecked()));
     window.cbFolders->setChecked(
         ReadIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked()));
+    window.mnuMainFileHidden->setChecked(
+        ReadIniBool(kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked()));
 }
 
 void SaveWindowSettings(const TfrmMain& window) {
@@ -35,4 +38,5 @@ void SaveWindowSettings(const TfrmMain& window) {
     WriteIniInteger(kMainSection, kCaseKey, window.rgCase->ItemIndex());
     WriteIniBool(kMainSection, kFilesKey, window.cbFiles->isChecked());
     WriteIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked());
+    WriteIniBool(kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked());
 }

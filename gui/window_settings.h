@@ -1,13 +1,13 @@
 #pragma once
 
-// The five settings of the main window (folder, recursion, case, files, folders), kept
-// in section "Main" of the settings file.
+// The six settings of the main window (folder, recursion, case, files, folders, hidden
+// entries), kept in section "Main" of the settings file.
 
 class TfrmMain;
 
-// Loads Folder, Recursive, Case, Files and Folders in that order, each with the control's
-// current value as its default, into the window's controls. Never fails.
+// Loads Folder, Recursive, Case, Files, Folders and Hidden in that order, each with the
+// control's current value as its default, into the window's controls. Never fails.
 void LoadWindowSettings(TfrmMain& window);
-// Saves the same five values in the same order, each write on its own; a write that
+// Saves the same six values in the same order, each write on its own; a write that
 // cannot be made is dropped.
 void SaveWindowSettings(const TfrmMain& window);

@@ -89,4 +89,33 @@ TEST(MessageBoxes, RealBoxShowsTheRequestAndAnswers) {
     EXPECT_EQ(QStringLiteral("Fortsätta?"), text);
 }
 
+// The Confirm box's count and plan reach both the seam and the real box.
+TEST(MessageBoxes, InformativeTextAndDetailsReachTheBox) {
+    SetStartupEnvironment({"/ENGLISH"}, 1033);
+    {
+        MessageBoxRecorder recorder(false);
+        EXPECT_FALSE(AskConfirm(nullptr, "", "", "3 files will be renamed.", "/a -> /A"));
+        ShowInfo(nullptr, "Nothing.", "", "1 name cannot be changed.", "/b: taken");
+        ASSERT_EQ(2u, recorder.boxes.size());
+        EXPECT_EQ(QStringLiteral("Continue?"), recorder.boxes[0].text);
+        EXPECT_EQ(QStringLiteral("3 files will be renamed."), recorder.boxes[0].informative);
+        EXPECT_EQ(QStringLiteral("/a -> /A"), recorder.boxes[0].details);
+        EXPECT_EQ(QStringLiteral("1 name cannot be changed."), recorder.boxes[1].informative);
+        EXPECT_EQ(QStringLiteral("/b: taken"), recorder.boxes[1].details);
+    }
+    QString text, informative, details;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, box);
+        text = box->text();
+        informative = box->informativeText();
+        details = box->detailedText();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(AskConfirm(nullptr, "", "", "3 files will be renamed.", "/a -> /A"));
+    EXPECT_EQ(QStringLiteral("Continue?"), text);
+    EXPECT_EQ(QStringLiteral("3 files will be renamed."), informative);
+    EXPECT_EQ(QStringLiteral("/a -> /A"), details);
+}
+
 }  // namespace

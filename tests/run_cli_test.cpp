@@ -62,6 +62,7 @@ TEST(RunCommandLine, UsageErrorsAreOneLineAndExitTwo) {
     const QString d = temp.path();
     const QString file = d + "/plain.txt";
     MakeTree(d, {"plain.txt"});
+    ASSERT_TRUE(QFile::link("/", d + "/root-link"));
     const struct {
         QStringList arguments;
         const char* message;
@@ -73,7 +74,14 @@ TEST(RunCommandLine, UsageErrorsAreOneLineAndExitTwo) {
         {{"--upper"}, "nomtide-cli: name a folder (see --help)"},
         {{"--upper", d, d}, "nomtide-cli: more than one folder: "},
         {{"--upper", "--recursve", d}, "nomtide-cli: unknown option --recursve (see --help)"},
-        {{"--lower", "-r", d}, "nomtide-cli: unknown option -r (see --help)"},
+        {{"--lower", "-x", d}, "nomtide-cli: unknown option -x (see --help)"},
+        {{"--lower", "-rx", d}, "nomtide-cli: unknown option -rx (see --help)"},
+        // The root folder, however it is written or reached.
+        {{"--lower", "/"}, "nomtide-cli: refusing to work on the root folder /; "},
+        {{"-rn", "--lower", "//"}, "nomtide-cli: refusing to work on the root folder //; "},
+        {{"--lower", "-y", "/tmp/.."},
+         "nomtide-cli: refusing to work on the root folder /tmp/..; "},
+        {{"--upper", d + "/root-link"}, "nomtide-cli: refusing to work on the root folder "},
         {{"--lower", d + "/missing"}, "nomtide-cli: Specify an existing folder: "},
         {{"--lower", file}, "nomtide-cli: Specify an existing folder: "},
         {{"--lower", ""}, "nomtide-cli: Specify an existing folder: \"\""},
@@ -88,7 +96,7 @@ TEST(RunCommandLine, UsageErrorsAreOneLineAndExitTwo) {
         EXPECT_TRUE(result.err.startsWith(QString::fromUtf8(c.message)))
             << input << " gave " << result.err.toStdString();
     }
-    EXPECT_EQ(Tree(d), QStringList{"plain.txt"});
+    EXPECT_EQ(Tree(d), (QStringList{"plain.txt", "root-link"}));
 
     const CliResult swedish = RunCli({"--lower", d + "/saknas"}, {false, true, {}});
     EXPECT_EQ(swedish.code, kExitUsageError);
@@ -99,9 +107,13 @@ TEST(RunCommandLine, HelpAndVersion) {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.code, kExitDone);
     EXPECT_TRUE(help.out.startsWith("Usage: nomtide-cli [options] FOLDER\n"));
-    for (const char* option : {"--upper", "--lower", "--correct", "--recursive", "--files",
-                               "--folders", "--dry-run", "--yes", "--version"})
+    for (const char* option :
+         {"--upper", "--lower", "--correct", "-r, --recursive", "--files", "--folders", "--hidden",
+          "-n, --dry-run", "-y, --yes", "-v, --verbose", "--null", "-h, --help", "-V, --version",
+          "  3  the question was answered no"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+    for (const char* letter : {"-h", "-V"}) EXPECT_EQ(RunCli({QString(letter)}).code, kExitDone);
+    EXPECT_EQ(RunCli({"-V"}).out, "nomtide-cli " NOMTIDE_VERSION "\n");
     EXPECT_TRUE(RunCli({"--help"}, {false, true, {}}).out.startsWith("Användning: nomtide-cli"));
     const CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.code, kExitDone);
@@ -116,10 +128,9 @@ TEST(RunCommandLine, DryRunShowsEveryNameUnambiguouslyAndChangesNothing) {
     const QStringList before = Tree(d);
     const CliResult result = RunCli({"--lower", "--dry-run", d});
     EXPECT_EQ(result.code, kExitDone);
-    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+    EXPECT_EQ(result.err, "Plan: 4 to rename, 1 unchanged, 0 would fail.\n");
     QStringList lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), 5) << result.out.toStdString();
-    EXPECT_EQ(lines.takeLast(), "Plan: 4 to rename, 1 unchanged, 0 would fail.");
+    ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
     lines.sort();
     QStringList expected = {
         "\"" + d + "/my file.TXT\" -> \"" + d + "/my file.txt\"",
@@ -137,41 +148,109 @@ TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPla
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"A.TXT", "a.TXT", "Top/Sub/b.txt", "Top/Sub/B.txt", "Top/Sub/X.JPG"});
-    const CliResult plan = RunCli({"--lower", "--recursive", "--dry-run", d});
+    const CliResult plan = RunCli({"--lower", "-rn", d});
     EXPECT_EQ(plan.code, kExitSomeFailed);
     // Each line shows the entry as it is on disk at its turn: Sub after Top was renamed.
-    EXPECT_EQ(Lines(plan.out),
+    EXPECT_EQ(Lines(plan.out), (QStringList{
+                                   d + "/A.TXT -> " + d + "/a.txt",
+                                   d + "/Top/Sub/X.JPG -> " + d + "/Top/Sub/x.jpg",
+                                   d + "/Top/ -> " + d + "/top/",
+                                   d + "/top/Sub/ -> " + d + "/top/sub/",
+                               }))
+        << plan.out.toStdString();
+    // What would fail is on the error stream, with the sums.
+    EXPECT_EQ(Lines(plan.err),
               (QStringList{
-                  d + "/A.TXT -> " + d + "/a.txt",
-                  d + "/Top/Sub/X.JPG -> " + d + "/Top/Sub/x.jpg",
-                  d + "/Top/ -> " + d + "/top/",
-                  d + "/top/Sub/ -> " + d + "/top/sub/",
                   "Would fail:",
                   d + "/Top/Sub/B.txt -> " + d +
                       "/Top/Sub/b.txt: refused, that name already exists on disk",
                   d + "/a.TXT -> " + d + "/a.txt: refused, " + d + "/A.TXT takes that name first",
                   "Plan: 4 to rename, 1 unchanged, 2 would fail.",
               }))
-        << plan.out.toStdString();
+        << plan.err.toStdString();
     EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "Top/", "Top/Sub/", "Top/Sub/B.txt", "Top/Sub/X.JPG",
                                     "Top/Sub/b.txt", "a.TXT"}));
 
     // The failures name where the entries are after the run.
     const CliResult run = RunCli({"--lower", "--recursive", "--yes", d});
     EXPECT_EQ(run.code, kExitSomeFailed);
-    EXPECT_EQ(Lines(run.out), (QStringList{
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(Lines(run.err), (QStringList{
                                   "Plan: 4 to rename, 1 unchanged, 2 would fail.",
                                   "Renamed: 4, unchanged: 1, failed: 2.",
                                   d + "/top/sub/B.txt: a different entry, b.txt, already has "
                                       "that name",
                                   d + "/a.TXT: a different entry, a.txt, already has that name",
                               }))
-        << run.out.toStdString();
+        << run.err.toStdString();
     // A.TXT, first in the run's order, won the name a.txt; a.TXT kept its own.
     EXPECT_EQ(Snapshot(d),
               (QStringList{"a.TXT=a.TXT", "a.txt=A.TXT", "top/", "top/sub/",
                            "top/sub/B.txt=Top/Sub/B.txt", "top/sub/b.txt=Top/Sub/b.txt",
                            "top/sub/x.jpg=Top/Sub/X.JPG"}));
+}
+
+// For scripts: each line of the plan, or of the renames made, ends in NUL, and paths
+// stand as they are, blanks and line breaks included.
+TEST(RunCommandLine, NullEndsEachLineAndLeavesPathsUnquoted) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"my file.TXT", "two\nLINES.txt", "plain.txt"});
+    const QStringList expected = {d + "/my file.TXT -> " + d + "/my file.txt",
+                                  d + "/two\nLINES.txt -> " + d + "/two\nlines.txt"};
+    for (const QStringList& options : {QStringList{"-n", "--null"}, QStringList{"-yv", "--null"}}) {
+        const std::string name = options.join(' ').toStdString();
+        const CliResult result = RunCli(options + QStringList{"--lower", d});
+        EXPECT_EQ(result.code, kExitDone) << name;
+        ASSERT_TRUE(result.out.endsWith(QChar(u'\0'))) << name;
+        QStringList lines = result.out.split(QChar(u'\0'), Qt::SkipEmptyParts);
+        lines.sort();
+        EXPECT_EQ(lines, expected) << name;
+        EXPECT_FALSE(result.err.contains(QChar(u'\0'))) << name;
+    }
+    EXPECT_EQ(Tree(d), (QStringList{"my file.txt", "plain.txt", "two\nlines.txt"}));
+}
+
+// Verbose: each rename on standard output as it is made, the entry named as it is on
+// disk at its turn; failures on standard error; no progress bar in between.
+TEST(RunCommandLine, VerbosePrintsEachRenameAsItIsMade) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"Top/Sub/X.JPG", "A.TXT", "a.TXT"});
+    const CliResult result = RunCli({"--lower", "-r", "--verbose", "-y", d}, {true, false, {}});
+    EXPECT_EQ(result.code, kExitSomeFailed);
+    EXPECT_EQ(Lines(result.out), (QStringList{
+                                     d + "/A.TXT -> " + d + "/a.txt",
+                                     d + "/Top/Sub/X.JPG -> " + d + "/Top/Sub/x.jpg",
+                                     d + "/Top/ -> " + d + "/top/",
+                                     d + "/top/Sub/ -> " + d + "/top/sub/",
+                                 }));
+    EXPECT_EQ(Lines(result.err), (QStringList{
+                                     "Plan: 4 to rename, 0 unchanged, 1 would fail.",
+                                     "Renamed: 4, unchanged: 0, failed: 1.",
+                                     d + "/a.TXT: a different entry, a.txt, already has that name",
+                                 }));
+}
+
+// Hidden entries: left out of the plan and the run unless --hidden.
+TEST(RunCommandLine, HiddenEntriesOnlyWithHidden) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {".git/HEAD", ".bashrc", "Notes.TXT"});
+    const CliResult plain = RunCli({"--upper", "-rn", d});
+    EXPECT_EQ(Lines(plain.out), QStringList{d + "/Notes.TXT -> " + d + "/NOTES.TXT"});
+    const CliResult hidden = RunCli({"--upper", "-rn", "--hidden", d});
+    EXPECT_EQ(Lines(hidden.out), (QStringList{d + "/.bashrc -> " + d + "/.BASHRC",
+                                              d + "/Notes.TXT -> " + d + "/NOTES.TXT",
+                                              d + "/.git/ -> " + d + "/.GIT/"}))
+        << hidden.out.toStdString();
+    EXPECT_EQ(RunCli({"--upper", "-ry", d}).code, kExitDone);
+    EXPECT_EQ(Tree(d), (QStringList{".bashrc", ".git/", ".git/HEAD", "NOTES.TXT"}));
+    EXPECT_EQ(RunCli({"--lower", "-ry", "--hidden", d}).code, kExitDone);
+    EXPECT_EQ(Tree(d), (QStringList{".bashrc", ".git/", ".git/head", "notes.txt"}));
 }
 
 TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
@@ -184,8 +263,8 @@ TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
         const char* lastLine;
     } cases[] = {
         {"no terminal", {false, false, {"y"}}, false, kExitUsageError, false, nullptr},
-        {"answer no", {true, false, {"n"}}, false, kExitSomeFailed, false, "Nothing was changed."},
-        {"end of input", {true, false, {}}, false, kExitSomeFailed, false, "Nothing was changed."},
+        {"answer no", {true, false, {"n"}}, false, kExitAnsweredNo, false, "Nothing was changed."},
+        {"end of input", {true, false, {}}, false, kExitAnsweredNo, false, "Nothing was changed."},
         {"answer yes",
          {true, false, {" Y "}},
          false,
@@ -217,8 +296,10 @@ TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
                                                : QStringList({"Big.TXT", "small.txt"}))
             << c.name;
         if (c.lastLine) {
-            EXPECT_EQ(Lines(result.out).last(), QString::fromUtf8(c.lastLine)) << c.name;
+            EXPECT_TRUE(result.err.endsWith(QString::fromUtf8(c.lastLine) + u'\n'))
+                << c.name << ": " << result.err.toStdString();
         }
+        EXPECT_TRUE(result.out.isEmpty()) << c.name;
         const bool asked = c.setting.terminal && !c.yes;
         EXPECT_EQ(result.err.contains(c.setting.swedish ? "Byta namn på 1 namn? [j/N] "
                                                         : "Rename 1 names? [y/N] "),
@@ -239,14 +320,16 @@ TEST(RunCommandLine, ProgressBarOnATerminalOnly) {
     ASSERT_TRUE(temp.isValid());
     MakeTree(temp.path(), {"A.TXT", "B.TXT", "C.TXT"});
     const CliResult quiet = RunCli({"--lower", "--yes", temp.path()});
-    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+    EXPECT_FALSE(quiet.err.contains(u'\r')) << quiet.err.toStdString();
     MakeTree(temp.path(), {"D.TXT"});
     const CliResult shown = RunCli({"--upper", "--yes", "--files", temp.path()}, {true, false, {}});
     EXPECT_EQ(shown.err,
+              "Plan: 3 to rename, 1 unchanged, 0 would fail.\n"
               "\rFiles   [------------------------------]   0%"
               "\rFiles   [#########---------------------]  33%"
               "\rFiles   [####################----------]  67%"
-              "\rFiles   [##############################] 100%\n");
+              "\rFiles   [##############################] 100%\n"
+              "Renamed: 3, unchanged: 1, failed: 0.\n");
 }
 
 TEST(RunCommandLine, AfterYesRenamesExactlyThePlannedEntries) {
@@ -262,9 +345,10 @@ TEST(RunCommandLine, AfterYesRenamesExactlyThePlannedEntries) {
     };
     const CliResult run = RunCli({"--lower", "--files", d}, setting);
     EXPECT_EQ(run.code, kExitSomeFailed);
-    EXPECT_EQ(Lines(run.out), (QStringList{"Plan: 2 to rename, 0 unchanged, 0 would fail.",
-                                           "Renamed: 1, unchanged: 0, failed: 1.",
-                                           d + "/Gone.TXT: no longer there"}));
+    EXPECT_EQ(Lines(run.err).first(), "Plan: 2 to rename, 0 unchanged, 0 would fail.");
+    // After the question and the progress bar, the summary.
+    EXPECT_EQ(Lines(run.err).mid(2), (QStringList{"Renamed: 1, unchanged: 0, failed: 1.",
+                                                  d + "/Gone.TXT: no longer there"}));
     EXPECT_EQ(Tree(d), (QStringList{"Later/", "New.TXT", "kept.txt"}));
 }
 
@@ -299,8 +383,9 @@ TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
 
     const CliResult run = RunProgram({"--lower", "--recursive", "--yes", d});
     EXPECT_EQ(run.code, kExitSomeFailed) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.err.isEmpty()) << "no progress bar on a pipe: " << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("Renamed: 2, unchanged: 1, failed: 1.")) << run.out.toStdString();
+    EXPECT_FALSE(run.err.contains(u'\r')) << "no progress bar on a pipe: " << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Renamed: 2, unchanged: 1, failed: 1.")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     EXPECT_EQ(Tree(d), (QStringList{"Photo.JPG", "photo.jpg", "sub/", "sub/photo.jpg"}));
 
     const CliResult clean = RunProgram({"--upper", "--files", "--yes", d + "/sub"});

@@ -34,8 +34,10 @@ class RecordingListener : public RunListener {
     }
     int CaseIndex() override { return caseIndex_; }
     void PhaseEnded(RunPhase) override { events.push_back("reset"); }
+    bool StopRequested() override { return stopRequested && stopRequested(); }
 
     std::vector<QString> events;
+    std::function<bool()> stopRequested;
     std::vector<int> progress_;
     std::vector<int> lasts;
     std::function<void(int)> beforeEntry;
@@ -106,11 +108,77 @@ TEST(RunCaseChange, RenameExamplesOnDisk) {
             }
         }
         RecordingListener listener(c.mode);
-        const RunReport report = RunCaseChange({top, false, c.files, c.folders}, listener);
+        const RunReport report =
+            RunCaseChange({top, false, c.files, c.folders, /*hidden=*/true}, listener);
         EXPECT_TRUE(report.failures.empty());
         EXPECT_EQ(1, report.renamed);
         EXPECT_EQ(c.after, Tree(top));
         EXPECT_EQ(QStringList{"data/"}, Tree(temp.path()).filter(QRegularExpression("^[^/]+/$")));
+    }
+}
+
+// Dot-names are how programs find their own files here: left out, and not walked into,
+// unless the run includes them.
+TEST(RunCaseChange, HiddenEntriesAreLeftAloneUnlessIncluded) {
+    const QStringList before = {".bashrc", ".git/",      ".git/config", ".git/refs/",
+                                "src/",    "src/main.c", "src/.cache/", "src/.cache/blob"};
+    struct {
+        bool hidden;
+        QStringList after;
+    } cases[] = {
+        {false,
+         {".bashrc", ".git/", ".git/config", ".git/refs/", "SRC/", "SRC/MAIN.C", "SRC/.cache/",
+          "SRC/.cache/blob"}},
+        {true,
+         {".BASHRC", ".GIT/", ".GIT/CONFIG", ".GIT/REFS/", "SRC/", "SRC/MAIN.C", "SRC/.CACHE/",
+          "SRC/.CACHE/BLOB"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        QTemporaryDir temp;
+        MakeTree(temp.path(), before);
+        RecordingListener listener(kCaseUpper);
+        const RunReport report = RunCaseChange({temp.path(), true, true, true, c.hidden}, listener);
+        EXPECT_TRUE(report.failures.empty());
+        c.after.sort();
+        EXPECT_EQ(c.after, Tree(temp.path()));
+    }
+}
+
+// A stop ends the run before the next entry: the entries before it are renamed, the
+// rest untouched and counted as left, the folder phase too when the stop came first.
+TEST(RunCaseChange, StopRequestedEndsTheRunBeforeTheNextEntry) {
+    const QStringList before = {"a", "b", "c", "d/", "e/", "f/"};
+    struct {
+        int stopAfter;  // entries started before the stop is asked for
+        int renamed;
+        int left;
+        std::vector<QString> events;
+    } cases[] = {
+        {0, 0, 6, {"files", "reset"}},
+        {2, 2, 4, {"files", "reset"}},
+        {3, 3, 3, {"files", "reset", "folders", "reset"}},
+        {4, 4, 2, {"files", "reset", "folders", "reset"}},
+        {6, 6, 0, {"files", "reset", "folders", "reset"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAfter);
+        QTemporaryDir temp;
+        MakeTree(temp.path(), before);
+        RecordingListener listener(kCaseUpper);
+        int started = 0;
+        listener.beforeEntry = [&](int) { ++started; };
+        listener.stopRequested = [&] { return started >= c.stopAfter; };
+        const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
+        EXPECT_EQ(c.stopAfter < 6, report.stopped);
+        EXPECT_EQ(c.renamed, report.renamed);
+        EXPECT_EQ(c.left, report.left);
+        EXPECT_EQ(c.events, listener.events);
+        const QStringList after = Tree(temp.path());
+        const int upper = static_cast<int>(after.filter(QRegularExpression("^[A-F]/?$")).size());
+        EXPECT_EQ(c.renamed, upper);
+        EXPECT_EQ(6 - c.renamed,
+                  static_cast<int>(after.filter(QRegularExpression("^[a-f]/?$")).size()));
     }
 }
 

@@ -8,11 +8,19 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
+
+#include <QAction>
+#include <QRegularExpression>
+#include <functional>
 
 #include "core/language.h"
+#include "core/settings.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "message_box_recorder.h"
+#include "printers.h"
+#include "test_tree.h"
 
 namespace {
 
@@ -20,8 +28,16 @@ class RunThroughWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.isValid());
+        ASSERT_TRUE(settings_.isValid());
+        // Each window starts from the designed state, whatever an earlier one saved.
+        savedOverride_ = SettingsPathOverride();
+        SetSettingsPathOverride(settings_.filePath("nomtide.INI"));
         SetStartupEnvironment({"/ENGLISH"}, 1033);
         window_ = std::make_unique<TfrmMain>();
+    }
+    void TearDown() override {
+        window_.reset();
+        SetSettingsPathOverride(savedOverride_);
     }
 
     void MakeFiles(const QStringList& names) {
@@ -36,6 +52,21 @@ class RunThroughWindow : public ::testing::Test {
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     }
 
+    // Hidden entries, Quit, About.
+    std::vector<bool> MenuEnabled() const {
+        return {window_->mnuMainFileHidden->isEnabled(), window_->mnuMainFileQuit->isEnabled(),
+                window_->mnuMainHelpAbout->isEnabled()};
+    }
+
+    // Clicks Run; Watch is called at every message pump of the click.
+    void RunWatching(const std::function<void()>& watch) {
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, watch);
+        timer.start();
+        window_->btnRun->click();
+    }
+
     std::vector<bool> InputsEnabled() const {
         TfrmMain& w = *window_;
         return {w.txtFolder->isEnabled(), w.cbRecursive->isEnabled(), w.btnBrowse->isEnabled(),
@@ -44,6 +75,8 @@ class RunThroughWindow : public ::testing::Test {
     }
 
     QTemporaryDir temp_;
+    QTemporaryDir settings_;
+    QString savedOverride_;
     std::unique_ptr<TfrmMain> window_;
 };
 
@@ -82,12 +115,14 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
 
     // A timer that fires at every pump watches the inputs, the status and the progress.
     std::vector<std::vector<bool>> enabledDuringRun;
+    std::vector<std::vector<bool>> menuDuringRun;
     QStringList statuses;
     std::vector<int> progress;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         enabledDuringRun.push_back(InputsEnabled());
+        menuDuringRun.push_back(MenuEnabled());
         if (statuses.isEmpty() || statuses.back() != window_->lblStatus->text())
             statuses.append(window_->lblStatus->text());
         if (progress.empty() || progress.back() != window_->ImageProgress->Tag())
@@ -102,10 +137,13 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
     ASSERT_GE(enabledDuringRun.size(), 2u);
     for (size_t i = 0; i + 1 < enabledDuringRun.size(); ++i) {
         EXPECT_EQ(std::vector<bool>(7, false), enabledDuringRun[i]) << "pump " << i;
+        EXPECT_EQ(std::vector<bool>(3, false), menuDuringRun[i]) << "pump " << i;
     }
+    EXPECT_EQ(std::vector<bool>(3, true), MenuEnabled());
     EXPECT_EQ(std::vector<bool>(7, true), enabledDuringRun.back());
     EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
-    EXPECT_EQ((QStringList{"", "Files...", "", "Folders...", ""}), statuses);
+    // The plan is read first, under a status of its own.
+    EXPECT_EQ((QStringList{"Reading...", "", "Files...", "", "Folders...", ""}), statuses);
     EXPECT_EQ((std::vector<int>{0, 100, 0}), progress);
     ASSERT_EQ(2u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[1].text);
@@ -120,6 +158,7 @@ TEST_F(RunThroughWindow, ProgressRisesEntryByEntry) {
     for (int i = 0; i < 9; ++i) names.append(QStringLiteral("f%1").arg(i));
     MakeFiles(names);
     MessageBoxRecorder boxes;
+    window_->rgCase->SetItemIndex(0);
     window_->txtFolder->setText(temp_.path());
     window_->cbFolders->setChecked(false);
     std::vector<int> progress;
@@ -134,20 +173,35 @@ TEST_F(RunThroughWindow, ProgressRisesEntryByEntry) {
     EXPECT_EQ((std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100, 0}), progress);
 }
 
-TEST_F(RunThroughWindow, NeitherTickedOrNoModeChangesNothingAndSaysDone) {
-    MakeFiles({"abc.txt"});
+// A plan that changes nothing is said in an Information box; the question is skipped.
+TEST_F(RunThroughWindow, NothingToRenameSaysSoWithoutAsking) {
+    MakeFiles({"abc.txt", "ABC.TXT"});
     QDir(temp_.path()).mkdir("Sub");
     window_->txtFolder->setText(temp_.path());
-    for (const bool noMode : {false, true}) {
+    const struct {
+        const char* name;
+        bool files, folders;
+        int caseIndex;
+        const char* informative;
+    } cases[] = {
+        {"neither ticked", false, false, 0, ""},
+        {"no mode", true, true, -1, ""},
+        {"already lower but for a collision", true, false, 1, "1 name cannot be changed."},
+    };
+    for (const auto& c : cases) {
         MessageBoxRecorder boxes;
-        window_->cbFiles->setChecked(noMode);
-        window_->cbFolders->setChecked(noMode);
-        window_->rgCase->SetItemIndex(noMode ? -1 : 0);
+        window_->cbFiles->setChecked(c.files);
+        window_->cbFolders->setChecked(c.folders);
+        window_->rgCase->SetItemIndex(c.caseIndex);
         window_->btnRun->click();
-        EXPECT_EQ((QStringList{"abc.txt", "Sub"}), Names());
-        ASSERT_EQ(2u, boxes.boxes.size());
-        EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[1].text);
-        EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
+        EXPECT_EQ((QStringList{"ABC.TXT", "Sub/", "abc.txt"}), Tree(temp_.path())) << c.name;
+        ASSERT_EQ(1u, boxes.boxes.size()) << c.name;
+        EXPECT_EQ("Nothing will be renamed in " + temp_.path() + ".", boxes.boxes[0].text);
+        EXPECT_EQ(QStringLiteral("Information"), boxes.boxes[0].caption);
+        EXPECT_EQ(BoxButtons::Ok, boxes.boxes[0].buttons);
+        EXPECT_EQ(QString::fromUtf8(c.informative), boxes.boxes[0].informative) << c.name;
+        EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled()) << c.name;
+        EXPECT_EQ(QString(), window_->lblStatus->text());
     }
 }
 
@@ -172,6 +226,218 @@ TEST_F(RunThroughWindow, DoneBoxCountsTheNamesThatCouldNotBeChanged) {
                       : temp_.path() + "/a.TXT: a different entry, a.txt, already has that name");
         EXPECT_EQ(2, Names().size());
     }
+}
+
+// The Confirm box shows what the run will do before anything happens, also when Run
+// is pressed with Enter in the folder field; No changes nothing.
+TEST_F(RunThroughWindow, ConfirmBoxShowsCountsAndThePlan) {
+    MakeTree(temp_.path(), {"A.TXT", "a.TXT", "Notes.TXT", "Sub/"});
+    const QString d = temp_.path();
+    const struct {
+        bool swedish;
+        const char* text;
+        QString informative;
+        QString details;
+    } cases[] = {
+        {false, "Continue?",
+         "2 files and 1 folder will be renamed in Lower case in " + d +
+             ". 1 name cannot be changed.",
+         d + "/A.TXT -> " + d + "/a.txt\n" + d + "/Notes.TXT -> " + d + "/notes.txt\n" + d +
+             "/Sub/ -> " + d + "/sub/\nCannot be changed:\n" + d + "/a.TXT -> " + d +
+             "/a.txt: refused, " + d + "/A.TXT takes that name first"},
+        {true, "Fortsätta?",
+         "2 filer och 1 mapp kommer att byta namn till gemener i " + d +
+             ". 1 namn kan inte ändras.",
+         d + "/A.TXT -> " + d + "/a.txt\n" + d + "/Notes.TXT -> " + d + "/notes.txt\n" + d +
+             "/Sub/ -> " + d + "/sub/\nKan inte ändras:\n" + d + "/a.TXT -> " + d +
+             "/a.txt: vägras, " + d + "/A.TXT får det namnet först"},
+    };
+    window_->txtFolder->setText(d);
+    window_->rgCase->SetItemIndex(1);
+    for (const auto& c : cases) {
+        SetStartupEnvironment({c.swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        MessageBoxRecorder boxes(false);
+        QTest::keyClick(window_->txtFolder, Qt::Key_Return);
+        ASSERT_EQ(1u, boxes.boxes.size());
+        const MessageBoxRequest& confirm = boxes.boxes[0];
+        EXPECT_EQ(QString::fromUtf8(c.text), confirm.text);
+        EXPECT_EQ(BoxButtons::YesNo, confirm.buttons);
+        EXPECT_EQ(c.informative, confirm.informative);
+        EXPECT_EQ(c.details, confirm.details);
+        EXPECT_EQ((QStringList{"A.TXT", "Notes.TXT", "Sub/", "a.TXT"}), Tree(d));
+    }
+    MessageBoxRecorder boxes(true);
+    window_->btnRun->click();
+    EXPECT_EQ((QStringList{"a.TXT", "a.txt", "notes.txt", "sub/"}), Tree(d));
+}
+
+// Counts are written as the interface's language writes numbers.
+TEST_F(RunThroughWindow, ConfirmBoxWritesLargeCountsInTheLanguagesWay) {
+    QStringList names;
+    for (int i = 0; i < 1000; ++i) names.append(QStringLiteral("F%1").arg(i, 4, 10, QChar(u'0')));
+    MakeTree(temp_.path(), names);
+    window_->txtFolder->setText(temp_.path());
+    window_->rgCase->SetItemIndex(1);
+    for (const bool swedish : {false, true}) {
+        SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        MessageBoxRecorder boxes(false);
+        window_->btnRun->click();
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ(swedish
+                      ? QStringLiteral("1\u00A0000 filer kommer att byta namn till gemener i ") +
+                            temp_.path() + "."
+                      : "1,000 files will be renamed in Lower case in " + temp_.path() + ".",
+                  boxes.boxes[0].informative);
+        EXPECT_EQ(1000, boxes.boxes[0].details.count(u'\n') + 1);
+    }
+}
+
+// Hidden entries follow the File menu's item: left alone by default, renamed when ticked.
+TEST_F(RunThroughWindow, HiddenEntriesFollowTheMenuItem) {
+    const QString d = temp_.path();
+    MakeTree(d, {".git/HEAD", ".bashrc", "Notes.TXT"});
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->rgCase->SetItemIndex(1);
+    {
+        MessageBoxRecorder boxes;
+        window_->btnRun->click();
+        ASSERT_EQ(2u, boxes.boxes.size());
+        EXPECT_EQ(d + "/Notes.TXT -> " + d + "/notes.txt", boxes.boxes[0].details);
+        EXPECT_EQ((QStringList{".bashrc", ".git/", ".git/HEAD", "notes.txt"}), Tree(d));
+    }
+    window_->mnuMainFileHidden->trigger();
+    window_->rgCase->SetItemIndex(0);
+    MessageBoxRecorder boxes;
+    window_->btnRun->click();
+    EXPECT_EQ((QStringList{".BASHRC", ".GIT/", ".GIT/HEAD", "NOTES.TXT"}), Tree(d));
+}
+
+TEST_F(RunThroughWindow, RootFolderIsRefusedWithoutAsking) {
+    for (const bool swedish : {false, true}) {
+        SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        for (const char* root : {"/", "//", "/tmp/.."}) {
+            MessageBoxRecorder boxes;
+            window_->txtFolder->setText(QString::fromUtf8(root));
+            window_->btnRun->click();
+            ASSERT_EQ(1u, boxes.boxes.size()) << root;
+            EXPECT_EQ(BoxIcon::Error, boxes.boxes[0].icon);
+            EXPECT_EQ(swedish
+                          ? QStringLiteral("Rotmappen / kan inte väljas. Välj en mapp under den.")
+                          : QStringLiteral(
+                                "The root folder / cannot be chosen. Choose a folder below it."),
+                      boxes.boxes[0].text)
+                << root;
+        }
+    }
+}
+
+// A tree in which every name changes under Upper: folders d0..d2, each with ten files.
+QStringList GeneratedTree() {
+    QStringList entries;
+    for (int folder = 0; folder < 3; ++folder) {
+        entries.append(QStringLiteral("d%1/").arg(folder));
+        for (int file = 0; file < 10; ++file)
+            entries.append(QStringLiteral("d%1/file%2.txt").arg(folder).arg(file));
+    }
+    return entries;
+}
+
+// Every entry of the generated tree is either renamed (its last component in capitals)
+// or untouched, holding what it held: none lost, none replaced. Answers how many of
+// the entries were renamed.
+int RenamedOnDisk(const QString& root) {
+    const QStringList after = Snapshot(root);
+    EXPECT_EQ(33, after.size());
+    int renamed = 0;
+    for (const QString& line : after) {
+        if (line.endsWith(u'/')) {
+            renamed += line.startsWith(u'D');
+            continue;
+        }
+        const QString path = line.section(u'=', 0, 0);
+        const QString content = line.section(u'=', 1);
+        const QString name = path.section(u'/', -1);
+        const QString original = content.section(u'/', -1);
+        EXPECT_EQ(path.section(u'/', 0, 0).toLower(), content.section(u'/', 0, 0))
+            << line.toStdString();
+        EXPECT_TRUE(name == original || name == original.toUpper()) << line.toStdString();
+        renamed += name != original;
+    }
+    return renamed;
+}
+
+// Esc during a run stops it after the entry in hand; the Done box says so, and its
+// counts are what the disk shows.
+TEST_F(RunThroughWindow, EscStopsTheRunAndTheDoneBoxCountsMatchTheDisk) {
+    const QString d = temp_.path();
+    MakeTree(d, GeneratedTree());
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->rgCase->SetItemIndex(0);
+    MessageBoxRecorder boxes;
+    int filePumps = 0;
+    RunWatching([&] {
+        if (window_->lblStatus->text() == QStringLiteral("Files...") && ++filePumps == 8)
+            QTest::keyClick(window_.get(), Qt::Key_Escape);
+    });
+    ASSERT_EQ(2u, boxes.boxes.size());
+    const QRegularExpression stopped(
+        "^Done!\n\nThe run was stopped: (\\d+) names? (?:was|were) renamed and (\\d+) (?:was|were) "
+        "left\\.$");
+    const QRegularExpressionMatch match = stopped.match(boxes.boxes[1].text);
+    ASSERT_TRUE(match.hasMatch()) << boxes.boxes[1].text.toStdString();
+    const int renamed = match.captured(1).toInt();
+    const int left = match.captured(2).toInt();
+    EXPECT_GT(renamed, 0);
+    EXPECT_GT(left, 3);  // the folders were not reached
+    EXPECT_EQ(33, renamed + left);
+    EXPECT_EQ(renamed, RenamedOnDisk(d));
+    EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
+    EXPECT_EQ(std::vector<bool>(3, true), MenuEnabled());
+
+    // Esc when no run goes changes nothing, and the next run goes to its end.
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    MessageBoxRecorder again;
+    window_->btnRun->click();
+    ASSERT_EQ(2u, again.boxes.size());
+    EXPECT_EQ(QStringLiteral("Done!"), again.boxes[1].text);
+    EXPECT_EQ(33, RenamedOnDisk(d));
+}
+
+// Closing the window during a run stops the run after the entry in hand and then
+// closes it: no window goes on renaming hidden, and Quit cannot be chosen meanwhile.
+TEST_F(RunThroughWindow, ClosingDuringARunStopsItThenCloses) {
+    const QString d = temp_.path();
+    MakeTree(d, GeneratedTree());
+    window_->show();
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->rgCase->SetItemIndex(0);
+    MessageBoxRecorder boxes;
+    int filePumps = 0;
+    int renamedAtClose = -1;
+    std::vector<bool> visibleAfterClose;
+    RunWatching([&] {
+        if (renamedAtClose >= 0) visibleAfterClose.push_back(window_->isVisible());
+        if (window_->lblStatus->text() != QStringLiteral("Files...") || ++filePumps != 8) return;
+        window_->mnuMainFileQuit->trigger();  // locked: nothing happens
+        EXPECT_TRUE(window_->isVisible());
+        renamedAtClose = RenamedOnDisk(d);
+        window_->close();
+    });
+    ASSERT_GE(renamedAtClose, 0);
+    // Only the entry in hand was renamed after the close.
+    const int renamed = RenamedOnDisk(d);
+    EXPECT_GE(renamed, renamedAtClose);
+    EXPECT_LE(renamed, renamedAtClose + 1);
+    EXPECT_LT(renamed, 30);
+    // The window stayed while the run stopped, then closed without a Done box.
+    EXPECT_FALSE(visibleAfterClose.empty());
+    EXPECT_EQ(std::vector<bool>(visibleAfterClose.size(), true), visibleAfterClose);
+    EXPECT_FALSE(window_->isVisible());
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("Continue?"), boxes.boxes[0].text);
 }
 
 }  // namespace

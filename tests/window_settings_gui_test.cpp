@@ -1,7 +1,8 @@
-// The main window's five settings: loaded when the window is created, saved when it is
+// The main window's six settings: loaded when the window is created, saved when it is
 // destroyed, in a temporary settings file.
 #include "gui/window_settings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,8 @@ TEST_F(WindowSettings, FirstStartShowsTheCreatedStateAndClosingWritesIt) {
     EXPECT_EQ(ShownBy(*window), (Shown{"", false, 0, true, true}));
     EXPECT_FALSE(QFile::exists(ini_));
     window.reset();
-    EXPECT_EQ(ReadFile(ini_), "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=1\n");
+    EXPECT_EQ(ReadFile(ini_),
+              "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=1\nHidden=0\n");
 }
 
 TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
@@ -85,7 +87,7 @@ TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
         Shown shown;
         QByteArray saved;  // the file after closing
     };
-    const QByteArray kRest = "Recursive=0\nCase=0\nFiles=1\nFolders=1\n";
+    const QByteArray kRest = "Recursive=0\nCase=0\nFiles=1\nFolders=1\nHidden=0\n";
     const Case cases[] = {
         {"Folder=0043003A005C\n", {"C:\\", false, 0, true, true}, "Folder=0043003A005C\n" + kRest},
         {"Folder=0043003a005c\n", {"C:\\", false, 0, true, true}, "Folder=0043003A005C\n" + kRest},
@@ -96,37 +98,37 @@ TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
         {"Folder=/home/me/\n", {"", false, 0, true, true}, "Folder=\n" + kRest},
         {"Case=7\n",
          {"", false, 2, true, true},
-         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\n"},
+         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Case=-1\n",
          {"", false, -1, true, true},
-         "Case=-1\nFolder=\nRecursive=0\nFiles=1\nFolders=1\n"},
+         "Case=-1\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Case=-5\n",
          {"", false, -1, true, true},
-         "Case=-1\nFolder=\nRecursive=0\nFiles=1\nFolders=1\n"},
+         "Case=-1\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Case=0x2\n",
          {"", false, 2, true, true},
-         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\n"},
+         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Case=$2\n",
          {"", false, 2, true, true},
-         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\n"},
+         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Case=Lower\n",
          {"", false, 0, true, true},
-         "Case=0\nFolder=\nRecursive=0\nFiles=1\nFolders=1\n"},
+         "Case=0\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Recursive=2\n",
          {"", true, 0, true, true},
-         "Recursive=1\nFolder=\nCase=0\nFiles=1\nFolders=1\n"},
+         "Recursive=1\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Recursive=-1\n",
          {"", true, 0, true, true},
-         "Recursive=1\nFolder=\nCase=0\nFiles=1\nFolders=1\n"},
+         "Recursive=1\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Recursive=yes\n",
          {"", false, 0, true, true},
-         "Recursive=0\nFolder=\nCase=0\nFiles=1\nFolders=1\n"},
+         "Recursive=0\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\n"},
         {"Files=0\nFolders=0\n",
          {"", false, 0, false, false},
-         "Files=0\nFolders=0\nFolder=\nRecursive=0\nCase=0\n"},
+         "Files=0\nFolders=0\nFolder=\nRecursive=0\nCase=0\nHidden=0\n"},
         {"Files=\nFolders=word\n",
          {"", false, 0, true, true},
-         "Files=1\nFolders=1\nFolder=\nRecursive=0\nCase=0\n"},
+         "Files=1\nFolders=1\nFolder=\nRecursive=0\nCase=0\nHidden=0\n"},
     };
     for (const Case& c : cases) {
         WriteFile(ini_, "[Main]\n" + c.stored);
@@ -134,6 +136,25 @@ TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
         EXPECT_EQ(ShownBy(*window), c.shown) << c.stored.toStdString();
         window.reset();
         EXPECT_EQ(ReadFile(ini_), "[Main]\n" + c.saved) << c.stored.toStdString();
+    }
+}
+
+TEST_F(WindowSettings, HiddenItemIsOffByDefaultAndSurvivesARestart) {
+    const struct {
+        QByteArray stored;
+        bool checked;
+    } cases[] = {{"", false}, {"Hidden=1\n", true}, {"Hidden=0\n", false}, {"Hidden=x\n", false}};
+    for (const auto& c : cases) {
+        WriteFile(ini_, "[Main]\n" + c.stored);
+        auto window = std::make_unique<TfrmMain>();
+        EXPECT_TRUE(window->mnuMainFileHidden->isCheckable());
+        EXPECT_EQ(window->mnuMainFileHidden->isChecked(), c.checked) << c.stored.toStdString();
+        // Ticked through the menu, it is kept; and it comes back on the next start.
+        window->mnuMainFileHidden->trigger();
+        window.reset();
+        EXPECT_TRUE(ReadFile(ini_).contains(c.checked ? "\nHidden=0\n" : "\nHidden=1\n"));
+        window = std::make_unique<TfrmMain>();
+        EXPECT_EQ(window->mnuMainFileHidden->isChecked(), !c.checked) << c.stored.toStdString();
     }
 }
 
@@ -188,6 +209,7 @@ TEST_F(WindowSettings, HandWrittenFileKeepsWhatTheWindowDoesNotOwn) {
               "Recursive=0\r\n"
               "Files=0\r\n"
               "Folders=1\r\n"
+              "Hidden=0\r\n"
               "\r\n"
               "[Last]\r\n"
               "x=1\r\n");

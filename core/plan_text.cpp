@@ -1,0 +1,55 @@
+#include "core/plan_text.h"
+
+#include "core/text.h"
+
+namespace {
+
+QString PlannedFailureLine(const PlannedEntry& entry, bool swedish, const PathWriter& writePath) {
+    const EntryOutcome& outcome = entry.outcome;
+    QString why;
+    switch (entry.conflict) {
+        case NameConflict::TakenInRun:
+            why =
+                entry.takenBy.isEmpty()
+                    ? Choose(swedish, QStringLiteral("vägras, en annan post får det namnet först"),
+                             QStringLiteral("refused, another entry takes that name first"))
+                    : Choose(swedish, QStringLiteral("vägras, %1 får det namnet först"),
+                             QStringLiteral("refused, %1 takes that name first"))
+                          .arg(writePath(entry.takenBy));
+            break;
+        case NameConflict::ExistsOnDisk:
+            why = Choose(swedish, QStringLiteral("vägras, namnet finns redan på disken"),
+                         QStringLiteral("refused, that name already exists on disk"));
+            break;
+        case NameConflict::None:
+            why = FailureReasonText(outcome.result.code, outcome.result.systemText,
+                                    QString::fromUtf8(outcome.result.holder), swedish);
+            break;
+    }
+    return RenameLine(outcome.path, outcome.newPath, writePath) + QStringLiteral(": ") + why;
+}
+
+}  // namespace
+
+QString RenameLine(const QString& oldPath, const QString& newPath, const PathWriter& writePath) {
+    return writePath(oldPath) + QStringLiteral(" -> ") + writePath(newPath);
+}
+
+PlanText DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& writePath) {
+    PlanText text;
+    // The report holds what the listing could not read first, then the renames.
+    const std::size_t unread = plan.lists.problems.size();
+    for (std::size_t i = 0; i < unread && i < plan.report.failures.size(); ++i) {
+        const RunFailure& failure = plan.report.failures[i];
+        text.failures.append(writePath(failure.path) + QStringLiteral(": ") +
+                             FailureReasonText(failure, swedish));
+    }
+    for (const PlannedEntry& entry : plan.entries) {
+        if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
+            text.renames.append(RenameLine(entry.outcome.path, entry.outcome.newPath, writePath));
+        } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
+            text.failures.append(PlannedFailureLine(entry, swedish, writePath));
+        }
+    }
+    return text;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// A run's plan as people read it: one "old -> new" line for each rename, each entry
+// named as it is on disk when its turn comes, and one line for each rename that would
+// fail, with the reason. Both front ends show the same lines.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "core/run_plan.h"
+
+// How a path is written in a line of the plan.
+using PathWriter = std::function<QString(const QString&)>;
+
+// The lines of a plan: the renames in the run's order, then the failures: what the
+// listing could not read, then the refused renames in the run's order, each with its
+// reason in Swedish or English.
+struct PlanText {
+    QStringList renames;
+    QStringList failures;
+};
+
+PlanText DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& writePath);
+
+// "Old -> New", each written by WritePath.
+QString RenameLine(const QString& oldPath, const QString& newPath, const PathWriter& writePath);
