@@ -4,6 +4,7 @@
 // ratio; run_bench prints the window's ratio beside it.
 // Usage: cli_bench [files] [folders]   (default 100000 files in 5000 folders)
 #include <stdio.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     MakeBenchTree(runRoot, files, folders);
     const QString bareRoot = work.filePath("bare");
     const QStringList bareMade = MakeBenchTree(bareRoot, files, folders);
+    // The trees' writeback would otherwise fall into whatever is measured first.
+    ::sync();
     printf("tree: %d files in %d folders, made twice in %.2f s\n", files, folders,
            timer.nsecsElapsed() / 1e9);
 

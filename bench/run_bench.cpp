@@ -4,6 +4,7 @@
 // Prints both times, their ratio and the run's peak memory.
 // Usage: run_bench [files] [folders]   (default 100000 files in 5000 folders)
 #include <stdio.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,16 +63,26 @@ int main(int argc, char** argv) {
     MakeBenchTree(quietRoot, files, folders);
     const QString bareRoot = work.filePath("bare");
     const QStringList bareMade = MakeBenchTree(bareRoot, files, folders);
+    // The trees' writeback would otherwise fall into whatever is measured first.
+    ::sync();
     printf("tree: %d files in %d folders, made three times in %.2f s\n", files, folders,
            timer.nsecsElapsed() / 1e9);
 
-    // The run, as the window drives it.
+    // The run, as the window drives it: Run works out the plan and asks; Yes runs it.
+    double planSeconds = 0;
     double runSeconds = 0;
     double peak = 0;
     QString doneText;
     {
-        SetMessageBoxPresenter([&doneText](const MessageBoxRequest& request) {
-            doneText = request.text;
+        qint64 confirmAt = 0;
+        qint64 doneAt = 0;
+        SetMessageBoxPresenter([&](const MessageBoxRequest& request) {
+            if (confirmAt == 0) {
+                confirmAt = timer.nsecsElapsed();
+            } else {
+                doneAt = timer.nsecsElapsed();
+                doneText = request.text;
+            }
             return true;
         });
         TfrmMain window;
@@ -84,7 +95,8 @@ int main(int argc, char** argv) {
         const double before = PeakMemoryMegabytes();
         timer.restart();
         window.btnRun->click();
-        runSeconds = timer.nsecsElapsed() / 1e9;
+        planSeconds = confirmAt / 1e9;
+        runSeconds = (doneAt - confirmAt) / 1e9;
         peak = PeakMemoryMegabytes();
         printf("peak memory: %.1f MB before the run, %.1f MB after it\n", before, peak);
         SetMessageBoxPresenter(nullptr);
@@ -107,7 +119,9 @@ int main(int argc, char** argv) {
     int failed = 0;
     const double bareSeconds = TimeBareRenames(bareRoot, renames, &failed);
 
-    printf("run through the window: %.3f s  (Done box: %s)\n", runSeconds,
+    printf("Run to the Confirm box:  %.3f s  (the plan; %.2f times the run)\n", planSeconds,
+           planSeconds / runSeconds);
+    printf("run through the window: %.3f s  (from Yes to the Done box: %s)\n", runSeconds,
            qPrintable(QString(doneText).replace(u'\n', u' ')));
     printf(
         "run without a window:   %.3f s  (renaming the files %.3f s, the folders %.3f s;"
