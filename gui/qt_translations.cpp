@@ -9,10 +9,11 @@
 
 namespace {
 
-// The standard buttons' texts, which Qt looks up in the context "QPlatformTheme". Qt's
-// Swedish catalog as Debian ships it (qt_sv) predates that context, so the boxes would
-// say "Yes" and "No" without these.
-class StandardButtonTexts : public QTranslator {
+// Qt texts that Qt's Swedish catalog as Debian ships it (qt_sv) lacks, because they
+// came with later versions of Qt: the standard buttons' texts (context
+// "QPlatformTheme"), without which the boxes would say "Yes" and "No", and a few texts
+// of the folder dialog.
+class MissingQtTexts : public QTranslator {
   public:
     using QTranslator::QTranslator;
 
@@ -20,35 +21,41 @@ class StandardButtonTexts : public QTranslator {
 
     QString translate(const char* context, const char* sourceText, const char*,
                       int) const override {
-        if (context == nullptr || sourceText == nullptr ||
-            std::strcmp(context, "QPlatformTheme") != 0) {
-            return QString();
-        }
+        if (context == nullptr || sourceText == nullptr) return QString();
         static const struct {
+            const char* context;
             const char* english;
             const char* swedish;
         } kTexts[] = {
-            {"OK", "OK"},
-            {"Save", "Spara"},
-            {"Save All", "Spara alla"},
-            {"Open", "Öppna"},
-            {"&Yes", "&Ja"},
-            {"Yes to &All", "Ja till &alla"},
-            {"&No", "&Nej"},
-            {"N&o to All", "N&ej till alla"},
-            {"Abort", "Avbryt"},
-            {"Retry", "Försök igen"},
-            {"Ignore", "Ignorera"},
-            {"Close", "Stäng"},
-            {"Cancel", "Avbryt"},
-            {"Discard", "Kasta"},
-            {"Help", "Hjälp"},
-            {"Apply", "Verkställ"},
-            {"Reset", "Återställ"},
-            {"Restore Defaults", "Återställ standardvärden"},
+            {"QPlatformTheme", "OK", "OK"},
+            {"QPlatformTheme", "Save", "Spara"},
+            {"QPlatformTheme", "Save All", "Spara alla"},
+            {"QPlatformTheme", "Open", "Öppna"},
+            {"QPlatformTheme", "&Yes", "&Ja"},
+            {"QPlatformTheme", "Yes to &All", "Ja till &alla"},
+            {"QPlatformTheme", "&No", "&Nej"},
+            {"QPlatformTheme", "N&o to All", "N&ej till alla"},
+            {"QPlatformTheme", "Abort", "Avbryt"},
+            {"QPlatformTheme", "Retry", "Försök igen"},
+            {"QPlatformTheme", "Ignore", "Ignorera"},
+            {"QPlatformTheme", "Close", "Stäng"},
+            {"QPlatformTheme", "Cancel", "Avbryt"},
+            {"QPlatformTheme", "Discard", "Kasta"},
+            {"QPlatformTheme", "Help", "Hjälp"},
+            {"QPlatformTheme", "Apply", "Verkställ"},
+            {"QPlatformTheme", "Reset", "Återställ"},
+            {"QPlatformTheme", "Restore Defaults", "Återställ standardvärden"},
+            {"QFileDialog", "Look in:", "Leta i:"},
+            {"QFileDialog", "&Choose", "&Välj"},
+            {"QFileSystemModel", "Computer", "Dator"},
+            {"QAbstractFileIconProvider", "Folder", "Mapp"},
+            {"QAbstractFileIconProvider", "Drive", "Enhet"},
         };
         for (const auto& text : kTexts) {
-            if (std::strcmp(sourceText, text.english) == 0) return QString::fromUtf8(text.swedish);
+            if (std::strcmp(context, text.context) == 0 &&
+                std::strcmp(sourceText, text.english) == 0) {
+                return QString::fromUtf8(text.swedish);
+            }
         }
         return QString();
     }
@@ -87,6 +94,6 @@ QString InstallQtTranslations(bool swedish) {
         delete translator;
     }
     // Installed last, so asked first.
-    Install(new StandardButtonTexts(QCoreApplication::instance()));
+    Install(new MissingQtTexts(QCoreApplication::instance()));
     return catalog;
 }

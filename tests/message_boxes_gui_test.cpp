@@ -135,6 +135,16 @@ TEST(MessageBoxes, RealBoxesUseQtsTextsInTheInterfacesLanguage) {
         });
         ShowDone(nullptr, "1", "/a: gone");
         EXPECT_EQ(done, (QStringList{c.ok, c.details}));
+
+        // The folder dialog's own texts, some of which Qt's Swedish catalog lacks.
+        const QStringList dialog = {QCoreApplication::translate("QFileDialog", "Look in:"),
+                                    QCoreApplication::translate("QFileDialog", "&Choose"),
+                                    QCoreApplication::translate("QFileDialog", "Directory:"),
+                                    QCoreApplication::translate("QPlatformTheme", "Cancel")};
+        const QStringList expected =
+            c.swedish ? QStringList{"Leta i:", "&Välj", "Katalog:", "Avbryt"}
+                      : QStringList{"Look in:", "&Choose", "Directory:", "Cancel"};
+        EXPECT_EQ(dialog, expected);
     }
     InstallQtTranslations(false);
 }
