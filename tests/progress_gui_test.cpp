@@ -244,3 +244,25 @@ TEST_F(ProgressTest, WindowOpensWithTheEmptyBarAndPaintsThroughItsImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Run by ctest a second time with QT_SCALE_FACTOR=2 (progress_at_scale_2); skipped at
+// ratio 1. The window's progress picture holds the screen's device pixels.
+TEST(ProgressAtScale, WindowPicturesFollowTheScreensRatio) {
+    const qreal ratio = qApp->devicePixelRatio();
+    if (ratio <= 1.0) GTEST_SKIP() << "needs a device pixel ratio above 1 (QT_SCALE_FACTOR=2)";
+    SetStartupEnvironment({}, 1033);
+    TfrmMain window;
+    window.ImageProgress->SetTag(50);
+    window.PaintProgress(window.ImageProgress);
+    const QImage& picture = window.ImageProgress->Picture();
+    EXPECT_EQ(picture.devicePixelRatio(), ratio);
+    EXPECT_EQ(picture.size(), QSize(qRound(198 * ratio), qRound(24 * ratio)));
+    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(198, 24));
+    // The bar of 50 % ends after 99 logical columns.
+    EXPECT_EQ(Pixel(picture, qRound(99 * ratio) - 1, 0), QColor(153, 255, 153));
+    EXPECT_NE(Pixel(picture, qRound(99 * ratio), 0), QColor(153, 255, 153));
+}
+
+}  // namespace
