@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "platform/file_ownership.h"
 
 namespace {
 
@@ -130,6 +134,43 @@ IniWriteResult Failed(const QString& path, const QString& reason) {
     return IniWriteResult{false, path, reason};
 }
 
+// How the file's text is stored. The engine works on UTF-8 bytes; a file that begins
+// with a UTF-16 byte-order mark is turned into UTF-8 for it and back into UTF-16, with
+// the same mark, when it is written.
+enum class TextForm { Utf8, Utf16LittleEndian, Utf16BigEndian };
+
+const QByteArray kUtf16LittleEndianMark("\xFF\xFE");
+const QByteArray kUtf16BigEndianMark("\xFE\xFF");
+
+struct FileText {
+    QByteArray utf8;
+    TextForm form = TextForm::Utf8;
+};
+
+FileText Decode(const QByteArray& bytes) {
+    const auto fromUtf16 = [&bytes](QStringConverter::Encoding encoding, TextForm form) {
+        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+        const QString text = decoder(bytes.mid(2));
+        return FileText{text.toUtf8(), form};
+    };
+    if (bytes.startsWith(kUtf16LittleEndianMark)) {
+        return fromUtf16(QStringConverter::Utf16LE, TextForm::Utf16LittleEndian);
+    }
+    if (bytes.startsWith(kUtf16BigEndianMark)) {
+        return fromUtf16(QStringConverter::Utf16BE, TextForm::Utf16BigEndian);
+    }
+    return FileText{bytes, TextForm::Utf8};
+}
+
+QByteArray Encode(const QByteArray& utf8, TextForm form) {
+    if (form == TextForm::Utf8) return utf8;
+    const bool little = form == TextForm::Utf16LittleEndian;
+    QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    const QByteArray text = encoder(QString::fromUtf8(utf8));
+    return (little ? kUtf16LittleEndianMark : kUtf16BigEndianMark) + text;
+}
+
 }  // namespace
 
 std::optional<QString> FindIniValue(const QByteArray& content, const QString& section,
@@ -189,27 +230,42 @@ std::optional<QString> ReadIniValue(const QString& path, const QString& section,
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return FindIniValue(content, section, key);
+    return FindIniValue(Decode(content).utf8, section, key);
 }
 
 IniWriteResult WriteIniValue(const QString& path, const QString& section, const QString& key,
                              const QString& value) {
     if (path.isEmpty()) return Failed(path, QStringLiteral("no file name"));
-    QByteArray content;
+    FileText content;
+    std::optional<FileOwnership> ownership;
     const QFileInfo info(path);
     if (info.exists()) {
         if (!info.isFile()) return Failed(path, QStringLiteral("not a regular file"));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return Failed(path, file.errorString());
-        content = file.readAll();
+        content = Decode(file.readAll());
         if (file.error() != QFileDevice::NoError) return Failed(path, file.errorString());
+        ownership = ReadFileOwnership(path);
+        if (!ownership) return Failed(path, QStringLiteral("the file's owner cannot be read"));
     }
-    const std::optional<QByteArray> changed = SetIniValue(content, section, key, value);
-    if (!changed) return Failed(path, QStringLiteral("section, key or value cannot be stored"));
+    const std::optional<QByteArray> changedText = SetIniValue(content.utf8, section, key, value);
+    if (!changedText) {
+        return Failed(path, QStringLiteral("section, key or value cannot be stored"));
+    }
+    const QByteArray changed = Encode(*changedText, content.form);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return Failed(path, file.errorString());
-    if (file.write(*changed) != changed->size()) {
+    // The new file takes the old one's owner and permission bits before it takes its
+    // place; where they cannot be kept, the old file stays.
+    if (ownership) {
+        const QString reason = ApplyFileOwnership(file.handle(), *ownership);
+        if (!reason.isEmpty()) {
+            file.cancelWriting();
+            return Failed(path, reason);
+        }
+    }
+    if (file.write(changed) != changed.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return Failed(path, reason);

@@ -10,10 +10,13 @@
 // - Lines whose first non-blank character is ";" or "#" are comments. Comments, lines
 //   before the first section, lines without "=", other sections and other keys are
 //   kept byte for byte, whatever their encoding; so are the line endings of the file.
-// - Names and values are stored as UTF-8. A new key goes after the last non-blank line
-//   of its section; a new section goes at the end of the file, after a blank line.
+// - Names and values are stored as UTF-8; a file that begins with a UTF-16 byte-order
+//   mark is read as UTF-16 and written back as UTF-16 with the same mark. A new key goes after the
+//   last non-blank line of its section; a new section goes at the end of the file, after a blank
+//   line.
 // - A write replaces the whole file at once (write to a temporary file in the same
-//   folder, then rename), so the file holds either its old or its new content.
+//   folder, then rename), so the file holds either its old or its new content. The new
+//   file keeps the old one's permission bits, owner and group.
 // - Only regular files (or links to them) are read or replaced.
 
 #include <QByteArray>
@@ -46,6 +49,7 @@ std::optional<QString> ReadIniValue(const QString& path, const QString& section,
 // file when it is missing, and replaces the file atomically. Fails, leaving the file as
 // it was, when Path is empty or names something other than a regular file, the existing
 // file cannot be read, the names or value cannot be stored, or the new file cannot be
-// written in place of the old (a folder without write access, a parent that is no folder).
+// written in place of the old (a folder without write access, a parent that is no folder),
+// or would not keep the old file's owner and permission bits.
 IniWriteResult WriteIniValue(const QString& path, const QString& section, const QString& key,
                              const QString& value);

@@ -2,6 +2,10 @@
 
 #include <optional>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include "core/ini_file.h"
 #include "core/language.h"
 #include "core/path_separator.h"
@@ -34,6 +38,8 @@ void WriteValue(const QString& section, const QString& key, const QString& value
                 const QString& fileName) {
     const QString path = FileOrDefault(fileName);
     if (path.isEmpty()) return;
+    // The first save of a user's settings makes their folder; a failure shows in the write.
+    if (fileName.isEmpty()) QDir().mkpath(QFileInfo(path).absolutePath());
     // A write that cannot be made is dropped: the settings never fail towards the window.
     (void)WriteIniValue(path, section, key, value);
 }
@@ -127,10 +133,22 @@ QString IniPathFor(const QString& programPath) {
     return programPath + QStringLiteral(".INI");
 }
 
+QString ChooseSettingsPath(const QString& programPath, const QString& configFolder) {
+    if (!programPath.isEmpty()) {
+        const QString portable = IniPathFor(programPath);
+        if (QFileInfo(portable).isFile()) return portable;
+    }
+    if (configFolder.isEmpty()) return QString();
+    return configFolder + QStringLiteral("/nomtide/nomtide.INI");
+}
+
+QString UserConfigFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
 QString SettingsPath() {
     if (!PathOverride().isEmpty()) return PathOverride();
-    const QString program = ProgramPath();
-    return program.isEmpty() ? QString() : IniPathFor(program);
+    return ChooseSettingsPath(ProgramPath(), UserConfigFolder());
 }
 
 void SetSettingsPathOverride(const QString& path) {

@@ -55,10 +55,16 @@ QString HexDecode(const QString& hexText, const QString& alphabet, bool plain);
 // longer than two characters counts as "$", then TextToInt. Default for anything else.
 std::int32_t IniTextToInt(const QString& text, std::int32_t defaultValue);
 
-// The settings file: the override when one is set, else the program's path with its
-// extension (from the last "." on, when no "/" follows it) replaced by ".INI", or with
-// ".INI" appended when it has none. Empty when the program's path is unknown.
+// The settings file: the override when one is set, else ChooseSettingsPath for the
+// running program and the user's configuration folder.
 QString SettingsPath();
+// The portable file beside the program (IniPathFor ProgramPath) when a regular file of
+// that name exists; else "nomtide/nomtide.INI" in ConfigFolder. Empty when neither can
+// be named.
+QString ChooseSettingsPath(const QString& programPath, const QString& configFolder);
+// The folder where the user's programs keep their settings: $XDG_CONFIG_HOME, by default
+// ~/.config. A save made there creates the "nomtide" folder below it.
+QString UserConfigFolder();
 // Makes SettingsPath() answer Path from now on; the empty text removes the override.
 void SetSettingsPathOverride(const QString& path);
 // The path set by SetSettingsPathOverride; empty when none is set.

@@ -16,6 +16,15 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
         button->setGeometry(8, 18 + 22 * i, 81, 17);
         group_->addButton(button, i);
     }
+    connect(group_, &QButtonGroup::idToggled, this, [this] { UpdateTabStop(); });
+    UpdateTabStop();
+}
+
+void TRadioGroup::UpdateTabStop() {
+    const int stop = std::max(ItemIndex(), 0);
+    for (int i = 0; i < ItemCount(); ++i) {
+        Item(i)->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 int TRadioGroup::ItemIndex() const {
@@ -32,6 +41,7 @@ void TRadioGroup::SetItemIndex(int index) {
     group_->setExclusive(false);
     for (QAbstractButton* button : group_->buttons()) button->setChecked(false);
     group_->setExclusive(true);
+    UpdateTabStop();
 }
 
 void TRadioGroup::SetItemCaption(int index, const QString& caption) {

@@ -11,7 +11,9 @@
 class QButtonGroup;
 class QRadioButton;
 
-// A framed group of radio buttons in one column that can also show no selection.
+// A framed group of radio buttons in one column that can also show no selection. The
+// group is one stop of the tab chain: the selected item (the first when none is) takes
+// the focus from Tab; the arrow keys move the selection between the items.
 class TRadioGroup : public QGroupBox {
   public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
@@ -26,6 +28,9 @@ class TRadioGroup : public QGroupBox {
     int ItemCount() const;
 
   private:
+    // Makes the selected item, or the first, the group's only tab stop.
+    void UpdateTabStop();
+
     QButtonGroup* group_;
 };
 

@@ -30,7 +30,9 @@
 #include "gui/colour.h"
 #include "gui/controls.h"
 #include "gui/decoration.h"
+#include "gui/folder_drop.h"
 #include "gui/folder_picker.h"
+#include "gui/menu_keys.h"
 #include "gui/message_boxes.h"
 #include "gui/pictures.h"
 #include "gui/progress.h"
@@ -137,11 +139,16 @@ TfrmMain::TfrmMain() {
             " left: 7px; padding: 0 2px; }"));
     }
 
-    // Tabbing: folder, browse, recursive, case, files, folders, run.
+    // Tabbing: folder, browse, recursive, case, files, folders, run. The case items stand
+    // together in the chain, where the group lets the selected one alone take the focus.
     setTabOrder(txtFolder, btnBrowse);
     setTabOrder(btnBrowse, cbRecursive);
-    setTabOrder(cbRecursive, rgCase->Item(0));
-    setTabOrder(rgCase->Item(0), cbFiles);
+    QWidget* previous = cbRecursive;
+    for (int i = 0; i < rgCase->ItemCount(); ++i) {
+        setTabOrder(previous, rgCase->Item(i));
+        previous = rgCase->Item(i);
+    }
+    setTabOrder(previous, cbFiles);
     setTabOrder(cbFiles, cbFolders);
     setTabOrder(cbFolders, btnRun);
     for (QLabel* label : {lblFolder, lblStatus}) label->setFocusPolicy(Qt::NoFocus);
@@ -156,8 +163,11 @@ TfrmMain::TfrmMain() {
     connect(txtFolder, &QLineEdit::returnPressed, btnRun, &QPushButton::click);
     clientArea_->onPaint = [this](QWidget*) { FormPaint(this); };
     runStopper_ = new TRunStopper(this);
+    AcceptFolderDrops(this, txtFolder);
 
     FormCreate(this);
+    // After FormCreate, which sets the menus' captions in the interface's language.
+    AddMenuAccessKeys(this, mnuMain);
 
     // A fixed size without a maximise box, centred on the screen.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -486,7 +496,8 @@ void TfrmMain::FormPaint(QObject*) {
 
 void TfrmMain::PaintProgress(TImage* image) {
     if (const std::optional<QImage> picture =
-            PaintProgressPicture(image->width(), image->height(), image->Tag(), kButtonFaceColor)) {
+            PaintProgressPicture(image->width(), image->height(), image->Tag(), kButtonFaceColor,
+                                 image->devicePixelRatioF())) {
         image->SetPicture(*picture);
     }
 }

@@ -12,30 +12,11 @@ QImage BlankPicture(int size, QRgb background) {
     return image;
 }
 
-// A letter-case sign: a capital and a small letter on a rounded tile.
 QImage IconImage(int size) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    const QRectF tile(s * 0.04, s * 0.04, s * 0.92, s * 0.92);
-    QLinearGradient gradient(tile.topLeft(), tile.bottomLeft());
-    gradient.setColorAt(0, QColor(52, 120, 210));
-    gradient.setColorAt(1, QColor(24, 70, 150));
-    p.setPen(QPen(QColor(16, 48, 110), std::max(1.0, s / 32)));
-    p.setBrush(gradient);
-    p.drawRoundedRect(tile, s * 0.18, s * 0.18);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(std::max(6, static_cast<int>(s * 0.56)));
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, s * 0.02, s * 0.58, s * 0.96), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("A"));
-    p.setPen(QColor(255, 214, 90));
-    p.drawText(QRectF(s * 0.50, s * 0.10, s * 0.46, s * 0.96), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("a"));
+    QPainter painter(&image);
+    PaintApplicationIcon(painter, size);
     return image;
 }
 
@@ -80,4 +61,26 @@ QIcon ApplicationIcon() {
     for (const int size : {16, 24, 32, 48, 256})
         icon.addPixmap(QPixmap::fromImage(IconImage(size)));
     return icon;
+}
+
+void PaintApplicationIcon(QPainter& p, qreal s) {
+    // A letter-case sign: a capital and a small letter on a rounded tile.
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(s * 0.04, s * 0.04, s * 0.92, s * 0.92);
+    QLinearGradient gradient(tile.topLeft(), tile.bottomLeft());
+    gradient.setColorAt(0, QColor(52, 120, 210));
+    gradient.setColorAt(1, QColor(24, 70, 150));
+    p.setPen(QPen(QColor(16, 48, 110), std::max(1.0, s / 32)));
+    p.setBrush(gradient);
+    p.drawRoundedRect(tile, s * 0.18, s * 0.18);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(std::max(6, static_cast<int>(s * 0.56)));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, s * 0.02, s * 0.58, s * 0.96), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("A"));
+    p.setPen(QColor(255, 214, 90));
+    p.drawText(QRectF(s * 0.50, s * 0.10, s * 0.46, s * 0.96), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("a"));
 }

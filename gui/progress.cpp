@@ -19,12 +19,16 @@ std::int64_t picturesMade = 0;
 }  // namespace
 
 std::optional<QImage> PaintProgressPicture(int width, int height, std::int32_t progress,
-                                           TColor windowColour) {
+                                           TColor windowColour, qreal devicePixelRatio) {
     if (width < kMinimumWidth) return std::nullopt;
     if (progress == lastPaintedProgress && progress != 0 && progress != 100) return std::nullopt;
     lastPaintedProgress = progress;
 
-    QImage picture(width, std::max(height, 0), QImage::Format_RGB888);
+    // At a ratio of 1 the picture is exactly Width x Height pixels, as it always was.
+    const qreal ratio = devicePixelRatio > 1.0 ? devicePixelRatio : 1.0;
+    QImage picture(qRound(width * ratio), qRound(std::max(height, 0) * ratio),
+                   QImage::Format_RGB888);
+    picture.setDevicePixelRatio(ratio);
     ++picturesMade;
     picture.fill(ToQColor(LightenColor(windowColour, 15)));
     if (picture.isNull() || progress < 1 || progress > 100) return picture;
@@ -39,7 +43,7 @@ std::optional<QImage> PaintProgressPicture(int width, int height, std::int32_t p
     const QString text = ProgressText(progress);
     const QFontMetrics metrics(font, &picture);
     const QSize textSize(metrics.horizontalAdvance(text), metrics.height());
-    const QPoint origin = ProgressTextOrigin(picture.size(), textSize);
+    const QPoint origin = ProgressTextOrigin(QSize(width, std::max(height, 0)), textSize);
     painter.setFont(font);
     painter.setPen(ToQColor(kProgressTextColor));
     painter.setBrush(Qt::NoBrush);

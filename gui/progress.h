@@ -26,8 +26,11 @@ inline constexpr TColor kProgressTextColor = 0x006600u;
 // Width is below 100; returns no picture when Progress equals the last painted
 // value and is neither 0 nor 100. Otherwise remembers Progress as the last painted
 // value and returns a new picture (Format_RGB888, exactly Width x Height).
+// With a DevicePixelRatio above 1 the picture holds that many device pixels for each
+// of its Width x Height logical ones and says so, so that the bar and the text are
+// painted at the screen's own resolution; sizes and positions stay logical.
 std::optional<QImage> PaintProgressPicture(int width, int height, std::int32_t progress,
-                                           TColor windowColour);
+                                           TColor windowColour, qreal devicePixelRatio = 1.0);
 
 // The Progress of the last picture that PaintProgressPicture made; 0 before the first.
 std::int32_t LastPaintedProgress();

@@ -5,15 +5,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "core/language.h"
 #include "gui/controls.h"
@@ -186,6 +192,107 @@ TEST(MainWindow, CaseGroupCanShowNoSelection) {
     }
     w->rgCase->SetItemIndex(-1);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(w->rgCase->Item(i)->isChecked());
+}
+
+// The case group is one tab stop whatever is selected: arrow keys move the selection,
+// and Tab goes on from the selected item to Files, Folders and Run; Shift+Tab goes back
+// to Recursive.
+TEST(MainWindow, CaseGroupIsOneTabStopInEveryMode) {
+    const auto w = MakeWindow(false);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Case {
+        int stored;    // the index the window starts with
+        int downs;     // arrow-down presses in the group
+        int selected;  // what they select
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {2, 0, 2}, {-1, 0, -1}, {1, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.stored << ", down " << c.downs);
+        w->rgCase->SetItemIndex(c.stored);
+        w->cbRecursive->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(w->rgCase->Item(std::max(c.stored, 0)), QApplication::focusWidget());
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(c.selected, w->rgCase->ItemIndex());
+        const std::vector<QWidget*> expected = {w->cbFiles, w->cbFolders, w->btnRun};
+        for (size_t i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(expected[i], QApplication::focusWidget()) << "tab " << i + 1;
+        }
+        const std::vector<QWidget*> backwards = {
+            w->cbFolders, w->cbFiles, w->rgCase->Item(std::max(c.selected, 0)), w->cbRecursive};
+        for (QWidget* back : backwards) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            EXPECT_EQ(back, QApplication::focusWidget());
+        }
+    }
+}
+
+// Alt and the first letter of a menu's caption opens that menu, in either language,
+// while the captions stay as they are (see CaptionsAndTitleInBothLanguages).
+TEST(MainWindow, AltAndTheFirstLetterOpensAMenu) {
+    struct Case {
+        bool swedish;
+        Qt::Key file;
+        Qt::Key help;
+    };
+    for (const Case& c : {Case{false, Qt::Key_F, Qt::Key_H}, Case{true, Qt::Key_A, Qt::Key_H}}) {
+        SCOPED_TRACE(c.swedish ? "Swedish" : "English");
+        const auto w = MakeWindow(c.swedish);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        for (const auto& [key, menu] :
+             {std::pair{c.file, w->mnuMainFile}, std::pair{c.help, w->mnuMainHelp}}) {
+            QTest::keyClick(w.get(), key, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000))
+                << menu->title().toStdString();
+            QTest::keyClick(menu, Qt::Key_Escape);
+            QTest::keyClick(w->mnuMain, Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+        }
+        EXPECT_FALSE(w->mnuMainFile->title().contains(u'&'));
+        EXPECT_FALSE(w->mnuMainHelp->title().contains(u'&'));
+    }
+}
+
+// A folder dropped on the window, or on the folder field, fills the field; a file does not.
+TEST(MainWindow, DroppedFolderFillsTheFolderField) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Music"));
+    QFile file(dir.filePath("song.mp3"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto w = MakeWindow(false);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+
+    const auto drop = [](QWidget* target, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    };
+    const QString music = dir.filePath("Music");
+    EXPECT_TRUE(drop(w.get(), {QUrl::fromLocalFile(music)}));
+    EXPECT_EQ(music, w->txtFolder->text());
+    w->txtFolder->setText("typed");
+    EXPECT_TRUE(
+        drop(w->txtFolder, {QUrl::fromLocalFile(file.fileName()), QUrl::fromLocalFile(music)}));
+    EXPECT_EQ(music, w->txtFolder->text());
+    w->txtFolder->setText("typed");
+    EXPECT_FALSE(drop(w.get(), {QUrl::fromLocalFile(file.fileName())}));
+    EXPECT_FALSE(drop(w.get(), {QUrl("https://nomtide.org/")}));
+    EXPECT_EQ(QStringLiteral("typed"), w->txtFolder->text());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/language.h"
+#include "gui/qt_translations.h"
 #include "message_box_recorder.h"
 
 namespace {
@@ -116,6 +117,65 @@ TEST(MessageBoxes, InformativeTextAndDetailsReachTheBox) {
     EXPECT_EQ(QStringLiteral("Continue?"), text);
     EXPECT_EQ(QStringLiteral("3 files will be renamed."), informative);
     EXPECT_EQ(QStringLiteral("/a -> /A"), details);
+}
+
+// Qt's own texts in the boxes follow the interface: the Swedish Confirm and Done boxes
+// say Ja/Nej/OK and "Visa detaljer", the English ones Yes/No/OK and "Show Details".
+TEST(MessageBoxes, RealBoxesUseQtsTextsInTheInterfacesLanguage) {
+    struct Case {
+        bool swedish;
+        const char* yes;
+        const char* no;
+        const char* ok;
+        const char* details;
+    };
+    const Case cases[] = {{true, "Ja", "Nej", "OK", "Visa detaljer"},
+                          {false, "Yes", "No", "OK", "Show Details"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.swedish ? "Swedish" : "English");
+        SetStartupEnvironment({c.swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        const QString catalog = InstallQtTranslations(IsSwedish());
+        if (c.swedish) {
+            ASSERT_FALSE(catalog.isEmpty()) << "Qt's Swedish catalog is missing";
+        }
+        // Texts as shown, without the access-key marks and the dots of "Show Details...".
+        const auto shown = [](const QAbstractButton* button) {
+            return button->text().remove(u'&').remove(QStringLiteral("...")).remove(u'…');
+        };
+        QStringList confirm;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, box);
+            confirm << shown(box->button(QMessageBox::Yes)) << shown(box->button(QMessageBox::No));
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_FALSE(AskConfirm(nullptr, "", ""));
+        EXPECT_EQ(confirm, (QStringList{c.yes, c.no}));
+
+        QStringList done;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, box);
+            done << shown(box->button(QMessageBox::Ok));
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole) done << shown(button);
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowDone(nullptr, "1", "/a: gone");
+        EXPECT_EQ(done, (QStringList{c.ok, c.details}));
+
+        // The folder dialog's own texts, some of which Qt's Swedish catalog lacks.
+        const QStringList dialog = {QCoreApplication::translate("QFileDialog", "Look in:"),
+                                    QCoreApplication::translate("QFileDialog", "&Choose"),
+                                    QCoreApplication::translate("QFileDialog", "Directory:"),
+                                    QCoreApplication::translate("QPlatformTheme", "Cancel")};
+        const QStringList expected =
+            c.swedish ? QStringList{"Leta i:", "&Välj", "Katalog:", "Avbryt"}
+                      : QStringList{"Look in:", "&Choose", "Directory:", "Cancel"};
+        EXPECT_EQ(dialog, expected);
+    }
+    InstallQtTranslations(false);
 }
 
 }  // namespace

@@ -103,6 +103,46 @@ TEST_F(ProgressTest, BarCoversScaledColumnsWithTheTextCentred) {
     }
 }
 
+// At a device pixel ratio of 2 the picture holds twice the pixels each way, the bar ends
+// at twice its column, and the text is drawn at that resolution: a picture painted at
+// ratio 1 and enlarged would repeat every pixel in blocks of two by two.
+TEST_F(ProgressTest, RatioTwoPaintsAtDeviceResolution) {
+    const std::optional<QImage> single = PaintProgressPicture(198, 24, 50, kButtonFaceColor);
+    const std::optional<QImage> twice = PaintProgressPicture(198, 24, 100, kButtonFaceColor, 2.0);
+    const std::optional<QImage> half = PaintProgressPicture(198, 24, 50, kButtonFaceColor, 2.0);
+    ASSERT_TRUE(single && twice && half);
+    EXPECT_EQ(single->size(), QSize(198, 24));
+    EXPECT_EQ(single->devicePixelRatio(), 1.0);
+    EXPECT_EQ(half->size(), QSize(396, 48));
+    EXPECT_EQ(half->devicePixelRatio(), 2.0);
+    EXPECT_EQ(half->deviceIndependentSize(), QSizeF(198, 24));
+    EXPECT_EQ(twice->size(), QSize(396, 48));
+
+    // The bar of 50 % covers 99 logical columns, 198 device columns.
+    for (const int y : {0, 47}) {
+        EXPECT_EQ(Pixel(*half, 197, y), kBar) << y;
+        EXPECT_EQ(Pixel(*half, 198, y), kBackground) << y;
+    }
+    // The text box is about twice as large as at ratio 1 and centred the same way.
+    const QRect small = TextBox(*single);
+    const QRect large = TextBox(*half);
+    ASSERT_FALSE(small.isEmpty());
+    EXPECT_NEAR(large.width(), 2 * small.width(), 4);
+    EXPECT_NEAR(large.height(), 2 * small.height(), 4);
+    EXPECT_NEAR(large.center().x(), 2 * small.center().x(), 4);
+    EXPECT_NEAR(large.center().y(), 2 * small.center().y(), 4);
+    // Some block of two by two pixels inside the text is not of one colour.
+    bool finer = false;
+    for (int y = large.top() & ~1; y + 1 <= large.bottom() && !finer; y += 2) {
+        for (int x = large.left() & ~1; x + 1 <= large.right() && !finer; x += 2) {
+            const QColor c = Pixel(*half, x, y);
+            finer = Pixel(*half, x + 1, y) != c || Pixel(*half, x, y + 1) != c ||
+                    Pixel(*half, x + 1, y + 1) != c;
+        }
+    }
+    EXPECT_TRUE(finer);
+}
+
 TEST_F(ProgressTest, OutOfRangeValuesPaintBackgroundOnly) {
     for (const std::int32_t progress : {0, -5, 101, INT32_MIN, INT32_MAX}) {
         const std::optional<QImage> picture =
@@ -201,6 +241,28 @@ TEST_F(ProgressTest, WindowOpensWithTheEmptyBarAndPaintsThroughItsImage) {
     EXPECT_EQ(window.ImageProgress->Picture().cacheKey(), key);
     window.PaintProgress(window.ImageProgress);
     EXPECT_EQ(Pixel(window.ImageProgress->Picture(), 0, 0), kBackground);
+}
+
+}  // namespace
+
+namespace {
+
+// Run by ctest a second time with QT_SCALE_FACTOR=2 (progress_at_scale_2); skipped at
+// ratio 1. The window's progress picture holds the screen's device pixels.
+TEST(ProgressAtScale, WindowPicturesFollowTheScreensRatio) {
+    const qreal ratio = qApp->devicePixelRatio();
+    if (ratio <= 1.0) GTEST_SKIP() << "needs a device pixel ratio above 1 (QT_SCALE_FACTOR=2)";
+    SetStartupEnvironment({}, 1033);
+    TfrmMain window;
+    window.ImageProgress->SetTag(50);
+    window.PaintProgress(window.ImageProgress);
+    const QImage& picture = window.ImageProgress->Picture();
+    EXPECT_EQ(picture.devicePixelRatio(), ratio);
+    EXPECT_EQ(picture.size(), QSize(qRound(198 * ratio), qRound(24 * ratio)));
+    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(198, 24));
+    // The bar of 50 % ends after 99 logical columns.
+    EXPECT_EQ(Pixel(picture, qRound(99 * ratio) - 1, 0), QColor(153, 255, 153));
+    EXPECT_NE(Pixel(picture, qRound(99 * ratio), 0), QColor(153, 255, 153));
 }
 
 }  // namespace

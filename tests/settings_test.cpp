@@ -3,10 +3,12 @@
 #include "core/settings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,14 +161,47 @@ TEST(SettingsPath, ReplacesTheExtensionOrAppendsOne) {
     }
 }
 
-TEST(SettingsPath, LiesBesideTheProgramUnlessOverridden) {
+TEST(SettingsPath, PortableFileBesideTheProgramElseTheUserConfigFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath("bin/nomtide");
+    const QString config = dir.filePath("config");
+    const QString user = config + "/nomtide/nomtide.INI";
+    // Without a file beside the program, or with a folder of that name, the user's file.
+    EXPECT_EQ(ChooseSettingsPath(program, config), user);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin/nomtide.INI")));
+    EXPECT_EQ(ChooseSettingsPath(program, config), user);
+    ASSERT_TRUE(QDir().rmdir(dir.filePath("bin/nomtide.INI")));
+    // A portable copy beside the program wins, even when the user's file exists.
+    WriteFile(user, "[Main]\n");
+    WriteFile(dir.filePath("bin/nomtide.INI"), "[Main]\n");
+    EXPECT_EQ(ChooseSettingsPath(program, config), dir.filePath("bin/nomtide.INI"));
+    EXPECT_EQ(ChooseSettingsPath(QString(), config), user);
+    EXPECT_EQ(ChooseSettingsPath(QString(), QString()), QString());
+}
+
+TEST(SettingsPath, FollowsXdgConfigHomeAndTheFirstSaveMakesItsFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     const QString saved = SettingsPathOverride();
+    const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
     SetSettingsPathOverride(QString());
-    // The test programs' names have no extension.
-    EXPECT_EQ(SettingsPath(), QCoreApplication::applicationFilePath() + QStringLiteral(".INI"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    // No file lies beside the test program, so its settings go to the user's folder.
+    const QString expected = dir.filePath("config/nomtide/nomtide.INI");
+    EXPECT_EQ(SettingsPath(), expected);
+    WriteIniInteger("Main", "Case", 2);
+    EXPECT_EQ(ReadFile(expected), "[Main]\nCase=2\n");
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 0), 2);
+
     SetSettingsPathOverride(QStringLiteral("/tmp/elsewhere.INI"));
     EXPECT_EQ(SettingsPath(), QStringLiteral("/tmp/elsewhere.INI"));
     SetSettingsPathOverride(saved);
+    if (savedXdg.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", savedXdg);
+    }
 }
 
 const QByteArray kHandWritten =
@@ -398,6 +433,58 @@ TEST_F(SettingsFile, WriteThatCannotBeMadeIsDroppedAndChangesNothing) {
     EXPECT_FALSE(WriteIniValue(ini, "Main", "Ca=se", "2").ok);
     EXPECT_EQ(ReadFile(ini), "[Main]\nCase=1\n");
     EXPECT_FALSE(WriteIniValue(QString(), "Main", "Case", "2").ok);
+}
+
+TEST_F(SettingsFile, SaveKeepsPermissionBitsAndOwner) {
+    const QString ini = Path("nomtide.INI");
+    const QByteArray name = QFile::encodeName(ini);
+    const bool root = geteuid() == 0;
+    // Read-only files can be saved by root only; an ordinary user's save is dropped.
+    for (const mode_t mode : {0600, 0640, 0604, 0444}) {
+        SCOPED_TRACE(mode);
+        WriteFile(ini, "[Main]\nCase=1\n");
+        ASSERT_EQ(chmod(name.constData(), mode), 0);
+        if (root) {
+            ASSERT_EQ(chown(name.constData(), 4321, 5432), 0);
+        }
+        WriteIniInteger("Main", "Case", 2, ini);
+        struct stat info {};
+        ASSERT_EQ(stat(name.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        if (root) {
+            EXPECT_EQ(info.st_uid, 4321u);
+            EXPECT_EQ(info.st_gid, 5432u);
+            EXPECT_EQ(ReadFile(ini), "[Main]\nCase=2\n");
+        }
+        EXPECT_EQ(Names(), QStringList{"nomtide.INI"});
+        ASSERT_EQ(chmod(name.constData(), 0600), 0);
+        ASSERT_TRUE(QFile::remove(ini));
+    }
+}
+
+TEST_F(SettingsFile, Utf16FileIsReadAndWrittenBackAsUtf16) {
+    struct Case {
+        const char* name;
+        QStringConverter::Encoding encoding;
+        QByteArray mark;
+    };
+    const Case cases[] = {{"little-endian", QStringConverter::Utf16LE, "\xFF\xFE"},
+                          {"big-endian", QStringConverter::Utf16BE, "\xFE\xFF"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto utf16 = [&c](const QString& text) {
+            return c.mark + QStringEncoder(c.encoding)(text);
+        };
+        const QString ini = Path("nomtide.INI");
+        WriteFile(ini, utf16("; Bläddra\r\n[Main]\r\nCase=1\r\nFolder=0041\r\n"));
+        EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini), 1);
+        EXPECT_EQ(ReadIniString("Main", "Folder", "", ini), "A");
+        WriteIniInteger("Main", "Case", 2, ini);
+        WriteIniBool("Main", "Files", false, ini);
+        EXPECT_EQ(ReadFile(ini),
+                  utf16("; Bläddra\r\n[Main]\r\nCase=2\r\nFolder=0041\r\nFiles=0\r\n"));
+        EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini), 2);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
+#include "gui/window_arguments.h"
 #include "printers.h"
 
 namespace {
@@ -79,6 +80,22 @@ TEST_F(WindowSettings, FirstStartShowsTheCreatedStateAndClosingWritesIt) {
     window.reset();
     EXPECT_EQ(ReadFile(ini_),
               "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=1\nHidden=0\n");
+}
+
+// "nomtide FOLDER" shows the folder in the field as the program's start does, and the
+// stored folder is replaced only when the window closes, as with a typed one.
+TEST_F(WindowSettings, StartFolderReplacesTheStoredOneOnlyWhenTheWindowCloses) {
+    const QByteArray stored = "[Main]\nFolder=0041\nRecursive=1\nCase=2\nFiles=1\nFolders=0\n";
+    WriteFile(ini_, stored);
+    const WindowArguments start = ParseWindowArguments({"/ENGLISH", "Music"}, "/home/me");
+    auto window = std::make_unique<TfrmMain>();
+    window->txtFolder->setText(start.folder);
+    EXPECT_EQ(ShownBy(*window), (Shown{"/home/me/Music", true, 2, true, false}));
+    EXPECT_EQ(ReadFile(ini_), stored);
+    window.reset();
+    EXPECT_EQ(ReadFile(ini_),
+              "[Main]\nFolder=" + HexEncode("/home/me/Music", kHexAlphabet, true).toLatin1() +
+                  "\nRecursive=1\nCase=2\nFiles=1\nFolders=0\nHidden=0\n");
 }
 
 TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {

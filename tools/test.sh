@@ -5,8 +5,9 @@ cd "$(dirname "$0")/.."
 if [ "$(id -u)" = 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update
-    apt-get install -y cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev \
-        fonts-dejavu-core xvfb xauth fuse3 fusefat exfat-fuse dosfstools exfatprogs
+    apt-get install -y cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-translations-l10n \
+        libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth fuse3 fusefat exfat-fuse \
+        dosfstools exfatprogs desktop-file-utils appstream dpkg-dev file groff-base
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build

@@ -1,0 +1,14 @@
+# bash completion for nomtide-cli: its options, then folders.
+_nomtide_cli() {
+    local cur
+    cur="${COMP_WORDS[COMP_CWORD]}"
+    if [[ "$cur" == -* ]]; then
+        local options="--upper --lower --correct --recursive --files --folders --dry-run --yes --help --version"
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return 0
+    fi
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+    return 0
+}
+complete -F _nomtide_cli nomtide-cli

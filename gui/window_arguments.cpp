@@ -1,0 +1,66 @@
+#include "gui/window_arguments.h"
+
+#include <QDir>
+
+#include "core/language.h"
+#include "core/version.h"
+
+namespace {
+
+bool IsWindowSwitch(const QString& argument) {
+    for (const char* name : {"/SWEDISH", "/ENGLISH", "/LINES"}) {
+        if (HasSwitch({argument}, QString::fromLatin1(name), false)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+WindowArguments ParseWindowArguments(const QStringList& arguments, const QString& currentFolder) {
+    WindowArguments result;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--help")) {
+            result.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            result.version = true;
+        } else if (argument.isEmpty() || argument.startsWith(u'-') || IsWindowSwitch(argument)) {
+            continue;
+        } else if (result.folder.isEmpty()) {
+            result.folder = QDir::cleanPath(QDir(currentFolder).absoluteFilePath(argument));
+        }
+    }
+    return result;
+}
+
+QString WindowUsage(bool swedish) {
+    if (swedish) {
+        return QStringLiteral(
+            "Användning: nomtide [MAPP] [/SWEDISH | /ENGLISH] [/LINES]\n"
+            "Ändrar skiftläget i namnen på filer och mappar under en mapp.\n"
+            "\n"
+            "  MAPP       öppna fönstret med den här mappen i fältet Mapp\n"
+            "  /SWEDISH   svenskt gränssnitt\n"
+            "  /ENGLISH   engelskt gränssnitt\n"
+            "  /LINES     fönstret ritas med fasade linjer\n"
+            "  --help     visa den här texten\n"
+            "  --version  visa versionen\n"
+            "\n"
+            "Kommandoraden utan fönster: nomtide-cli --help\n");
+    }
+    return QStringLiteral(
+        "Usage: nomtide [FOLDER] [/SWEDISH | /ENGLISH] [/LINES]\n"
+        "Changes the letter case of the names of files and folders below a folder.\n"
+        "\n"
+        "  FOLDER     open the window with this folder in the Folder field\n"
+        "  /SWEDISH   Swedish interface\n"
+        "  /ENGLISH   English interface\n"
+        "  /LINES     bevelled window decoration\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n"
+        "\n"
+        "The command line without a window: nomtide-cli --help\n");
+}
+
+QString WindowVersion() {
+    return QStringLiteral("nomtide " NOMTIDE_VERSION "\n");
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what arrived: the programs, the
+# desktop entry and the metainfo (through their validators), the icons at their sizes,
+# the manual pages (through groff's warnings) and the bash completion.
+#   install_check.sh BUILD_FOLDER
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected=(
+    bin/nomtide
+    bin/nomtide-cli
+    share/applications/nomtide.desktop
+    share/metainfo/org.nomtide.Nomtide.metainfo.xml
+    share/icons/hicolor/scalable/apps/nomtide.svg
+    share/man/man1/nomtide.1.gz
+    share/man/man1/nomtide-cli.1.gz
+    share/bash-completion/completions/nomtide-cli
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/nomtide.png")
+done
+for file in "${expected[@]}"; do
+    [ -s "$prefix/$file" ] || fail "not installed: $file"
+done
+# Nothing else: no test programs, benchmarks or helpers.
+extra="$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))"
+[ -z "$extra" ] || fail "installed but not expected: $extra"
+
+# The programs run from where they were installed.
+[ "$("$prefix/bin/nomtide-cli" --version)" = "nomtide-cli $NOMTIDE_VERSION" ] || fail "nomtide-cli --version"
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/nomtide" --version)" = "nomtide $NOMTIDE_VERSION" ] \
+    || fail "nomtide --version"
+
+desktop-file-validate "$prefix/share/applications/nomtide.desktop"
+grep -qx 'Exec=nomtide %f' "$prefix/share/applications/nomtide.desktop" || fail "Exec line"
+grep -qx 'Categories=Utility;FileTools;' "$prefix/share/applications/nomtide.desktop" || fail "Categories"
+grep -q '^Name\[sv\]=' "$prefix/share/applications/nomtide.desktop" || fail "Swedish name"
+grep -q '^Comment\[sv\]=' "$prefix/share/applications/nomtide.desktop" || fail "Swedish comment"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml"
+grep -q "<release version=\"$NOMTIDE_VERSION\"" "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" \
+    || fail "metainfo release"
+
+for size in 16 22 24 32 48 64 128 256; do
+    file -b "$prefix/share/icons/hicolor/${size}x${size}/apps/nomtide.png" | grep -q "PNG image data, $size x $size," \
+        || fail "icon of $size pixels"
+done
+grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/nomtide.svg" || fail "SVG icon"
+
+for page in nomtide nomtide-cli; do
+    warnings="$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)"
+    [ -z "$warnings" ] || fail "$page.1: $warnings"
+    zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "Nomtide $NOMTIDE_VERSION" || fail "$page.1 version"
+done
+
+completions="$(bash -c 'source "$1"; COMP_WORDS=(nomtide-cli --re); COMP_CWORD=1; _nomtide_cli; echo "${COMPREPLY[*]}"' _ \
+    "$prefix/share/bash-completion/completions/nomtide-cli")"
+[ "$completions" = "--recursive" ] || fail "completion of --re gave '$completions'"
+echo "install check passed"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the Debian package from the build and checks its control fields and its file
+# list, then unpacks it into a scratch root and runs the command-line program there.
+#   package_check.sh BUILD_FOLDER
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null)
+deb="$(ls "$work"/out/nomtide_*.deb)"
+[ -n "$deb" ] || fail "no package made"
+
+[ "$(dpkg-deb -f "$deb" Package)" = nomtide ] || fail "Package"
+[ "$(dpkg-deb -f "$deb" Version)" = "$NOMTIDE_VERSION" ] || fail "Version"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "Section"
+depends="$(dpkg-deb -f "$deb" Depends)"
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
+    [[ "$depends" == *"$library "* || "$depends" == *"$library," || "$depends" == *"$library" ]] \
+        || fail "Depends lacks $library: $depends"
+done
+[[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-translations-l10n* ]] || fail "Recommends"
+# The long description: indented lines of plain text.
+description="$(dpkg-deb -f "$deb" Description)"
+[[ "$description" == "change the letter case of file and folder names"$'\n'" Nomtide changes"* ]] \
+    || fail "Description: $description"
+! grep -q '^ ;' <<<"$description" || fail "Description holds list separators: $description"
+
+listing="$(dpkg-deb -c "$deb" | awk '{print $6}')"
+for file in ./usr/bin/nomtide ./usr/bin/nomtide-cli ./usr/share/applications/nomtide.desktop \
+    ./usr/share/metainfo/org.nomtide.Nomtide.metainfo.xml \
+    ./usr/share/icons/hicolor/48x48/apps/nomtide.png ./usr/share/icons/hicolor/scalable/apps/nomtide.svg \
+    ./usr/share/man/man1/nomtide.1.gz ./usr/share/man/man1/nomtide-cli.1.gz \
+    ./usr/share/bash-completion/completions/nomtide-cli; do
+    grep -qx -- "$file" <<<"$listing" || fail "not in the package: $file"
+done
+! grep -q -- '/usr/local\|_test$\|_bench$' <<<"$listing" || fail "unexpected files in the package"
+
+dpkg-deb -x "$deb" "$work/root"
+[ "$("$work/root/usr/bin/nomtide-cli" --version)" = "nomtide-cli $NOMTIDE_VERSION" ] || fail "unpacked nomtide-cli"
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/nomtide" --version)" = "nomtide $NOMTIDE_VERSION" ] \
+    || fail "unpacked nomtide"
+echo "package check passed: $(basename "$deb")"

@@ -1,0 +1,74 @@
+// Takes the pictures of the README and the metainfo: the window in English and in
+// Swedish, and the question before a run in both. Run by tools/screenshots.sh under Xvfb.
+//   nomtide-screenshots FOLDER   writes FOLDER/window-english.png, window-swedish.png,
+//                                confirm-english.png and confirm-swedish.png
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "core/language.h"
+#include "core/settings.h"
+#include "gui/main_window.h"
+#include "gui/message_boxes.h"
+#include "gui/pictures.h"
+#include "gui/qt_translations.h"
+
+namespace {
+
+bool Shoot(const QString& folder, bool swedish) {
+    const QString language = swedish ? QStringLiteral("swedish") : QStringLiteral("english");
+    SetStartupEnvironment({swedish ? QStringLiteral("/SWEDISH") : QStringLiteral("/ENGLISH")},
+                          kDefaultLocaleId);
+    InstallQtTranslations(swedish);
+    QCoreApplication::setApplicationName(QString::fromLatin1(kSwedishTitle));
+
+    TfrmMain window;
+    window.txtFolder->setText(QStringLiteral("/home/user/Music"));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    QTest::qWait(200);
+    bool ok = window.grab().save(folder + QStringLiteral("/window-%1.png").arg(language));
+
+    // The question that Run asks, as the run asks it.
+    QTimer::singleShot(300, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            ok = false;
+            return;
+        }
+        ok = box->grab().save(folder + QStringLiteral("/confirm-%1.png").arg(language)) && ok;
+        box->button(QMessageBox::No)->click();
+    });
+    AskConfirm(&window, QString(), QString());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fputs("usage: nomtide-screenshots FOLDER\n", stderr);
+        return 2;
+    }
+    // The pictures show the window as created, not anyone's settings.
+    QTemporaryDir settings;
+    SetSettingsPathOverride(settings.filePath(QStringLiteral("nomtide.INI")));
+    QApplication::setWindowIcon(ApplicationIcon());
+    QDir().mkpath(arguments[1]);
+    for (const bool swedish : {false, true}) {
+        if (!Shoot(arguments[1], swedish)) {
+            std::fputs("nomtide-screenshots: a picture could not be taken\n", stderr);
+            return 1;
+        }
+    }
+    return 0;
+}
