@@ -5,8 +5,6 @@
 
 namespace {
 
-enum class Kind { Files, Folders };
-
 // What the listing tells about one entry.
 struct Attributes {
     bool directory = false;  // a folder, or a link that leads to one
@@ -27,13 +25,13 @@ Attributes AttributesOf(const RawEntry& entry) {
 
 // The walk's fixed arguments and its results.
 struct Walk {
-    Kind kind;
     QString mask;
     bool recursive;
     bool skipSystem;
     bool skipHidden;
     bool skipDevices;
-    TStringArray* entries;
+    TStringArray* files;    // where the files go; null when they are not wanted
+    TStringArray* folders;  // where the folders go; null when they are not wanted
     ListingProblems* problems;
     FileSystem& fileSystem;
 };
@@ -43,8 +41,9 @@ bool LeftOut(const Walk& walk, const Attributes& attributes) {
            (walk.skipDevices && attributes.device);
 }
 
-bool Listed(const Walk& walk, const Attributes& attributes) {
-    return attributes.directory == (walk.kind == Kind::Folders);
+// The list an entry goes to, or null.
+TStringArray* ListOf(const Walk& walk, const Attributes& attributes) {
+    return attributes.directory ? walk.folders : walk.files;
 }
 
 bool WalkedInto(const Walk& walk, const Attributes& attributes) {
@@ -72,16 +71,15 @@ void Collect(const Walk& walk, const Folder& handle, const QString& folder) {
         if (LeftOut(walk, attributes)) continue;
         QString name;
         if (!DecodeName(rawEntry.name, &name)) {
-            const bool listed =
-                Listed(walk, attributes) && MatchesMask(NameForDisplay(rawEntry.name), walk.mask);
+            const bool listed = ListOf(walk, attributes) != nullptr &&
+                                MatchesMask(NameForDisplay(rawEntry.name), walk.mask);
             if (walk.problems != nullptr && (listed || WalkedInto(walk, attributes)))
                 walk.problems->undecodableNames.append(EncodeName(prefix) + rawEntry.name);
             continue;
         }
-        if (Listed(walk, attributes) && MatchesMask(name, walk.mask)) {
-            walk.entries->append(walk.kind == Kind::Files ? prefix + name
-                                                          : AddBackslash(prefix + name));
-        }
+        TStringArray* list = ListOf(walk, attributes);
+        if (list != nullptr && MatchesMask(name, walk.mask))
+            list->append(attributes.directory ? AddBackslash(prefix + name) : prefix + name);
         if (WalkedInto(walk, attributes))
             subfolders.push_back({std::move(name), std::move(rawEntry.name), attributes});
     }
@@ -113,7 +111,7 @@ TStringArray ListFiles(const QString& folder, const QString& mask, bool recursiv
                        bool skipHidden, bool skipDevices, ListingProblems* problems,
                        FileSystem& fileSystem) {
     TStringArray entries;
-    Start({Kind::Files, mask, recursive, skipSystem, skipHidden, skipDevices, &entries, problems,
+    Start({mask, recursive, skipSystem, skipHidden, skipDevices, &entries, nullptr, problems,
            fileSystem},
           folder);
     return entries;
@@ -123,8 +121,16 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
                          bool skipSystem, bool skipHidden, bool skipDevices,
                          ListingProblems* problems, FileSystem& fileSystem) {
     TStringArray entries;
-    Start({Kind::Folders, mask, recursive, skipSystem, skipHidden, skipDevices, &entries, problems,
+    Start({mask, recursive, skipSystem, skipHidden, skipDevices, nullptr, &entries, problems,
            fileSystem},
           folder);
     return entries;
+}
+
+void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
+                         bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
+                         TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem) {
+    Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,
+           fileSystem},
+          folder);
 }

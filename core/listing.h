@@ -39,3 +39,11 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
                          bool skipSystem, bool skipHidden, bool skipDevices,
                          ListingProblems* problems = nullptr,
                          FileSystem& fileSystem = SystemFileSystem());
+
+// ListFiles and ListFolders of the same arguments in one walk, each list in the order
+// that its own function gives, the problems of both together (each at most once). A
+// null list is not filled.
+void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
+                         bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
+                         TStringArray* folders, ListingProblems* problems,
+                         FileSystem& fileSystem = SystemFileSystem());

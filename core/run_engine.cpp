@@ -228,7 +228,10 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
         }
         const QString parentNow = places.PathNow(entry.parent);
         const QString end = entry.folder ? QString(kPathSeparator) : QString();
-        listener.EntryFinished(parentNow + entry.name + end, parentNow + *newName + end, result);
+        QString path = parentNow + entry.name + end;
+        if (path == list[i]) path = list[i];  // shares the listed text while it holds
+        listener.EntryFinished(path, oldBytes == newBytes ? path : parentNow + *newName + end,
+                               result);
         switch (result.outcome) {
             case RenameOutcome::Renamed:
                 ++report.renamed;
@@ -250,21 +253,14 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
 
 RunLists ListRun(const RunRequest& request, FileSystem& fileSystem) {
     RunLists lists;
+    ListingProblems problems;
+    ListFilesAndFolders(request.folder, kMask, request.recursive, false, !request.hidden, false,
+                        request.files ? &lists.files : nullptr,
+                        request.folders ? &lists.folders : nullptr, &problems, fileSystem);
+    SortList(lists.files, false);
+    SortList(lists.folders, false);
     QSet<QByteArray> reported;
-    if (request.files) {
-        ListingProblems problems;
-        lists.files = ListFiles(request.folder, kMask, request.recursive, false, !request.hidden,
-                                false, &problems, fileSystem);
-        SortList(lists.files, false);
-        AddListingProblems(problems, reported, lists.problems);
-    }
-    if (request.folders) {
-        ListingProblems problems;
-        lists.folders = ListFolders(request.folder, kMask, request.recursive, false,
-                                    !request.hidden, false, &problems, fileSystem);
-        SortList(lists.folders, false);
-        AddListingProblems(problems, reported, lists.problems);
-    }
+    AddListingProblems(problems, reported, lists.problems);
     return lists;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include <QHash>
 
@@ -31,9 +32,20 @@ const OverlayFolder& AsOverlay(const Folder& folder) {
 }
 
 // An entry of the overlay: its folder's key and its name on disk.
+struct Names;
+
+// An entry of the overlay: its folder's names and its name on disk.
 struct EntryKey {
-    QByteArray folder;
+    Names* folder = nullptr;
     QByteArray diskName;
+};
+
+// The names of a folder of the overlay.
+struct Names {
+    QHash<QByteArray, QByteArray> diskNameOf;  // name now -> name on disk
+    QHash<QByteArray, EntryKind> kindOf;       // name on disk -> what it is
+    QHash<QByteArray, int> moverOf;            // name on disk -> the plan entry that moved it
+    bool ignoresCase = false;
 };
 
 // The disk as it would be after the renames made so far: each folder that a rename
@@ -55,7 +67,7 @@ class OverlayFileSystem : public FileSystem {
         QByteArray diskName = name;
         // A folder that no rename has touched answers as the disk does, even where it
         // may be searched but not read.
-        if (name != "." && name != ".." && folders_.contains(overlay.key)) {
+        if (name != "." && name != ".." && folders_.count(overlay.key) != 0) {
             Names* names = nullptr;
             const FsResult read = NamesOf(overlay, &names);
             if (!read.ok()) return read;
@@ -73,7 +85,7 @@ class OverlayFileSystem : public FileSystem {
 
     FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
         const OverlayFolder& overlay = AsOverlay(folder);
-        if (!folders_.contains(overlay.key)) return disk_.ListEntries(overlay.disk, entries);
+        if (!folders_.count(overlay.key) != 0) return disk_.ListEntries(overlay.disk, entries);
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
@@ -85,7 +97,7 @@ class OverlayFileSystem : public FileSystem {
 
     FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
         const OverlayFolder& overlay = AsOverlay(folder);
-        if (!folders_.contains(overlay.key)) return disk_.Lookup(overlay.disk, name, kind);
+        if (!folders_.count(overlay.key) != 0) return disk_.Lookup(overlay.disk, name, kind);
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
@@ -120,20 +132,22 @@ class OverlayFileSystem : public FileSystem {
         lastConflict_.reset();
         lastConflictMoved_ = false;
     }
-    // The entry that the last rename moved, if any.
-    const std::optional<EntryKey>& LastMoved() const { return lastMoved_; }
+    // Records that the plan entry Index moved the entry of the last rename.
+    void NoteLastMover(int index) {
+        if (lastMoved_) lastMoved_->folder->moverOf.insert(lastMoved_->diskName, index);
+    }
+    // The plan entry that moved the entry that last refused to give up its name; -1
+    // when none did.
+    int LastConflictMover() const {
+        return lastConflict_ ? lastConflict_->folder->moverOf.value(lastConflict_->diskName, -1)
+                             : -1;
+    }
     // The entry that last refused to give up its name to another, if any, and whether
     // it has that name through a rename of the plan.
     const std::optional<EntryKey>& LastConflict() const { return lastConflict_; }
     bool LastConflictMoved() const { return lastConflictMoved_; }
 
   private:
-    struct Names {
-        QHash<QByteArray, QByteArray> diskNameOf;  // name now -> name on disk
-        QHash<QByteArray, EntryKind> kindOf;       // name on disk -> what it is
-        bool ignoresCase = false;
-    };
-
     // Whether the file system of a folder finds names ignoring case: it does when a
     // name's other spelling, absent from the listing, answers a lookup.
     bool IgnoresCase(const Folder& disk, const QHash<QByteArray, QByteArray>& diskNames) {
@@ -163,9 +177,9 @@ class OverlayFileSystem : public FileSystem {
                 fresh.kindOf.insert(entry.name, entry.kind);
             }
             fresh.ignoresCase = IgnoresCase(folder.disk, fresh.diskNameOf);
-            it = folders_.insert(folder.key, std::move(fresh));
+            it = folders_.emplace(folder.key, std::move(fresh)).first;
         }
-        *names = &it.value();
+        *names = &it->second;
         return {};
     }
 
@@ -192,7 +206,7 @@ class OverlayFileSystem : public FileSystem {
         if (target && *target != *source) {
             if (!replace) {
                 const QByteArray diskName = names->diskNameOf.value(*target);
-                lastConflict_ = EntryKey{overlay.key, diskName};
+                lastConflict_ = EntryKey{names, diskName};
                 lastConflictMoved_ = diskName != *target;
                 return Error(FsStatus::Exists, EEXIST);
             }
@@ -202,20 +216,17 @@ class OverlayFileSystem : public FileSystem {
         }
         const QByteArray diskName = names->diskNameOf.take(*source);
         names->diskNameOf.insert(to, diskName);
-        lastMoved_ = EntryKey{overlay.key, diskName};
+        lastMoved_ = EntryKey{names, diskName};
         return {};
     }
 
     FileSystem& disk_;
-    QHash<QByteArray, Names> folders_;  // by the key of the folder
+    // By the key of the folder; a node map, so that an entry's Names stays where it is.
+    std::unordered_map<QByteArray, Names> folders_;
     std::optional<EntryKey> lastMoved_;
     std::optional<EntryKey> lastConflict_;
     bool lastConflictMoved_ = false;
 };
-
-QByteArray KeyText(const EntryKey& key) {
-    return key.folder + '\0' + key.diskName;
-}
 
 // Records the plan as the engine makes it, with what the overlay saw of each request.
 class PlanListener : public RunListener {
@@ -230,12 +241,14 @@ class PlanListener : public RunListener {
                        const RenameResult& result) override {
         PlannedEntry entry;
         entry.outcome = {path, newPath, result};
-        if (result.outcome == RenameOutcome::Renamed && overlay_.LastMoved()) {
-            takers_.insert(KeyText(*overlay_.LastMoved()), path);
+        if (result.outcome == RenameOutcome::Renamed) {
+            overlay_.NoteLastMover(static_cast<int>(entries.size()));
         } else if (result.outcome == RenameOutcome::Failed && overlay_.LastConflict()) {
             if (overlay_.LastConflictMoved()) {
                 entry.conflict = NameConflict::TakenInRun;
-                entry.takenBy = takers_.value(KeyText(*overlay_.LastConflict()));
+                const int mover = overlay_.LastConflictMover();
+                if (mover >= 0)
+                    entry.takenBy = entries[static_cast<std::size_t>(mover)].outcome.path;
             } else {
                 entry.conflict = NameConflict::ExistsOnDisk;
             }
@@ -249,7 +262,6 @@ class PlanListener : public RunListener {
   private:
     int caseIndex_;
     OverlayFileSystem& overlay_;
-    QHash<QByteArray, QString> takers_;  // entry moved in the plan -> its old path
 };
 
 }  // namespace
@@ -263,6 +275,8 @@ RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& dis
     PlanListener listener(caseIndex, overlay);
     RunPlan plan;
     plan.lists = ListRun(request, disk);
+    listener.entries.reserve(
+        static_cast<std::size_t>(plan.lists.files.size() + plan.lists.folders.size()));
     plan.report = RunCaseChange(request, listener, overlay, &plan.lists);
     plan.entries = std::move(listener.entries);
     return plan;
