@@ -20,6 +20,7 @@
 #include <array>
 
 #include "core/display_path.h"
+#include "core/journal.h"
 #include "core/language.h"
 #include "core/plan_text.h"
 #include "core/root_folder.h"
@@ -402,8 +403,9 @@ void TfrmMain::btnRunClick(QObject*) {
         for (QWidget* input : inputs) input->setEnabled(Negate(input->isEnabled()));
         for (QAction* command : commands) command->setEnabled(Negate(command->isEnabled()));
     };
-    const RunRequest request{txtFolder->text(), cbRecursive->isChecked(), cbFiles->isChecked(),
-                             cbFolders->isChecked(), mnuMainFileHidden->isChecked()};
+    const RunRequest request{
+        txtFolder->text(),      cbRecursive->isChecked(),       cbFiles->isChecked(),
+        cbFolders->isChecked(), mnuMainFileHidden->isChecked(), HeldTemporaryPaths()};
     const int caseIndex = rgCase->ItemIndex();
 
     // The plan first, with the inputs locked while the folder is read; Esc or a close
@@ -442,6 +444,19 @@ void TfrmMain::btnRunClick(QObject*) {
                     PlanDetails(plan, swedish)))
         return;
 
+    // The journal first: without it the run could not be undone, which the user decides.
+    QString journalError;
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(request.folder, &journalError);
+    if (!journal &&
+        !AskConfirm(this,
+                    Choose(swedish,
+                           QStringLiteral("Journalen kunde inte skrivas, så körningen kan inte "
+                                          "ångras. Köra ändå?"),
+                           QStringLiteral("The journal could not be written, so the run cannot be "
+                                          "undone. Run anyway?")),
+                    QString(), journalError))
+        return;
+
     toggleInputs();
     ProcessPendingMessages();
     SetBusyCursor();
@@ -457,7 +472,8 @@ void TfrmMain::btnRunClick(QObject*) {
         });
         WindowRunListener listener(*this, *runStopper_);
         runStopper_->Start();
-        report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
+        report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists, journal.get());
+        if (journal) journal->Finish();
     }
     // Closed during the run: the run has stopped, and the window closes without a word.
     if (runStopper_->CloseRequested()) {

@@ -14,7 +14,9 @@
 
 #include <functional>
 
+#include "core/journal.h"
 #include "printers.h"
+#include "state_folder.h"
 #include "test_tree.h"
 
 namespace {
@@ -109,8 +111,8 @@ TEST(RunCommandLine, HelpAndVersion) {
     EXPECT_TRUE(help.out.startsWith("Usage: nomtide-cli [options] FOLDER\n"));
     for (const char* option :
          {"--upper", "--lower", "--correct", "-r, --recursive", "--files", "--folders", "--hidden",
-          "-n, --dry-run", "-y, --yes", "-v, --verbose", "--null", "-h, --help", "-V, --version",
-          "  3  the question was answered no"})
+          "-n, --dry-run", "-y, --yes", "-v, --verbose", "--null", "--undo", "-h, --help",
+          "-V, --version", "  3  the question was answered no"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     for (const char* letter : {"-h", "-V"}) EXPECT_EQ(RunCli({QString(letter)}).code, kExitDone);
     EXPECT_EQ(RunCli({"-V"}).out, "nomtide-cli " NOMTIDE_VERSION "\n");
@@ -367,6 +369,68 @@ CliResult RunProgram(const QStringList& arguments, const QString& locale = "C.UT
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+TEST(RunCommandLine, UndoGivesTheLastRunsNamesBackOnce) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "Sub/", "Sub/b.txt"});
+    const QStringList before = Snapshot(d);
+
+    const CliResult nothing = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(nothing.code, kExitUsageError);
+    EXPECT_EQ(nothing.err, "nomtide-cli: no run to undo\n");
+    ASSERT_EQ(RunCli({"--upper", "-r", "--yes", d}).code, kExitDone);
+    const QStringList renamed = Snapshot(d);
+    ASSERT_EQ(renamed, (QStringList{"A.TXT=a.txt", "SUB/", "SUB/B.TXT=Sub/b.txt"}));
+
+    EXPECT_EQ(RunCli({"--undo"}).code, kExitUsageError);  // no terminal to ask
+    EXPECT_EQ(RunCli({"--undo", d, "--yes"}).code, kExitUsageError);
+    const CliResult no = RunCli({"--undo"}, {true, false, {"n"}});
+    EXPECT_EQ(no.code, kExitAnsweredNo);
+    EXPECT_EQ(Lines(no.err), (QStringList{"Undo the last run, in " + d + ": 3 names to give back.",
+                                          "Undo? [y/N] Nothing was changed."}));
+    EXPECT_EQ(Snapshot(d), renamed);
+
+    const CliResult yes = RunCli({"--undo"}, {true, false, {"y"}});
+    EXPECT_EQ(yes.code, kExitDone);
+    EXPECT_TRUE(yes.err.endsWith("Renamed: 3, unchanged: 0, failed: 0.\n"))
+        << yes.err.toStdString();
+    EXPECT_EQ(Snapshot(d), before);
+
+    const CliResult again = RunCli({"--undo", "--yes"}, {false, true, {}});
+    EXPECT_EQ(again.code, kExitUsageError);
+    EXPECT_EQ(again.err, "nomtide-cli: senaste körningen, i " + d + ", är redan ångrad\n");
+    EXPECT_EQ(Snapshot(d), before);
+}
+
+TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndo) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt"});
+    {
+        // A run that ends between its first rename and the record of its end.
+        QString error;
+        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
+        ASSERT_TRUE(journal) << error.toStdString();
+        ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
+        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/A.TXT"));
+    }
+    const QString notice = "nomtide-cli: the last run, in " + d +
+                           ", did not finish; nomtide-cli --undo gives its names back";
+    const CliResult plan = RunCli({"--upper", "-n", d});
+    EXPECT_EQ(plan.code, kExitDone);
+    EXPECT_EQ(Lines(plan.err).value(0), notice);
+
+    const CliResult undo = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(undo.code, kExitDone);
+    EXPECT_FALSE(undo.err.contains(notice));
+    EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_FALSE(RunCli({"--upper", "-n", d}).err.contains(notice));
 }
 
 TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {

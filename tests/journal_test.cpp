@@ -1,0 +1,269 @@
+// The journal of a run and its undo, on real temporary trees, with the state folder
+// in a temporary folder of each test.
+#include "core/journal.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/case_rules.h"
+#include "core/names.h"
+#include "core/run_plan.h"
+#include "printers.h"
+#include "recording_run_listener.h"
+#include "state_folder.h"
+#include "test_tree.h"
+
+namespace {
+
+class JournalTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(tree_.isValid()); }
+
+    QString Root() const { return tree_.path(); }
+
+    ScopedStateFolder state_;
+    QTemporaryDir tree_;
+};
+
+// Runs as the front ends do: the journal begun first and finished after the last rename.
+RunReport JournaledRun(const RunRequest& request, RunListener& listener,
+                       FileSystem& fileSystem = SystemFileSystem()) {
+    QString error;
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(request.folder, &error);
+    EXPECT_TRUE(journal) << error.toStdString();
+    const RunReport report = RunCaseChange(request, listener, fileSystem, nullptr, journal.get());
+    if (journal) journal->Finish();
+    return report;
+}
+
+RunRequest Recursive(const QString& folder, bool hidden = false) {
+    RunRequest request;
+    request.folder = folder;
+    request.recursive = true;
+    request.hidden = hidden;
+    return request;
+}
+
+// Names that the journal's line format must carry unharmed: separators of its own,
+// escapes, text beyond ASCII.
+const QStringList kTree = {
+    "Plain.txt",
+    "tab\there.txt",
+    "line\nbreak.txt",
+    "per%cent 20%41.txt",
+    "ärlig Fil.md",
+    "Mapp Ett/",
+    "Mapp Ett/inner file.c",
+    "Mapp Ett/Djup/",
+    "Mapp Ett/Djup/ß straße.txt",
+    "mixed Case/",
+    "mixed Case/README",
+};
+
+TEST_F(JournalTest, UndoGivesEveryNameBackByteForByte) {
+    MakeTree(Root(), kTree);
+    const QStringList before = Snapshot(Root());
+    for (const int caseIndex : {kCaseUpper, kCaseLower, kCaseCorrect}) {
+        SCOPED_TRACE(caseIndex);
+        RecordingRunListener listener(caseIndex);
+        const RunReport run = JournaledRun(Recursive(Root()), listener);
+        ASSERT_TRUE(run.failures.empty());
+        ASSERT_GT(run.renamed, 0);
+        ASSERT_NE(Snapshot(Root()), before);
+
+        const std::optional<Journal> journal = LastJournal();
+        ASSERT_TRUE(journal);
+        EXPECT_TRUE(journal->finished);
+        EXPECT_FALSE(IsInterrupted(*journal));
+        EXPECT_EQ(journal->folder, QDir(Root()).absolutePath());
+
+        const RunReport undo = UndoJournal(*journal);
+        EXPECT_EQ(undo.renamed, run.renamed);
+        EXPECT_TRUE(undo.failures.empty())
+            << FailureReasonText(undo.failures[0], false).toStdString();
+        EXPECT_EQ(Snapshot(Root()), before);
+        EXPECT_TRUE(LastJournal()->undone);
+    }
+}
+
+TEST_F(JournalTest, UndoSkipsAndReportsEntriesChangedSinceTheRun) {
+    MakeTree(Root(), {"a.txt", "b.txt", "c.txt", "d.txt", "sub/", "sub/e.txt"});
+    RecordingRunListener listener(kCaseUpper);
+    ASSERT_TRUE(JournaledRun(Recursive(Root()), listener).failures.empty());
+    // By hand: one renamed, one deleted, one whose old name was taken by a new file.
+    ASSERT_TRUE(QFile::rename(Root() + "/A.TXT", Root() + "/elsewhere.txt"));
+    ASSERT_TRUE(QFile::remove(Root() + "/B.TXT"));
+    WriteFile(Root() + "/c.txt", "new file");
+
+    const RunReport undo = UndoJournal(*LastJournal());
+    EXPECT_EQ(undo.renamed, 3);  // d.txt, sub/e.txt and sub/
+    ASSERT_EQ(undo.failures.size(), 3u);
+    std::map<QString, FailureCode> failures;
+    for (const RunFailure& failure : undo.failures)
+        failures[QDir(Root()).relativeFilePath(failure.path)] = failure.code;
+    EXPECT_EQ(failures, (std::map<QString, FailureCode>{{"A.TXT", FailureCode::Vanished},
+                                                        {"B.TXT", FailureCode::Vanished},
+                                                        {"C.TXT", FailureCode::Taken}}));
+    EXPECT_EQ(Snapshot(Root()),
+              (QStringList{"C.TXT=c.txt", "c.txt=new file", "d.txt=d.txt", "elsewhere.txt=a.txt",
+                           "sub/", "sub/e.txt=sub/e.txt"}));
+}
+
+TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
+    QStringList made;
+    for (int i = 0; i < kJournalsKept + 3; ++i) {
+        QString error;
+        std::unique_ptr<RunJournal> journal = RunJournal::Begin(Root(), &error);
+        ASSERT_TRUE(journal) << error.toStdString();
+        made.append(journal->Path());
+        journal->Finish();
+    }
+    EXPECT_EQ(JournalPaths(), made.mid(3));
+    EXPECT_EQ(LastJournal()->path, made.last());
+}
+
+// The real file system, with case-only renames of files made in two steps through a
+// temporary name as on FAT, which kills the process once the entry is under its
+// KillAt-th temporary name.
+class KillingFileSystem : public FileSystem {
+  public:
+    explicit KillingFileSystem(int killAt) : killAt_(killAt) {}
+
+    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
+        return real_.OpenFolder(path, folder);
+    }
+    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
+        return real_.OpenSubfolder(parent, name, folder);
+    }
+    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
+        return real_.ListEntries(folder, entries);
+    }
+    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
+        return real_.Lookup(folder, name, kind);
+    }
+    FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
+                             const QByteArray& to) override {
+        const FsResult result = real_.RenameNoReplace(folder, from, to);
+        if (result.ok() && to.startsWith(".nomtide-") && ++temporaries_ == killAt_)
+            ::raise(SIGKILL);
+        return result;
+    }
+    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        return real_.Link(folder, from, to);
+    }
+    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
+        return real_.Unlink(folder, name);
+    }
+    FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        return real_.Rename(folder, from, to);
+    }
+    FolderTraits TraitsOf(const Folder& folder) override {
+        FolderTraits traits = real_.TraitsOf(folder);
+        traits.caseOnlyFileRenamesInTwoSteps = true;
+        return traits;
+    }
+
+  private:
+    FileSystem& real_ = SystemFileSystem();
+    int killAt_;
+    int temporaries_ = 0;
+};
+
+// Kills the process when the entry at KillAt is about to be renamed.
+class KillingListener : public RecordingRunListener {
+  public:
+    KillingListener(int caseIndex, int killAt) : RecordingRunListener(caseIndex), killAt_(killAt) {}
+    void EntryStarted(int index, int, int) override {
+        if (++entries_ == killAt_) ::raise(SIGKILL);
+        (void)index;
+    }
+
+  private:
+    int killAt_;
+    int entries_ = 0;
+};
+
+// Runs a journaled run in a child process that is killed with SIGKILL at a chosen
+// point; true when it was.
+bool RunKilled(const RunRequest& request, int killAtEntry, int killAtTemporary) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KillingFileSystem fileSystem(killAtTemporary);
+        KillingListener listener(kCaseUpper, killAtEntry);
+        JournaledRun(request, listener, fileSystem);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
+    struct Case {
+        const char* name;
+        int killAtEntry;      // the run is killed before this entry (from 1), or
+        int killAtTemporary;  // once a file is under this temporary name (from 1)
+        bool leftUnderTemporary;
+    };
+    const Case cases[] = {
+        {"between renames of files", 30, 0, false},
+        {"during the folders", 205, 0, false},
+        {"under a temporary name", 0, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tree;
+        ASSERT_TRUE(tree.isValid());
+        QStringList entries;
+        for (int folder = 0; folder < 10; ++folder) {
+            for (int file = 0; file < 20; ++file)
+                entries.append(QStringLiteral("Dir %1/sub/file %2.txt").arg(folder).arg(file));
+        }
+        MakeTree(tree.path(), entries);
+        const QStringList before = Snapshot(tree.path());
+
+        ASSERT_TRUE(RunKilled(Recursive(tree.path()), c.killAtEntry, c.killAtTemporary));
+        const QStringList after = Snapshot(tree.path());
+        ASSERT_NE(after, before);
+        const bool underTemporary = after.join('\n').contains(".nomtide-");
+        ASSERT_EQ(underTemporary, c.leftUnderTemporary) << after.join('\n').toStdString();
+
+        const std::optional<Journal> journal = LastJournal();
+        ASSERT_TRUE(journal);
+        EXPECT_TRUE(IsInterrupted(*journal));
+        if (c.leftUnderTemporary) {
+            // A later run that shows hidden entries leaves the temporary name alone.
+            const QStringList held = HeldTemporaryPaths();
+            ASSERT_EQ(held.size(), 1);
+            ASSERT_TRUE(QFile::exists(held[0])) << held[0].toStdString();
+            RunRequest later = Recursive(tree.path(), true);
+            later.held = held;
+            const RunPlan plan = PlanCaseChange(later, kCaseLower);
+            ASSERT_EQ(plan.report.failures.size(), 1u);
+            EXPECT_EQ(plan.report.failures[0].code, FailureCode::HeldByUnfinishedRun);
+            // Named as the plan leaves its folders.
+            EXPECT_EQ(QFileInfo(plan.report.failures[0].path).fileName(),
+                      QFileInfo(held[0]).fileName());
+            for (const PlannedEntry& entry : plan.entries) {
+                EXPECT_FALSE(entry.outcome.path.contains(".nomtide-"))
+                    << entry.outcome.path.toStdString();
+            }
+        }
+
+        const RunReport undo = UndoJournal(*journal);
+        EXPECT_TRUE(undo.failures.empty())
+            << FailureReasonText(undo.failures[0], false).toStdString();
+        EXPECT_EQ(Snapshot(tree.path()), before);
+        EXPECT_FALSE(IsInterrupted(*LastJournal()));
+    }
+}
+
+}  // namespace
