@@ -1,6 +1,7 @@
 // The window program: checks that there is a display, records the switches and the
 // locale, and runs the main window until it is closed.
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
 
     TfrmMain frmMain;
     frmMain.show();
+    // Once the window is up: a run that did not finish is offered its undo.
+    QTimer::singleShot(0, &frmMain, [&frmMain] { frmMain.OfferUndoOfInterruptedRun(); });
     QApplication::exec();
     return 0;
 }

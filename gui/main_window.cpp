@@ -17,7 +17,9 @@
 #include <QScopeGuard>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/display_path.h"
 #include "core/journal.h"
@@ -75,6 +77,7 @@ TfrmMain::TfrmMain() {
     mnuMainFile = mnuMain->addMenu(QStringLiteral("Arkiv"));
     mnuMainFileHidden = mnuMainFile->addAction(QStringLiteral("Ta med dolda filer och mappar"));
     mnuMainFileHidden->setCheckable(true);
+    mnuMainFileUndo = mnuMainFile->addAction(QStringLiteral("Ångra senaste körningen"));
     mnuMainFile->addSeparator();
     mnuMainFileQuit = mnuMainFile->addAction(QStringLiteral("Avsluta"));
     mnuMainFileQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -147,6 +150,8 @@ TfrmMain::TfrmMain() {
     setTabOrder(cbFolders, btnRun);
     for (QLabel* label : {lblFolder, lblStatus}) label->setFocusPolicy(Qt::NoFocus);
 
+    connect(mnuMainFileUndo, &QAction::triggered, this,
+            [this] { mnuMainFileUndoClick(mnuMainFileUndo); });
     connect(mnuMainFileQuit, &QAction::triggered, this,
             [this] { mnuMainFileQuitClick(mnuMainFileQuit); });
     connect(mnuMainHelpAbout, &QAction::triggered, this,
@@ -182,6 +187,7 @@ void TfrmMain::FormCreate(QObject*) {
         setWindowTitle(QCoreApplication::applicationName());
         mnuMainFile->setTitle(QStringLiteral("File"));
         mnuMainFileHidden->setText(QStringLiteral("Include hidden files and folders"));
+        mnuMainFileUndo->setText(QStringLiteral("Undo last run"));
         mnuMainFileQuit->setText(QStringLiteral("Quit"));
         mnuMainHelp->setTitle(QStringLiteral("Help"));
         mnuMainHelpAbout->setText(QStringLiteral("About"));
@@ -398,7 +404,8 @@ void TfrmMain::btnRunClick(QObject*) {
     // The inputs, and the menu, which could otherwise change the window's state mid-run.
     const std::array<QWidget*, 7> inputs = {txtFolder, cbRecursive, btnBrowse, rgCase,
                                             cbFiles,   cbFolders,   btnRun};
-    const std::array<QAction*, 3> commands = {mnuMainFileHidden, mnuMainFileQuit, mnuMainHelpAbout};
+    const std::array<QAction*, 4> commands = {mnuMainFileHidden, mnuMainFileUndo, mnuMainFileQuit,
+                                              mnuMainHelpAbout};
     const auto toggleInputs = [&inputs, &commands] {
         for (QWidget* input : inputs) input->setEnabled(Negate(input->isEnabled()));
         for (QAction* command : commands) command->setEnabled(Negate(command->isEnabled()));
@@ -479,6 +486,78 @@ void TfrmMain::btnRunClick(QObject*) {
     if (runStopper_->CloseRequested()) {
         close();
         return;
+    }
+    const auto [summary, details] = RunSummary(report);
+    ShowDone(this, summary, details);
+}
+
+void TfrmMain::mnuMainFileUndoClick(QObject*) {
+    const bool swedish = IsSwedish();
+    const std::optional<Journal> journal = LastJournal();
+    if (!journal) {
+        ShowInfo(this,
+                 Choose(swedish, QStringLiteral("Det finns ingen körning att ångra."),
+                        QStringLiteral("There is no run to undo.")),
+                 QString());
+        return;
+    }
+    const QString folder = DisplayPath(journal->folder);
+    if (journal->undone || JournalInUse(*journal)) {
+        ShowInfo(this,
+                 (journal->undone
+                      ? Choose(swedish, QStringLiteral("Senaste körningen, i %1, är redan ångrad."),
+                               QStringLiteral("The last run, in %1, has already been undone."))
+                      : Choose(swedish, QStringLiteral("Senaste körningen, i %1, pågår ännu."),
+                               QStringLiteral("The last run, in %1, is still going.")))
+                     .arg(folder),
+                 QString());
+        return;
+    }
+    const auto count = std::count_if(
+        journal->renames.begin(), journal->renames.end(), [](const JournalRename& rename) {
+            return rename.state != JournalState::Old && rename.state != JournalState::Gone;
+        });
+    if (!AskConfirm(this,
+                    Choose(swedish, QStringLiteral("Ångra senaste körningen, i %1?"),
+                           QStringLiteral("Undo the last run, in %1?"))
+                        .arg(folder),
+                    QString(),
+                    Choose(swedish, QStringLiteral("%1 namn får tillbaka sina gamla namn."),
+                           QStringLiteral("%1 names get their old names back."))
+                        .arg(Count(static_cast<int>(count), swedish))))
+        return;
+    UndoRun(*journal);
+}
+
+void TfrmMain::OfferUndoOfInterruptedRun() {
+    const std::optional<Journal> journal = LastJournal();
+    if (!journal || !IsInterrupted(*journal)) return;
+    const bool swedish = IsSwedish();
+    if (AskConfirm(this,
+                   Choose(swedish,
+                          QStringLiteral("Senaste körningen, i %1, blev inte klar. Ångra den nu?"),
+                          QStringLiteral("The last run, in %1, did not finish. Undo it now?"))
+                       .arg(DisplayPath(journal->folder)),
+                   QString(),
+                   Choose(swedish,
+                          QStringLiteral("Varje namn den bytte, och varje post den lämnade under "
+                                         "ett tillfälligt namn, får tillbaka sitt gamla namn."),
+                          QStringLiteral("Every name it changed, and every entry it left under a "
+                                         "temporary name, gets its old name back."))))
+        UndoRun(*journal);
+}
+
+void TfrmMain::UndoRun(const Journal& journal) {
+    RunReport report;
+    {
+        setEnabled(false);
+        SetBusyCursor();
+        const auto restore = qScopeGuard([this] {
+            setEnabled(true);
+            SetNormalCursor();
+        });
+        ProcessPendingMessages();
+        report = UndoJournal(journal);
     }
     const auto [summary, details] = RunSummary(report);
     ShowDone(this, summary, details);
