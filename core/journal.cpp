@@ -216,12 +216,17 @@ FsResult RunJournal::Finish() {
 std::optional<Journal> ReadJournal(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray content = file.readAll();
+    QByteArray content = file.readAll();
     if (!content.startsWith(kHeader)) return std::nullopt;
+    // What a crash leaves: zeros after the records, the last of them perhaps cut short.
+    const qsizetype zero = content.indexOf('\0');
+    if (zero >= 0) content.truncate(zero);
+    content.truncate(content.lastIndexOf('\n') + 1);
     Journal journal;
     journal.path = path;
+    journal.length = content.size();
     QList<QByteArray> lines = content.mid(kHeader.size()).split('\n');
-    lines.removeLast();  // empty after the last line break, or a line cut short
+    lines.removeLast();  // empty: after the last line break
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split('\t');
         const QByteArray& kind = fields[0];
@@ -238,6 +243,10 @@ std::optional<Journal> ReadJournal(const QString& path) {
             journal.renames.back().temporary = Unescaped(fields[1]);
         } else if (kind == "D" && fields.size() == 2 && !journal.renames.empty()) {
             journal.renames.back().state = StateOf(fields[1]);
+        } else if (kind == "U" && fields.size() == 3) {
+            const std::size_t index = fields[1].toULongLong();
+            if (index < journal.renames.size())
+                journal.renames[index].undoTemporary = Unescaped(fields[2]);
         } else if (kind == "finished") {
             journal.finished = true;
         } else if (kind == "undone") {
@@ -279,6 +288,12 @@ QStringList HeldTemporaryPaths() {
         if (!journal || journal->undone) continue;
         for (std::size_t i = 0; i < journal->renames.size(); ++i) {
             const JournalRename& rename = journal->renames[i];
+            // An undo cut short: the later renames are undone, the folders named as then.
+            if (!rename.undoTemporary.isEmpty()) {
+                held.append(
+                    QDir::cleanPath(journal->folder + u'/' +
+                                    QFile::decodeName(rename.parent + rename.undoTemporary)));
+            }
             if (rename.temporary.isEmpty() ||
                 (rename.state != JournalState::Unknown && rename.state != JournalState::Temporary))
                 continue;
@@ -290,11 +305,41 @@ QStringList HeldTemporaryPaths() {
     return held;
 }
 
+namespace {
+
+// Adds each temporary name an undo goes through to the journal, forced to the disk,
+// before the entry is moved to it.
+class UndoRecorder : public TemporaryNameObserver {
+  public:
+    explicit UndoRecorder(JournalFile& file) : file_(file) {}
+    void TemporaryNameChosen(const QByteArray& temporary) override {
+        if (file_
+                .Append("U\t" + QByteArray::number(static_cast<qulonglong>(index)) + '\t' +
+                        Escaped(temporary) + '\n')
+                .ok())
+            file_.Sync();
+    }
+    std::size_t index = 0;
+
+  private:
+    JournalFile& file_;
+};
+
+}  // namespace
+
 RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem) {
     RunReport report;
+    std::unique_ptr<JournalFile> file;
+    const FsResult opened = OpenJournalFile(QFile::encodeName(journal.path), journal.length, &file);
+    if (!opened.ok()) {
+        report.failures.push_back({journal.path, FailureCode::SystemError, opened.message, {}});
+        return report;
+    }
+    UndoRecorder recorder(*file);
     const QString root = journal.folder + u'/';
-    for (auto it = journal.renames.rbegin(); it != journal.renames.rend(); ++it) {
-        const JournalRename& rename = *it;
+    for (std::size_t index = journal.renames.size(); index-- > 0;) {
+        const JournalRename& rename = journal.renames[index];
+        recorder.index = index;
         if (rename.state == JournalState::Old || rename.state == JournalState::Gone) continue;
         const QString end = rename.folder ? QStringLiteral("/") : QString();
         const QString parentPath = root + NameForDisplay(rename.parent);
@@ -308,7 +353,9 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem) {
             continue;
         }
         QByteArray current = rename.newName;
-        if (rename.state == JournalState::Temporary) {
+        if (!rename.undoTemporary.isEmpty() && HasName(fileSystem, folder, rename.undoTemporary)) {
+            current = rename.undoTemporary;  // where an undo cut short left it
+        } else if (rename.state == JournalState::Temporary) {
             current = rename.temporary;
         } else if (rename.state == JournalState::Unknown) {
             // The run ended during this rename: the disk says how far it got.
@@ -320,8 +367,9 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem) {
                 continue;
             }
         }
-        const RenameResult result = RenameInFolder(fileSystem, folder, fileSystem.TraitsOf(folder),
-                                                   current, rename.oldName, rename.folder);
+        const RenameResult result =
+            RenameInFolder(fileSystem, folder, fileSystem.TraitsOf(folder), current, rename.oldName,
+                           rename.folder, &recorder);
         switch (result.outcome) {
             case RenameOutcome::Renamed:
                 ++report.renamed;
@@ -343,7 +391,7 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem) {
                 break;
         }
     }
-    QFile file(journal.path);
-    if (file.open(QIODevice::Append)) file.write("undone\n");
+    file->Append("undone\n");
+    file->Sync();
     return report;
 }

@@ -79,6 +79,7 @@ struct JournalRename {
     QByteArray newName;
     QByteArray temporary;  // the last temporary name the rename went through, if any
     JournalState state = JournalState::Unknown;
+    QByteArray undoTemporary = {};  // the temporary name its undo went through, if any
 };
 
 // A journal as read back.
@@ -88,10 +89,11 @@ struct Journal {
     std::vector<JournalRename> renames;
     bool finished = false;
     bool undone = false;
+    qint64 length = 0;  // the bytes of its whole lines, before any line cut short
 };
 
 // The journal at Path; nullopt when it cannot be read or is no journal. A last line
-// cut short is left out.
+// cut short, and the zeros a crash may leave after it, are left out.
 std::optional<Journal> ReadJournal(const QString& path);
 
 // The paths of the journals in JournalFolder, oldest first.
@@ -113,7 +115,10 @@ QStringList HeldTemporaryPaths();
 
 // Gives every entry of Journal's run its old name back, in the reverse order of the
 // run, through the safe rename: nothing is replaced, and an entry renamed, moved or
-// deleted since is skipped and reported. The report counts as renamed the entries
-// given back their names and as unchanged those already under them. Marks the journal
-// undone. Never fails as a whole.
+// deleted since is skipped and reported. Temporary names the undo goes through are
+// added to the journal first, so that an undo cut short is taken up again by the
+// next. The report counts as renamed the entries given back their names and as
+// unchanged those already under them. Marks the journal undone. Fails as a whole, with
+// one SystemError on the journal's path, only when the journal cannot be written (or
+// another undo holds it); nothing is renamed then.
 RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem = SystemFileSystem());

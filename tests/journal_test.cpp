@@ -266,4 +266,37 @@ TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
     }
 }
 
+TEST_F(JournalTest, AnUndoKilledMidwayIsTakenUpByTheNext) {
+    QStringList entries;
+    for (int file = 0; file < 40; ++file)
+        entries.append(QStringLiteral("Sub/file %1.txt").arg(file));
+    MakeTree(Root(), entries);
+    const QStringList before = Snapshot(Root());
+    RecordingRunListener listener(kCaseUpper);
+    ASSERT_TRUE(JournaledRun(Recursive(Root()), listener).failures.empty());
+
+    // The undo's case-only renames go through temporary names; it is killed under the 10th.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KillingFileSystem fileSystem(10);
+        UndoJournal(*LastJournal(), fileSystem);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // Each temporary name of the undo is held; one of them is still there.
+    const QStringList held = HeldTemporaryPaths();
+    EXPECT_EQ(held.size(), 10);
+    EXPECT_EQ(std::count_if(held.begin(), held.end(),
+                            [](const QString& path) { return QFile::exists(path); }),
+              1);
+
+    const RunReport undo = UndoJournal(*LastJournal());
+    EXPECT_TRUE(undo.failures.empty()) << FailureReasonText(undo.failures[0], false).toStdString();
+    EXPECT_EQ(undo.unchanged, 10);  // given back by the killed undo: the folder and 9 files
+    EXPECT_EQ(Snapshot(Root()), before);
+    EXPECT_TRUE(HeldTemporaryPaths().isEmpty());
+}
+
 }  // namespace
