@@ -12,20 +12,24 @@ const QByteArray kHeader = "nomtide-journal\t1\n";
 const QString kSuffix = QStringLiteral(".journal");
 constexpr qint64 kSyncInterval = 1000;  // milliseconds
 
-// Bytes with '%', tab, line breaks and the other control bytes as %XX, so that a
-// record is one line of tab-separated fields.
-QByteArray Escaped(const QByteArray& bytes) {
+// Appends Bytes to Out with '%', tab, line breaks and the other control bytes as %XX,
+// so that a record is one line of tab-separated fields.
+void AppendEscaped(QByteArray& out, const QByteArray& bytes) {
     static const char kHex[] = "0123456789ABCDEF";
-    QByteArray escaped;
-    escaped.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == '%' || byte < 0x20 || byte == 0x7F) {
-            escaped.append('%').append(kHex[byte >> 4]).append(kHex[byte & 0xF]);
+            out.append('%').append(kHex[byte >> 4]).append(kHex[byte & 0xF]);
         } else {
-            escaped.append(c);
+            out.append(c);
         }
     }
+}
+
+QByteArray Escaped(const QByteArray& bytes) {
+    QByteArray escaped;
+    escaped.reserve(bytes.size());
+    AppendEscaped(escaped, bytes);
     return escaped;
 }
 
@@ -171,7 +175,7 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
 
 FsResult RunJournal::Write(bool sync) {
     FsResult result = file_->Append(buffer_);
-    buffer_.clear();
+    buffer_.resize(0);  // keeps its capacity
     if (result.ok() && sync) {
         result = file_->Sync();
         sinceSync_.restart();
@@ -186,13 +190,11 @@ FsResult RunJournal::RenameStarting(const QString& parent, const QByteArray& old
         lastParentBytes_ = Escaped(EncodeName(parent));
     }
     // The end of the previous rename and the start of this one go out together.
-    buffer_.append(folder ? "R\td\t" : "R\tf\t")
-        .append(lastParentBytes_)
-        .append('\t')
-        .append(Escaped(oldName))
-        .append('\t')
-        .append(Escaped(newName))
-        .append('\n');
+    buffer_.append(folder ? "R\td\t" : "R\tf\t").append(lastParentBytes_).append('\t');
+    AppendEscaped(buffer_, oldName);
+    buffer_.append('\t');
+    AppendEscaped(buffer_, newName);
+    buffer_.append('\n');
     return Write(sinceSync_.elapsed() >= kSyncInterval);
 }
 

@@ -16,6 +16,7 @@
 #include "core/case_rules.h"
 #include "core/names.h"
 #include "core/run_plan.h"
+#include "killed_run.h"
 #include "printers.h"
 #include "recording_run_listener.h"
 #include "state_folder.h"
@@ -32,17 +33,6 @@ class JournalTest : public ::testing::Test {
     ScopedStateFolder state_;
     QTemporaryDir tree_;
 };
-
-// Runs as the front ends do: the journal begun first and finished after the last rename.
-RunReport JournaledRun(const RunRequest& request, RunListener& listener,
-                       FileSystem& fileSystem = SystemFileSystem()) {
-    QString error;
-    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(request.folder, &error);
-    EXPECT_TRUE(journal) << error.toStdString();
-    const RunReport report = RunCaseChange(request, listener, fileSystem, nullptr, journal.get());
-    if (journal) journal->Finish();
-    return report;
-}
 
 RunRequest Recursive(const QString& folder, bool hidden = false) {
     RunRequest request;
@@ -130,82 +120,6 @@ TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
     EXPECT_EQ(LastJournal()->path, made.last());
 }
 
-// The real file system, with case-only renames of files made in two steps through a
-// temporary name as on FAT, which kills the process once the entry is under its
-// KillAt-th temporary name.
-class KillingFileSystem : public FileSystem {
-  public:
-    explicit KillingFileSystem(int killAt) : killAt_(killAt) {}
-
-    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
-        return real_.OpenFolder(path, folder);
-    }
-    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
-        return real_.OpenSubfolder(parent, name, folder);
-    }
-    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
-        return real_.ListEntries(folder, entries);
-    }
-    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
-        return real_.Lookup(folder, name, kind);
-    }
-    FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
-                             const QByteArray& to) override {
-        const FsResult result = real_.RenameNoReplace(folder, from, to);
-        if (result.ok() && to.startsWith(".nomtide-") && ++temporaries_ == killAt_)
-            ::raise(SIGKILL);
-        return result;
-    }
-    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
-        return real_.Link(folder, from, to);
-    }
-    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
-        return real_.Unlink(folder, name);
-    }
-    FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
-        return real_.Rename(folder, from, to);
-    }
-    FolderTraits TraitsOf(const Folder& folder) override {
-        FolderTraits traits = real_.TraitsOf(folder);
-        traits.caseOnlyFileRenamesInTwoSteps = true;
-        return traits;
-    }
-
-  private:
-    FileSystem& real_ = SystemFileSystem();
-    int killAt_;
-    int temporaries_ = 0;
-};
-
-// Kills the process when the entry at KillAt is about to be renamed.
-class KillingListener : public RecordingRunListener {
-  public:
-    KillingListener(int caseIndex, int killAt) : RecordingRunListener(caseIndex), killAt_(killAt) {}
-    void EntryStarted(int index, int, int) override {
-        if (++entries_ == killAt_) ::raise(SIGKILL);
-        (void)index;
-    }
-
-  private:
-    int killAt_;
-    int entries_ = 0;
-};
-
-// Runs a journaled run in a child process that is killed with SIGKILL at a chosen
-// point; true when it was.
-bool RunKilled(const RunRequest& request, int killAtEntry, int killAtTemporary) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        KillingFileSystem fileSystem(killAtTemporary);
-        KillingListener listener(kCaseUpper, killAtEntry);
-        JournaledRun(request, listener, fileSystem);
-        ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
     struct Case {
         const char* name;
@@ -230,7 +144,7 @@ TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
         MakeTree(tree.path(), entries);
         const QStringList before = Snapshot(tree.path());
 
-        ASSERT_TRUE(RunKilled(Recursive(tree.path()), c.killAtEntry, c.killAtTemporary));
+        ASSERT_TRUE(RunKilled(Recursive(tree.path()), c.killAtEntry, c.killAtTemporary, true));
         const QStringList after = Snapshot(tree.path());
         ASSERT_NE(after, before);
         const bool underTemporary = after.join('\n').contains(".nomtide-");
@@ -278,7 +192,7 @@ TEST_F(JournalTest, AnUndoKilledMidwayIsTakenUpByTheNext) {
     // The undo's case-only renames go through temporary names; it is killed under the 10th.
     const pid_t child = ::fork();
     if (child == 0) {
-        KillingFileSystem fileSystem(10);
+        KillingFileSystem fileSystem(10, true);
         UndoJournal(*LastJournal(), fileSystem);
         ::_exit(0);
     }
