@@ -109,8 +109,9 @@ bool JournalInUse(const Journal& journal);
 // and has not been undone.
 bool IsInterrupted(const Journal& journal);
 
-// The absolute paths of the entries that interrupted runs left under a temporary name,
-// or may have, for RunRequest::held.
+// The absolute paths of the entries that runs not undone left under a temporary name,
+// or may have (an interrupted run or undo, a failed case-only change), for
+// RunRequest::held.
 QStringList HeldTemporaryPaths();
 
 // Gives every entry of Journal's run its old name back, in the reverse order of the

@@ -406,31 +406,54 @@ TEST(RunCommandLine, UndoGivesTheLastRunsNamesBackOnce) {
     EXPECT_EQ(Snapshot(d), before);
 }
 
-TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndo) {
+TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNameAlone) {
     ScopedStateFolder state;
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"a.txt", "b.txt"});
     {
-        // A run that ends between its first rename and the record of its end.
+        // A run that ends with its first file under a temporary name.
         QString error;
         const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
         ASSERT_TRUE(journal) << error.toStdString();
         ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
-        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/A.TXT"));
+        journal->TemporaryNameChosen(".nomtide-1-1.tmp");
+        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/.nomtide-1-1.tmp"));
     }
     const QString notice = "nomtide-cli: the last run, in " + d +
                            ", did not finish; nomtide-cli --undo gives its names back";
-    const CliResult plan = RunCli({"--upper", "-n", d});
-    EXPECT_EQ(plan.code, kExitDone);
-    EXPECT_EQ(Lines(plan.err).value(0), notice);
+    const CliResult plan = RunCli({"--upper", "--hidden", "-n", d});
+    EXPECT_EQ(plan.code, kExitSomeFailed);
+    EXPECT_EQ(Lines(plan.out), (QStringList{d + "/b.txt -> " + d + "/B.TXT"}));
+    EXPECT_EQ(Lines(plan.err),
+              (QStringList{notice, "Would fail:",
+                           d + "/.nomtide-1-1.tmp: left by a run that did not finish; undo that "
+                               "run first (Undo last run, or nomtide-cli --undo)",
+                           "Plan: 1 to rename, 0 unchanged, 1 would fail."}));
 
     const CliResult undo = RunCli({"--undo", "--yes"});
     EXPECT_EQ(undo.code, kExitDone);
     EXPECT_FALSE(undo.err.contains(notice));
     EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt"}));
     EXPECT_FALSE(RunCli({"--upper", "-n", d}).err.contains(notice));
+}
+
+TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(d + "/state"));
+    const CliResult result = RunCli({"--upper", "--yes", d + "/tree"});
+    qputenv("XDG_STATE_HOME", saved);
+    EXPECT_EQ(result.code, kExitDone);
+    EXPECT_TRUE(
+        result.err.contains("nomtide-cli: the journal could not be written, so the run "
+                            "cannot be undone: "))
+        << result.err.toStdString();
+    EXPECT_EQ(Tree(d + "/tree"), (QStringList{"A.TXT"}));
 }
 
 TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {

@@ -513,4 +513,32 @@ TEST_F(RunThroughWindow, AnInterruptedRunIsOfferedItsUndo) {
     EXPECT_EQ(3u, boxes.boxes.size());
 }
 
+TEST_F(RunThroughWindow, WithoutAJournalTheRunIsAskedFor) {
+    const QString d = temp_.path();
+    MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(d + "/state"));
+    MessageBoxRecorder boxes;
+    window_->txtFolder->setText(d + "/tree");
+    window_->rgCase->SetItemIndex(0);
+    boxes.onBox = [&boxes](const MessageBoxRequest& box) {
+        // Yes to the plan, No to running without a journal.
+        boxes.AnswerYes(!box.text.startsWith("The journal could not be written"));
+    };
+    window_->btnRun->click();
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("The journal could not be written, so the run cannot be undone. "
+                             "Run anyway?"),
+              boxes.boxes[1].text);
+    EXPECT_EQ((QStringList{"a.txt"}), Tree(d + "/tree"));
+
+    boxes.onBox = nullptr;
+    boxes.AnswerYes(true);
+    window_->btnRun->click();
+    qputenv("XDG_STATE_HOME", saved);
+    ASSERT_EQ(5u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[4].text);
+    EXPECT_EQ((QStringList{"A.TXT"}), Tree(d + "/tree"));
+}
+
 }  // namespace
