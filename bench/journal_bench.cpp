@@ -32,6 +32,8 @@ class QuietListener : public RunListener {
     int caseIndex_;
 };
 
+double finishSeconds = 0;  // of the journaled runs: forcing the journal to the disk at the end
+
 double TimedRun(const QString& root, int caseIndex, bool journaled, RunReport* report) {
     const RunRequest request{root, true, true, true};
     QuietListener listener(caseIndex);
@@ -47,7 +49,12 @@ double TimedRun(const QString& root, int caseIndex, bool journaled, RunReport* r
         }
     }
     *report = RunCaseChange(request, listener, SystemFileSystem(), nullptr, journal.get());
-    if (journal) journal->Finish();
+    if (journal) {
+        QElapsedTimer finish;
+        finish.start();
+        journal->Finish();
+        finishSeconds += finish.nsecsElapsed() / 1e9;
+    }
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -103,6 +110,7 @@ int main(int argc, char** argv) {
     const RunReport undo = last ? UndoJournal(*last) : RunReport{};
     printf("undo of the last run: %.3f s (%d renamed, %zu failed)\n", timer.nsecsElapsed() / 1e9,
            undo.renamed, undo.failures.size());
-    printf("journal's share: %+.1f %%\n", (journaled / plain - 1) * 100);
+    printf("journal's share: %+.1f %% (finishing the journals: %.3f s in all)\n",
+           (journaled / plain - 1) * 100, finishSeconds);
     return 0;
 }
