@@ -456,6 +456,49 @@ TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
     EXPECT_EQ(Tree(d + "/tree"), (QStringList{"A.TXT"}));
 }
 
+TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBack) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList entries;
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 250; ++file)
+            entries.append(QStringLiteral("Folder %1/file %2.txt").arg(folder).arg(file));
+    }
+    MakeTree(d, entries);
+    const QStringList before = Snapshot(d);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "-r", "--yes", "--verbose", d});
+    process.closeWriteChannel();
+    // Each rename is printed once made; after 100 the program is killed. Unread, the
+    // pipe holds a few hundred lines, far fewer than the 5,020 renames: the run is
+    // still going when the signal comes.
+    int renamed = 0;
+    while (renamed < 100 && process.waitForReadyRead(30000)) {
+        while (process.canReadLine()) {
+            process.readLine();
+            ++renamed;
+        }
+    }
+    ASSERT_GE(renamed, 100);
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    ASSERT_NE(Snapshot(d), before);
+
+    const CliResult notice = RunProgram({"--upper", "-n", d});
+    EXPECT_TRUE(notice.err.startsWith("nomtide-cli: the last run, in " + d + ", did not finish"))
+        << notice.err.left(300).toStdString();
+    const CliResult undo = RunProgram({"--undo", "--yes"});
+    EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
+    EXPECT_EQ(Snapshot(d), before);
+}
+
 TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
