@@ -127,7 +127,7 @@ bool HasName(FileSystem& fileSystem, const Folder& folder, const QByteArray& nam
 
 QString JournalFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // A relative path is ignored, as for every XDG base directory.
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/nomtide");
