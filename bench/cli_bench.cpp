@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     const QString program = QCoreApplication::applicationDirPath() + "/../nomtide-cli";
     QTemporaryDir work;
     if (!work.isValid() || files <= 0 || folders <= 0) return 2;
+    // The run's journals stay in the work folder, not the user's state folder.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
     if (!QFile::exists(program)) {
         fprintf(stderr, "cli_bench: %s not found; build the target nomtide-cli\n",
                 qPrintable(program));

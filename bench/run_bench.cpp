@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     QTemporaryDir work;
     if (!work.isValid() || files <= 0 || folders <= 0) return 2;
     SetSettingsPathOverride(work.filePath("bench.INI"));
+    // The run's journals stay in the work folder, not the user's state folder.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
     SetStartupEnvironment({"/ENGLISH"}, 1033);
 
     QElapsedTimer timer;

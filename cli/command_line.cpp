@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/display_path.h"
+#include "core/journal.h"
 #include "core/plan_text.h"
 #include "core/root_folder.h"
 #include "core/run_engine.h"
@@ -28,6 +29,7 @@ struct CliOptions {
     bool verbose = false;
     bool null = false;
     bool hidden = false;
+    bool undo = false;
     QStringList folders_;
     QString unknown;  // the first argument that is no option
 };
@@ -108,6 +110,8 @@ CliOptions ParseArguments(const QStringList& arguments) {
             options.null = true;
         } else if (argument == QLatin1String("--hidden")) {
             options.hidden = true;
+        } else if (argument == QLatin1String("--undo")) {
+            options.undo = true;
         } else if (options.unknown.isEmpty()) {
             options.unknown = argument;
         }
@@ -131,6 +135,7 @@ QString HelpText(bool swedish) {
     if (swedish) {
         return QStringLiteral(
             "Användning: nomtide-cli [växlar] MAPP\n"
+            "       nomtide-cli --undo [-y]\n"
             "Ändrar skiftläget i namnen på filer och mappar i MAPP.\n"
             "\n"
             "      --upper      VERSALER\n"
@@ -144,22 +149,25 @@ QString HelpText(bool swedish) {
             "  -n, --dry-run    skriv planen, ändra ingenting\n"
             "  -y, --yes        fråga inte före namnbytena\n"
             "  -v, --verbose    skriv varje namnbyte när det görs\n"
+            "      --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn\n"
             "      --null       avsluta varje rad i planen med NUL, sökvägar utan citattecken\n"
             "  -h, --help       visa den här texten\n"
             "  -V, --version    visa versionen\n"
             "\n"
             "Planen och namnbytena skrivs till standard ut, allt annat till standard fel.\n"
-            "Rotmappen / vägras.\n"
+            "Rotmappen / vägras. Varje körning skrivs i en journal i\n"
+            "$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); de tio senaste sparas.\n"
             "\n"
             "Slutstatus:\n"
             "  0  inget misslyckades\n"
             "  1  några namn kunde inte ändras (vid --dry-run: skulle inte kunna ändras)\n"
-            "  2  felaktiga argument, mappen finns inte, rotmappen, eller ingen terminal\n"
-            "     att fråga på utan --yes\n"
+            "  2  felaktiga argument, mappen finns inte, rotmappen, ingen terminal att\n"
+            "     fråga på utan --yes, ingen journal att skriva eller ingen körning att ångra\n"
             "  3  frågan besvarades nej; inget ändrades\n");
     }
     return QStringLiteral(
         "Usage: nomtide-cli [options] FOLDER\n"
+        "       nomtide-cli --undo [-y]\n"
         "Changes the letter case of the names of files and folders in FOLDER.\n"
         "\n"
         "      --upper      UPPER CASE\n"
@@ -173,18 +181,20 @@ QString HelpText(bool swedish) {
         "  -n, --dry-run    print the plan, change nothing\n"
         "  -y, --yes        do not ask before renaming\n"
         "  -v, --verbose    print each rename as it is made\n"
+        "      --undo       give every name of the last run its old name back\n"
         "      --null       end each line of the plan with NUL, paths unquoted\n"
         "  -h, --help       show this text\n"
         "  -V, --version    show the version\n"
         "\n"
         "The plan and the renames go to standard output, everything else to standard\n"
-        "error. The root folder / is refused.\n"
+        "error. The root folder / is refused. Every run is written to a journal in\n"
+        "$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); the last ten are kept.\n"
         "\n"
         "Exit status:\n"
         "  0  nothing failed\n"
         "  1  some names could not be changed (with --dry-run: would not be)\n"
-        "  2  bad arguments, no such folder, the root folder, or no terminal to ask\n"
-        "     without --yes\n"
+        "  2  bad arguments, no such folder, the root folder, no terminal to ask\n"
+        "     without --yes, no journal to write, or no run to undo\n"
         "  3  the question was answered no; nothing was changed\n");
 }
 
@@ -279,6 +289,109 @@ class ProgressListener : public RunListener {
     int shown_ = -1;
 };
 
+// The sums of what a run or an undo did, and each failure with its reason.
+int PrintSummary(const RunReport& report, const CliConsole& console) {
+    const bool swedish = console.swedish;
+    QTextStream& err = *console.err;
+    err << Choose(swedish, QStringLiteral("Bytt namn: %1, oförändrade: %2, misslyckade: %3."),
+                  QStringLiteral("Renamed: %1, unchanged: %2, failed: %3."))
+               .arg(report.renamed)
+               .arg(report.unchanged)
+               .arg(report.failures.size())
+        << u'\n';
+    for (const RunFailure& failure : report.failures) {
+        err << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
+            << u'\n';
+    }
+    err.flush();
+    return report.failures.empty() ? kExitDone : kExitSomeFailed;
+}
+
+// Asks the question on the terminal; true when answered yes. Says that nothing was
+// changed otherwise.
+bool AskYes(const QString& question, const CliConsole& console) {
+    const bool swedish = console.swedish;
+    Write(*console.err, question);
+    const std::optional<QString> answer = console.readLine ? console.readLine() : std::nullopt;
+    if (answer && IsYes(*answer)) return true;
+    if (!answer) Write(*console.err, QStringLiteral("\n"));
+    Write(*console.err, Choose(swedish, QStringLiteral("Inget ändrades."),
+                               QStringLiteral("Nothing was changed.")) +
+                            u'\n');
+    return false;
+}
+
+int NoTerminalToAsk(const CliConsole& console) {
+    return UsageError(
+        console,
+        Choose(console.swedish,
+               QStringLiteral("ingen terminal att fråga på; ange --yes för att byta namn utan att "
+                              "fråga"),
+               QStringLiteral("no terminal to ask for confirmation; pass --yes to rename without "
+                              "asking")));
+}
+
+// --undo: every rename of the last run taken back.
+int UndoLastRun(const CliOptions& options, const CliConsole& console) {
+    const bool swedish = console.swedish;
+    if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
+        return UsageError(console,
+                          Choose(swedish,
+                                 QStringLiteral("--undo tar ingen mapp, inget skiftläge och "
+                                                "inte --dry-run"),
+                                 QStringLiteral("--undo takes no folder, no case and no "
+                                                "--dry-run")));
+    }
+    const std::optional<Journal> journal = LastJournal();
+    if (!journal) {
+        return UsageError(console, Choose(swedish, QStringLiteral("ingen körning att ångra"),
+                                          QStringLiteral("no run to undo")));
+    }
+    const QString folder = CliPath(journal->folder);
+    if (journal->undone) {
+        return UsageError(
+            console, Choose(swedish, QStringLiteral("senaste körningen, i %1, är redan ångrad"),
+                            QStringLiteral("the last run, in %1, has already been undone"))
+                         .arg(folder));
+    }
+    if (JournalInUse(*journal)) {
+        return UsageError(
+            console, Choose(swedish, QStringLiteral("senaste körningen, i %1, pågår fortfarande"),
+                            QStringLiteral("the last run, in %1, is still going"))
+                         .arg(folder));
+    }
+    const auto count = std::count_if(
+        journal->renames.begin(), journal->renames.end(), [](const JournalRename& rename) {
+            return rename.state != JournalState::Old && rename.state != JournalState::Gone;
+        });
+    if (!options.yes && !console.inputIsTerminal) return NoTerminalToAsk(console);
+    Write(
+        *console.err,
+        Choose(swedish, QStringLiteral("Ångra senaste körningen, i %1: %2 namn att ge tillbaka.\n"),
+               QStringLiteral("Undo the last run, in %1: %2 names to give back.\n"))
+            .arg(folder)
+            .arg(count));
+    if (!options.yes &&
+        !AskYes(Choose(swedish, QStringLiteral("Ångra? [j/N] "), QStringLiteral("Undo? [y/N] ")),
+                console))
+        return kExitAnsweredNo;
+    return PrintSummary(UndoJournal(*journal), console);
+}
+
+// A line on standard error when the last run did not finish.
+void NoteInterruptedRun(const CliConsole& console) {
+    const std::optional<Journal> last = LastJournal();
+    if (!last || !IsInterrupted(*last)) return;
+    Write(*console.err,
+          kProgram + QStringLiteral(": ") +
+              Choose(console.swedish,
+                     QStringLiteral("senaste körningen, i %1, blev inte klar; nomtide-cli --undo "
+                                    "ger namnen tillbaka\n"),
+                     QStringLiteral("the last run, in %1, did not finish; nomtide-cli --undo "
+                                    "gives its names back\n"))
+                  .arg(CliPath(last->folder)));
+}
+
 }  // namespace
 
 QString CliPath(const QString& path) {
@@ -304,6 +417,8 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                           QStringLiteral("unknown option %1 (see --help)"))
                                        .arg(CliPath(options.unknown)));
     }
+    if (options.undo) return UndoLastRun(options, console);
+    NoteInterruptedRun(console);
     if (options.modes != 1) {
         return UsageError(
             console,
@@ -343,6 +458,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     request.files = options.files || !options.folders;
     request.folders = options.folders || !options.files;
     request.hidden = options.hidden;
+    request.held = HeldTemporaryPaths();
 
     const LineStyle style = StyleOf(options);
     const RunPlan plan = PlanCaseChange(request, options.caseIndex);
@@ -352,43 +468,30 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     const RunReport& foreseen = plan.report;
     const bool anythingToDo = foreseen.renamed > 0 || !foreseen.failures.empty();
     const bool ask = anythingToDo && !options.yes;
-    if (ask && !console.inputIsTerminal) {
-        return UsageError(
-            console, Choose(swedish,
-                            QStringLiteral("ingen terminal att fråga på; ange --yes för att byta "
-                                           "namn utan att fråga"),
-                            QStringLiteral("no terminal to ask for confirmation; pass --yes to "
-                                           "rename without asking")));
-    }
+    if (ask && !console.inputIsTerminal) return NoTerminalToAsk(console);
     Write(err, PlanSums(foreseen, swedish));
-    if (ask) {
-        Write(err, Choose(swedish, QStringLiteral("Byta namn på %1 namn? [j/N] "),
-                          QStringLiteral("Rename %1 names? [y/N] "))
-                       .arg(foreseen.renamed));
-        const std::optional<QString> answer = console.readLine ? console.readLine() : std::nullopt;
-        if (!answer || !IsYes(*answer)) {
-            if (!answer) Write(err, QStringLiteral("\n"));
-            Write(err, Choose(swedish, QStringLiteral("Inget ändrades."),
-                              QStringLiteral("Nothing was changed.")) +
-                           u'\n');
-            return kExitAnsweredNo;
-        }
-    }
+    if (ask && !AskYes(Choose(swedish, QStringLiteral("Byta namn på %1 namn? [j/N] "),
+                              QStringLiteral("Rename %1 names? [y/N] "))
+                           .arg(foreseen.renamed),
+                       console))
+        return kExitAnsweredNo;
 
     ProgressListener listener(options.caseIndex, console, options.verbose, style);
     // Exactly the entries of the plan that was shown; one that changed on disk since
     // fails with its own reason.
-    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
-    err << Choose(swedish, QStringLiteral("Bytt namn: %1, oförändrade: %2, misslyckade: %3."),
-                  QStringLiteral("Renamed: %1, unchanged: %2, failed: %3."))
-               .arg(report.renamed)
-               .arg(report.unchanged)
-               .arg(report.failures.size())
-        << u'\n';
-    for (const RunFailure& failure : report.failures) {
-        err << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
-            << u'\n';
+    QString journalError;
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(folder, &journalError);
+    if (!journal) {
+        Write(err, kProgram + QStringLiteral(": ") +
+                       Choose(swedish,
+                              QStringLiteral("journalen kunde inte skrivas, så körningen kan inte "
+                                             "ångras: %1\n"),
+                              QStringLiteral("the journal could not be written, so the run cannot "
+                                             "be undone: %1\n"))
+                           .arg(journalError));
     }
-    err.flush();
-    return report.failures.empty() ? kExitDone : kExitSomeFailed;
+    const RunReport report =
+        RunCaseChange(request, listener, SystemFileSystem(), &plan.lists, journal.get());
+    if (journal) journal->Finish();
+    return PrintSummary(report, console);
 }

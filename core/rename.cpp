@@ -58,8 +58,9 @@ QByteArray NextTemporaryName() {
 // One request: the folder it works in and what is known of its file system.
 class Request {
   public:
-    Request(FileSystem& fileSystem, const Folder& folder, const FolderTraits& traits)
-        : fs_(fileSystem), folder_(folder), traits_(traits) {}
+    Request(FileSystem& fileSystem, const Folder& folder, const FolderTraits& traits,
+            TemporaryNameObserver* observer)
+        : fs_(fileSystem), folder_(folder), traits_(traits), observer_(observer) {}
 
     RenameResult Rename(const QByteArray& oldName, const QByteArray& newName, bool mustBeFolder);
 
@@ -77,6 +78,7 @@ class Request {
     FileSystem& fs_;
     const Folder& folder_;
     const FolderTraits& traits_;
+    TemporaryNameObserver* observer_;
 };
 
 RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newName,
@@ -229,6 +231,7 @@ RenameResult Request::ThroughTemporary(const QByteArray& oldName, const QByteArr
         }
     }
     if (temporary.isEmpty()) return why(unchanged);
+    if (observer_ != nullptr) observer_->TemporaryNameChosen(temporary);
 
     const FsResult toTemporary = MoveWithoutReplacing(oldName, temporary, file);
     if (!toTemporary.ok()) return Checked(why(unchanged), oldName, newName, temporary);
@@ -273,6 +276,7 @@ RenameResult Request::PutBack(const QByteArray& temporary, const QByteArray& old
 
 RenameResult RenameInFolder(FileSystem& fileSystem, const Folder& folder,
                             const FolderTraits& traits, const QByteArray& oldName,
-                            const QByteArray& newName, bool mustBeFolder) {
-    return Request(fileSystem, folder, traits).Rename(oldName, newName, mustBeFolder);
+                            const QByteArray& newName, bool mustBeFolder,
+                            TemporaryNameObserver* observer) {
+    return Request(fileSystem, folder, traits, observer).Rename(oldName, newName, mustBeFolder);
 }

@@ -24,6 +24,8 @@ enum class FailureCode {
     LeftUnderTemporaryName,  // a failed case-only change left the entry under `holder`
     RemovedByFileSystem,     // a failed rename removed the entry: it is under no name
     NameTooLong,             // the new name is longer than the file system takes
+    HeldByUnfinishedRun,     // the name is a temporary name that an unfinished run's
+                             // journal lists: the entry waits for that run's undo
     SystemError,             // the system refused; `systemText` says why
 };
 
@@ -34,11 +36,21 @@ struct RenameResult {
     QByteArray holder;   // Taken: the entry that has the name; or the temporary name
 };
 
+// Told of each temporary name a rename goes through, before the entry is moved to it,
+// so that a record of the rename can say where the entry is should the process end there.
+class TemporaryNameObserver {
+  public:
+    virtual ~TemporaryNameObserver() = default;
+    virtual void TemporaryNameChosen(const QByteArray& temporary) = 0;
+};
+
 // Renames the entry OldName of Folder to NewName. Returns Unchanged when the names
 // are equal, Renamed when the entry has the new name, and Failed with a code otherwise,
 // in which case the entry keeps its old name (unless the code says otherwise); no
 // other entry is ever replaced. With MustBeFolder, an entry that is not a folder (or a
-// link to one) is refused. Traits are those of Folder's file system.
+// link to one) is refused. Traits are those of Folder's file system. Observer, when
+// given, hears of every temporary name before it is used.
 RenameResult RenameInFolder(FileSystem& fileSystem, const Folder& folder,
                             const FolderTraits& traits, const QByteArray& oldName,
-                            const QByteArray& newName, bool mustBeFolder);
+                            const QByteArray& newName, bool mustBeFolder,
+                            TemporaryNameObserver* observer = nullptr);

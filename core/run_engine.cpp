@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <memory>
@@ -124,6 +126,9 @@ class Places {
         return pathNow_;
     }
 
+    // Path, a path below the chosen folder as PathNow gives it, relative to that folder.
+    QString RelativePath(const QString& path) const { return path.mid(prefix_.size()); }
+
     // Listed, a path the listing gave as bytes, as it is on disk now.
     QString ListedPathNow(const QByteArray& listed) {
         const QByteArray prefix = EncodeName(prefix_);
@@ -196,9 +201,25 @@ void AddListingProblems(const ListingProblems& problems, QSet<QByteArray>& repor
     add(problems.unreadableFolders, FailureCode::UnreadableFolder);
 }
 
+// Moves the entries of List that Held names to the problems, with their reason.
+void LeaveHeldEntries(QStringList& list, const QStringList& held,
+                      std::vector<RunLists::Problem>& found) {
+    if (held.isEmpty()) return;
+    const QSet<QString> heldSet(held.begin(), held.end());
+    list.removeIf([&](const QString& path) {
+        const QString clean = path.endsWith(kPathSeparator) ? path.chopped(1) : path;
+        const QString name = clean.mid(clean.lastIndexOf(kPathSeparator) + 1);
+        // Only a temporary name can be held; the others are not looked up.
+        if (!name.startsWith(u'.')) return false;
+        if (!heldSet.contains(QDir::cleanPath(QFileInfo(clean).absoluteFilePath()))) return false;
+        found.push_back({EncodeName(path), FailureCode::HeldByUnfinishedRun});
+        return true;
+    });
+}
+
 void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
                  FileSystem& fileSystem, Places& places, RunReport& report,
-                 std::vector<PendingFailure>& pending) {
+                 std::vector<PendingFailure>& pending, RunRecorder* recorder) {
     // A phase after a stop only counts what it leaves.
     if (report.stopped) {
         report.left += static_cast<int>(list.size());
@@ -222,11 +243,21 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
         const QByteArray newBytes = EncodeName(*newName);
         Folder folder;
         FolderTraits traits;
-        RenameResult result = places.Open(entry.parent, &folder, &traits);
-        if (result.outcome != RenameOutcome::Failed) {
-            result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes, entry.folder);
-        }
         const QString parentNow = places.PathNow(entry.parent);
+        const FsResult recorded = recorder == nullptr
+                                      ? FsResult{}
+                                      : recorder->RenameStarting(places.RelativePath(parentNow),
+                                                                 oldBytes, newBytes, entry.folder);
+        RenameResult result =
+            recorded.ok()
+                ? places.Open(entry.parent, &folder, &traits)
+                : RenameResult{
+                      RenameOutcome::Failed, FailureCode::SystemError, recorded.message, {}};
+        if (result.outcome != RenameOutcome::Failed) {
+            result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes, entry.folder,
+                                    recorder);
+        }
+        if (recorder != nullptr) recorder->RenameFinished(result);
         const QString end = entry.folder ? QString(kPathSeparator) : QString();
         QString path = parentNow + entry.name + end;
         if (path == list[i]) path = list[i];  // shares the listed text while it holds
@@ -261,11 +292,13 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem) {
     SortList(lists.folders, false);
     QSet<QByteArray> reported;
     AddListingProblems(problems, reported, lists.problems);
+    LeaveHeldEntries(lists.files, request.held, lists.problems);
+    LeaveHeldEntries(lists.folders, request.held, lists.problems);
     return lists;
 }
 
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem,
-                        const RunLists* lists) {
+                        const RunLists* lists, RunRecorder* recorder) {
     RunLists listed;
     if (lists == nullptr) {
         listed = ListRun(request, fileSystem);
@@ -280,10 +313,11 @@ RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSy
         report.failures.push_back({});
     }
     if (request.files)
-        RunOnePhase(lists->files, RunPhase::Files, listener, fileSystem, places, report, pending);
+        RunOnePhase(lists->files, RunPhase::Files, listener, fileSystem, places, report, pending,
+                    recorder);
     if (request.folders)
         RunOnePhase(lists->folders, RunPhase::Folders, listener, fileSystem, places, report,
-                    pending);
+                    pending, recorder);
 
     // Every failure named as it is on disk after the run.
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -346,6 +380,12 @@ QString FailureReasonText(FailureCode code, const QString& systemText, const QSt
         case FailureCode::NameTooLong:
             return text("the new name is longer than the file system allows",
                         "det nya namnet är längre än filsystemet tillåter");
+        case FailureCode::HeldByUnfinishedRun:
+            return text(
+                "left by a run that did not finish; undo that run first "
+                "(Undo last run, or nomtide-cli --undo)",
+                "lämnad av en körning som inte blev klar; ångra den körningen först "
+                "(Ångra senaste körningen, eller nomtide-cli --undo)");
         case FailureCode::SystemError:
             return systemText;
         case FailureCode::None:

@@ -25,6 +25,9 @@ struct RunRequest {
     // into; left out by default, since on this platform a dot-name is how programs find
     // their own files.
     bool hidden = false;
+    // Entries left alone, with the reason HeldByUnfinishedRun: the absolute, clean paths
+    // (without a final separator) of the temporary names that unfinished runs left.
+    QStringList held = {};
 };
 
 // A name that could not be changed.
@@ -82,6 +85,18 @@ class RunListener {
     virtual bool StopRequested() { return false; }
 };
 
+// What a run tells its record of itself: each rename before it is attempted, with the
+// folder that holds the entry as it is named at that moment (relative to the chosen
+// folder, empty for the chosen folder itself, otherwise ending in "/"), any temporary
+// name it goes through, and what became of it. A rename whose start cannot be recorded
+// is not attempted: it fails with SystemError and the recorder's text.
+class RunRecorder : public TemporaryNameObserver {
+  public:
+    virtual FsResult RenameStarting(const QString& parent, const QByteArray& oldName,
+                                    const QByteArray& newName, bool folder) = 0;
+    virtual void RenameFinished(const RenameResult& result) = 0;
+};
+
 // The entries of Request in the order of the run: each phase's list below the folder
 // (recursively when asked), ordered by the user's collation.
 RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem());
@@ -92,10 +107,11 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileS
 // above the chosen folder is looked at beyond opening it. Without Lists the run lists
 // the entries itself. Entries whose name begins with "." are left out unless
 // Request.hidden. A run stopped by its listener counts in Report.left the entries of
-// both phases it did not reach. Never fails as a whole: every outcome is in the report.
+// both phases it did not reach. Recorder, when given, hears of every rename request.
+// Never fails as a whole: every outcome is in the report.
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener,
                         FileSystem& fileSystem = SystemFileSystem(),
-                        const RunLists* lists = nullptr);
+                        const RunLists* lists = nullptr, RunRecorder* recorder = nullptr);
 
 // Why a name could not be changed, as a phrase in Swedish or English. Holder is the
 // path of the entry that has the name, or of the temporary name, where the code has one.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     // Like a typed folder, it reaches the settings only when the window closes.
     if (!start.folder.isEmpty()) frmMain.txtFolder->setText(start.folder);
     frmMain.show();
+    // Once the window is up: a run that did not finish is offered its undo.
+    QTimer::singleShot(0, &frmMain, [&frmMain] { frmMain.OfferUndoOfInterruptedRun(); });
     QApplication::exec();
     return 0;
 }

@@ -17,9 +17,12 @@
 #include <QScopeGuard>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/display_path.h"
+#include "core/journal.h"
 #include "core/language.h"
 #include "core/plan_text.h"
 #include "core/root_folder.h"
@@ -76,6 +79,7 @@ TfrmMain::TfrmMain() {
     mnuMainFile = mnuMain->addMenu(QStringLiteral("Arkiv"));
     mnuMainFileHidden = mnuMainFile->addAction(QStringLiteral("Ta med dolda filer och mappar"));
     mnuMainFileHidden->setCheckable(true);
+    mnuMainFileUndo = mnuMainFile->addAction(QStringLiteral("Ångra senaste körningen"));
     mnuMainFile->addSeparator();
     mnuMainFileQuit = mnuMainFile->addAction(QStringLiteral("Avsluta"));
     mnuMainFileQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -153,6 +157,8 @@ TfrmMain::TfrmMain() {
     setTabOrder(cbFolders, btnRun);
     for (QLabel* label : {lblFolder, lblStatus}) label->setFocusPolicy(Qt::NoFocus);
 
+    connect(mnuMainFileUndo, &QAction::triggered, this,
+            [this] { mnuMainFileUndoClick(mnuMainFileUndo); });
     connect(mnuMainFileQuit, &QAction::triggered, this,
             [this] { mnuMainFileQuitClick(mnuMainFileQuit); });
     connect(mnuMainHelpAbout, &QAction::triggered, this,
@@ -191,6 +197,7 @@ void TfrmMain::FormCreate(QObject*) {
         setWindowTitle(QCoreApplication::applicationName());
         mnuMainFile->setTitle(QStringLiteral("File"));
         mnuMainFileHidden->setText(QStringLiteral("Include hidden files and folders"));
+        mnuMainFileUndo->setText(QStringLiteral("Undo last run"));
         mnuMainFileQuit->setText(QStringLiteral("Quit"));
         mnuMainHelp->setTitle(QStringLiteral("Help"));
         mnuMainHelpAbout->setText(QStringLiteral("About"));
@@ -407,13 +414,15 @@ void TfrmMain::btnRunClick(QObject*) {
     // The inputs, and the menu, which could otherwise change the window's state mid-run.
     const std::array<QWidget*, 7> inputs = {txtFolder, cbRecursive, btnBrowse, rgCase,
                                             cbFiles,   cbFolders,   btnRun};
-    const std::array<QAction*, 3> commands = {mnuMainFileHidden, mnuMainFileQuit, mnuMainHelpAbout};
+    const std::array<QAction*, 4> commands = {mnuMainFileHidden, mnuMainFileUndo, mnuMainFileQuit,
+                                              mnuMainHelpAbout};
     const auto toggleInputs = [&inputs, &commands] {
         for (QWidget* input : inputs) input->setEnabled(Negate(input->isEnabled()));
         for (QAction* command : commands) command->setEnabled(Negate(command->isEnabled()));
     };
-    const RunRequest request{txtFolder->text(), cbRecursive->isChecked(), cbFiles->isChecked(),
-                             cbFolders->isChecked(), mnuMainFileHidden->isChecked()};
+    const RunRequest request{
+        txtFolder->text(),      cbRecursive->isChecked(),       cbFiles->isChecked(),
+        cbFolders->isChecked(), mnuMainFileHidden->isChecked(), HeldTemporaryPaths()};
     const int caseIndex = rgCase->ItemIndex();
 
     // The plan first, with the inputs locked while the folder is read; Esc or a close
@@ -452,6 +461,19 @@ void TfrmMain::btnRunClick(QObject*) {
                     PlanDetails(plan, swedish)))
         return;
 
+    // The journal first: without it the run could not be undone, which the user decides.
+    QString journalError;
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(request.folder, &journalError);
+    if (!journal &&
+        !AskConfirm(this,
+                    Choose(swedish,
+                           QStringLiteral("Journalen kunde inte skrivas, så körningen kan inte "
+                                          "ångras. Köra ändå?"),
+                           QStringLiteral("The journal could not be written, so the run cannot be "
+                                          "undone. Run anyway?")),
+                    QString(), journalError))
+        return;
+
     toggleInputs();
     ProcessPendingMessages();
     SetBusyCursor();
@@ -467,12 +489,85 @@ void TfrmMain::btnRunClick(QObject*) {
         });
         WindowRunListener listener(*this, *runStopper_);
         runStopper_->Start();
-        report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
+        report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists, journal.get());
+        if (journal) journal->Finish();
     }
     // Closed during the run: the run has stopped, and the window closes without a word.
     if (runStopper_->CloseRequested()) {
         close();
         return;
+    }
+    const auto [summary, details] = RunSummary(report);
+    ShowDone(this, summary, details);
+}
+
+void TfrmMain::mnuMainFileUndoClick(QObject*) {
+    const bool swedish = IsSwedish();
+    const std::optional<Journal> journal = LastJournal();
+    if (!journal) {
+        ShowInfo(this,
+                 Choose(swedish, QStringLiteral("Det finns ingen körning att ångra."),
+                        QStringLiteral("There is no run to undo.")),
+                 QString());
+        return;
+    }
+    const QString folder = DisplayPath(journal->folder);
+    if (journal->undone || JournalInUse(*journal)) {
+        ShowInfo(this,
+                 (journal->undone
+                      ? Choose(swedish, QStringLiteral("Senaste körningen, i %1, är redan ångrad."),
+                               QStringLiteral("The last run, in %1, has already been undone."))
+                      : Choose(swedish, QStringLiteral("Senaste körningen, i %1, pågår ännu."),
+                               QStringLiteral("The last run, in %1, is still going.")))
+                     .arg(folder),
+                 QString());
+        return;
+    }
+    const auto count = std::count_if(
+        journal->renames.begin(), journal->renames.end(), [](const JournalRename& rename) {
+            return rename.state != JournalState::Old && rename.state != JournalState::Gone;
+        });
+    if (!AskConfirm(this,
+                    Choose(swedish, QStringLiteral("Ångra senaste körningen, i %1?"),
+                           QStringLiteral("Undo the last run, in %1?"))
+                        .arg(folder),
+                    QString(),
+                    Choose(swedish, QStringLiteral("%1 namn får tillbaka sina gamla namn."),
+                           QStringLiteral("%1 names get their old names back."))
+                        .arg(Count(static_cast<int>(count), swedish))))
+        return;
+    UndoRun(*journal);
+}
+
+void TfrmMain::OfferUndoOfInterruptedRun() {
+    const std::optional<Journal> journal = LastJournal();
+    if (!journal || !IsInterrupted(*journal)) return;
+    const bool swedish = IsSwedish();
+    if (AskConfirm(this,
+                   Choose(swedish,
+                          QStringLiteral("Senaste körningen, i %1, blev inte klar. Ångra den nu?"),
+                          QStringLiteral("The last run, in %1, did not finish. Undo it now?"))
+                       .arg(DisplayPath(journal->folder)),
+                   QString(),
+                   Choose(swedish,
+                          QStringLiteral("Varje namn den bytte, och varje post den lämnade under "
+                                         "ett tillfälligt namn, får tillbaka sitt gamla namn."),
+                          QStringLiteral("Every name it changed, and every entry it left under a "
+                                         "temporary name, gets its old name back."))))
+        UndoRun(*journal);
+}
+
+void TfrmMain::UndoRun(const Journal& journal) {
+    RunReport report;
+    {
+        setEnabled(false);
+        SetBusyCursor();
+        const auto restore = qScopeGuard([this] {
+            setEnabled(true);
+            SetNormalCursor();
+        });
+        ProcessPendingMessages();
+        report = UndoJournal(journal);
     }
     const auto [summary, details] = RunSummary(report);
     ShowDone(this, summary, details);

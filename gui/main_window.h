@@ -19,6 +19,7 @@ class TClientArea;
 class TImage;
 class TRadioGroup;
 class TRunStopper;
+struct Journal;
 
 // The window's title in each language.
 inline constexpr auto kSwedishTitle = "Nomtide " NOMTIDE_VERSION;
@@ -32,6 +33,7 @@ class TfrmMain : public QMainWindow {
     QMenuBar* mnuMain;
     QMenu* mnuMainFile;
     QAction* mnuMainFileHidden;  // checkable: the run includes names beginning with "."
+    QAction* mnuMainFileUndo;    // gives every name of the last run its old name back
     QAction* mnuMainFileQuit;
     QMenu* mnuMainHelp;
     QAction* mnuMainHelpAbout;
@@ -49,11 +51,16 @@ class TfrmMain : public QMainWindow {
 
     void FormCreate(QObject* sender);
     void mnuMainFileQuitClick(QObject* sender);
+    void mnuMainFileUndoClick(QObject* sender);
     void mnuMainHelpAboutClick(QObject* sender);
     void btnBrowseClick(QObject* sender);
     void FormDestroy(QObject* sender);
     void btnRunClick(QObject* sender);
     void FormPaint(QObject* sender);
+
+    // When the last run did not finish (a crash, a kill, a power cut), says so and offers
+    // to undo it. Called once the window is shown.
+    void OfferUndoOfInterruptedRun();
 
     // Paints the progress picture for the percentage held in Image's Tag.
     void PaintProgress(TImage* image);
@@ -62,6 +69,9 @@ class TfrmMain : public QMainWindow {
     TClientArea* ClientArea() const { return clientArea_; }
 
   private:
+    // Undoes the run of Journal with the inputs locked, then shows the Done box.
+    void UndoRun(const Journal& journal);
+
     TClientArea* clientArea_;
     TRunStopper* runStopper_;  // Esc and the close button while a run goes
 };

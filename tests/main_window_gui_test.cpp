@@ -39,14 +39,14 @@ TEST(MainWindow, CaptionsAndTitleInBothLanguages) {
         const char* title;
         QStringList texts;
     };
-    const Captions swedish = {
-        "Nomtide " NOMTIDE_VERSION,
-        {"Arkiv", "Avsluta", "Hjälp", "Om", "Mapp:", "Bläddra", "Rekursivt",
-         "Skiftläge:", "Versaler", "Gemener", "Korrekt", "Tillämpa på:", "Filer", "Mappar", "Kör"}};
+    const Captions swedish = {"Nomtide " NOMTIDE_VERSION,
+                              {"Arkiv", "Ångra senaste körningen", "Avsluta", "Hjälp", "Om",
+                               "Mapp:", "Bläddra", "Rekursivt", "Skiftläge:", "Versaler", "Gemener",
+                               "Korrekt", "Tillämpa på:", "Filer", "Mappar", "Kör"}};
     const Captions english = {
         "Lumo-Nomtide " NOMTIDE_VERSION,
-        {"File", "Quit", "Help", "About", "Folder:", "Browse", "Recursive", "Case:", "Upper",
-         "Lower", "Correct", "Apply on:", "Files", "Folders", "Run"}};
+        {"File", "Undo last run", "Quit", "Help", "About", "Folder:", "Browse", "Recursive",
+         "Case:", "Upper", "Lower", "Correct", "Apply on:", "Files", "Folders", "Run"}};
     for (const bool inSwedish : {true, false}) {
         SCOPED_TRACE(inSwedish ? "Swedish" : "English");
         const auto w = MakeWindow(inSwedish);
@@ -54,11 +54,12 @@ TEST(MainWindow, CaptionsAndTitleInBothLanguages) {
         EXPECT_EQ(QString::fromUtf8(expected.title), w->windowTitle());
         EXPECT_EQ(QString::fromUtf8(expected.title), QCoreApplication::applicationName());
         const QStringList actual = {
-            w->mnuMainFile->title(),     w->mnuMainFileQuit->text(), w->mnuMainHelp->title(),
-            w->mnuMainHelpAbout->text(), w->lblFolder->text(),       w->btnBrowse->text(),
-            w->cbRecursive->text(),      w->rgCase->title(),         w->rgCase->Item(0)->text(),
-            w->rgCase->Item(1)->text(),  w->rgCase->Item(2)->text(), w->gbApplyOn->title(),
-            w->cbFiles->text(),          w->cbFolders->text(),       w->btnRun->text()};
+            w->mnuMainFile->title(),    w->mnuMainFileUndo->text(),  w->mnuMainFileQuit->text(),
+            w->mnuMainHelp->title(),    w->mnuMainHelpAbout->text(), w->lblFolder->text(),
+            w->btnBrowse->text(),       w->cbRecursive->text(),      w->rgCase->title(),
+            w->rgCase->Item(0)->text(), w->rgCase->Item(1)->text(),  w->rgCase->Item(2)->text(),
+            w->gbApplyOn->title(),      w->cbFiles->text(),          w->cbFolders->text(),
+            w->btnRun->text()};
         EXPECT_EQ(expected.texts, actual);
         EXPECT_EQ(QString(), w->lblStatus->text());
         EXPECT_EQ(QString(), w->txtFolder->text());

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/journal.h"
+#include "killed_run.h"
 #include "printers.h"
+#include "state_folder.h"
 #include "test_tree.h"
 
 namespace {
@@ -278,6 +281,40 @@ TEST_P(FuseRenameTest, NeverReplacesAnEntryWhoseNameDiffersInCase) {
     const RenameResult free = RenameInFolder(fs, folder, traits, "other.txt", "d.txt", false);
     EXPECT_EQ(RenameOutcome::Renamed, free.outcome);
     EXPECT_EQ("b.txt|c.txt|d.txt", Text(Names(Path(""))));
+}
+
+// The journal on the image: the undo of a run, and of a run killed midway (on FAT while
+// a file is under a temporary name), gives every name back.
+TEST_P(FuseRenameTest, UndoGivesEveryNameBackAfterARunAndAfterAKill) {
+    const bool fat = GetParam() == Kind::Fat;
+    ScopedStateFolder state;
+    MakeTree(Path(""), {"notes.txt", "Mixed Case.Txt", "empty/", "data/", "data/sub/",
+                        "data/sub/photo.jpg", "data/sub/second.jpg", "data/sub/third.jpg"});
+    const QStringList before = Snapshot(Path(""));
+    RunRequest request;
+    request.folder = Path("");
+    request.recursive = true;
+
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport run = JournaledRun(request, listener);
+    ASSERT_GT(run.renamed, 0);
+    ASSERT_NE(Snapshot(Path("")), before);
+    const RunReport undo = UndoJournal(*LastJournal());
+    EXPECT_EQ(undo.renamed, run.renamed);
+    EXPECT_TRUE(undo.failures.empty()) << FailureReasonText(undo.failures[0], false).toStdString();
+    EXPECT_EQ(Snapshot(Path("")), before);
+
+    ASSERT_TRUE(RunKilled(request, fat ? 0 : 3, fat ? 3 : 0, false));
+    const QStringList killed = Snapshot(Path(""));
+    ASSERT_NE(killed, before);
+    EXPECT_EQ(killed.join('|').contains(".nomtide-"), fat) << Text(killed);
+    const std::optional<Journal> journal = LastJournal();
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(IsInterrupted(*journal));
+    const RunReport afterKill = UndoJournal(*journal);
+    EXPECT_TRUE(afterKill.failures.empty())
+        << FailureReasonText(afterKill.failures[0], false).toStdString();
+    EXPECT_EQ(Snapshot(Path("")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuse, FuseRenameTest, ::testing::Values(Kind::Fat, Kind::ExFat),

@@ -45,6 +45,8 @@ const char* CodeName(FailureCode code) {
             return "name too long";
         case FailureCode::LeftUnderTemporaryName:
             return "left under a temporary name";
+        case FailureCode::HeldByUnfinishedRun:
+            return "held by an unfinished run";
         case FailureCode::SystemError:
             return "system error";
     }

@@ -14,7 +14,9 @@
 
 #include <functional>
 
+#include "core/journal.h"
 #include "printers.h"
+#include "state_folder.h"
 #include "test_tree.h"
 
 namespace {
@@ -109,8 +111,8 @@ TEST(RunCommandLine, HelpAndVersion) {
     EXPECT_TRUE(help.out.startsWith("Usage: nomtide-cli [options] FOLDER\n"));
     for (const char* option :
          {"--upper", "--lower", "--correct", "-r, --recursive", "--files", "--folders", "--hidden",
-          "-n, --dry-run", "-y, --yes", "-v, --verbose", "--null", "-h, --help", "-V, --version",
-          "  3  the question was answered no"})
+          "-n, --dry-run", "-y, --yes", "-v, --verbose", "--null", "--undo", "-h, --help",
+          "-V, --version", "  3  the question was answered no"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     for (const char* letter : {"-h", "-V"}) EXPECT_EQ(RunCli({QString(letter)}).code, kExitDone);
     EXPECT_EQ(RunCli({"-V"}).out, "nomtide-cli " NOMTIDE_VERSION "\n");
@@ -367,6 +369,134 @@ CliResult RunProgram(const QStringList& arguments, const QString& locale = "C.UT
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+TEST(RunCommandLine, UndoGivesTheLastRunsNamesBackOnce) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "Sub/", "Sub/b.txt"});
+    const QStringList before = Snapshot(d);
+
+    const CliResult nothing = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(nothing.code, kExitUsageError);
+    EXPECT_EQ(nothing.err, "nomtide-cli: no run to undo\n");
+    ASSERT_EQ(RunCli({"--upper", "-r", "--yes", d}).code, kExitDone);
+    const QStringList renamed = Snapshot(d);
+    ASSERT_EQ(renamed, (QStringList{"A.TXT=a.txt", "SUB/", "SUB/B.TXT=Sub/b.txt"}));
+
+    EXPECT_EQ(RunCli({"--undo"}).code, kExitUsageError);  // no terminal to ask
+    EXPECT_EQ(RunCli({"--undo", d, "--yes"}).code, kExitUsageError);
+    const CliResult no = RunCli({"--undo"}, {true, false, {"n"}});
+    EXPECT_EQ(no.code, kExitAnsweredNo);
+    EXPECT_EQ(Lines(no.err), (QStringList{"Undo the last run, in " + d + ": 3 names to give back.",
+                                          "Undo? [y/N] Nothing was changed."}));
+    EXPECT_EQ(Snapshot(d), renamed);
+
+    const CliResult yes = RunCli({"--undo"}, {true, false, {"y"}});
+    EXPECT_EQ(yes.code, kExitDone);
+    EXPECT_TRUE(yes.err.endsWith("Renamed: 3, unchanged: 0, failed: 0.\n"))
+        << yes.err.toStdString();
+    EXPECT_EQ(Snapshot(d), before);
+
+    const CliResult again = RunCli({"--undo", "--yes"}, {false, true, {}});
+    EXPECT_EQ(again.code, kExitUsageError);
+    EXPECT_EQ(again.err, "nomtide-cli: senaste körningen, i " + d + ", är redan ångrad\n");
+    EXPECT_EQ(Snapshot(d), before);
+}
+
+TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNameAlone) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt"});
+    {
+        // A run that ends with its first file under a temporary name.
+        QString error;
+        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
+        ASSERT_TRUE(journal) << error.toStdString();
+        ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
+        journal->TemporaryNameChosen(".nomtide-1-1.tmp");
+        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/.nomtide-1-1.tmp"));
+    }
+    const QString notice = "nomtide-cli: the last run, in " + d +
+                           ", did not finish; nomtide-cli --undo gives its names back";
+    const CliResult plan = RunCli({"--upper", "--hidden", "-n", d});
+    EXPECT_EQ(plan.code, kExitSomeFailed);
+    EXPECT_EQ(Lines(plan.out), (QStringList{d + "/b.txt -> " + d + "/B.TXT"}));
+    EXPECT_EQ(Lines(plan.err),
+              (QStringList{notice, "Would fail:",
+                           d + "/.nomtide-1-1.tmp: left by a run that did not finish; undo that "
+                               "run first (Undo last run, or nomtide-cli --undo)",
+                           "Plan: 1 to rename, 0 unchanged, 1 would fail."}));
+
+    const CliResult undo = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(undo.code, kExitDone);
+    EXPECT_FALSE(undo.err.contains(notice));
+    EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_FALSE(RunCli({"--upper", "-n", d}).err.contains(notice));
+}
+
+TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(d + "/state"));
+    const CliResult result = RunCli({"--upper", "--yes", d + "/tree"});
+    qputenv("XDG_STATE_HOME", saved);
+    EXPECT_EQ(result.code, kExitDone);
+    EXPECT_TRUE(
+        result.err.contains("nomtide-cli: the journal could not be written, so the run "
+                            "cannot be undone: "))
+        << result.err.toStdString();
+    EXPECT_EQ(Tree(d + "/tree"), (QStringList{"A.TXT"}));
+}
+
+TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBack) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList entries;
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 250; ++file)
+            entries.append(QStringLiteral("Folder %1/file %2.txt").arg(folder).arg(file));
+    }
+    MakeTree(d, entries);
+    const QStringList before = Snapshot(d);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "-r", "--yes", "--verbose", d});
+    process.closeWriteChannel();
+    // Each rename is printed once made; after 100 the program is killed. Unread, the
+    // pipe holds a few hundred lines, far fewer than the 5,020 renames: the run is
+    // still going when the signal comes.
+    int renamed = 0;
+    while (renamed < 100 && process.waitForReadyRead(30000)) {
+        while (process.canReadLine()) {
+            process.readLine();
+            ++renamed;
+        }
+    }
+    ASSERT_GE(renamed, 100);
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    ASSERT_NE(Snapshot(d), before);
+
+    const CliResult notice = RunProgram({"--upper", "-n", d});
+    EXPECT_TRUE(notice.err.startsWith("nomtide-cli: the last run, in " + d + ", did not finish"))
+        << notice.err.left(300).toStdString();
+    const CliResult undo = RunProgram({"--undo", "--yes"});
+    EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
+    EXPECT_EQ(Snapshot(d), before);
 }
 
 TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {

@@ -14,12 +14,14 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "core/journal.h"
 #include "core/language.h"
 #include "core/settings.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "message_box_recorder.h"
 #include "printers.h"
+#include "state_folder.h"
 #include "test_tree.h"
 
 namespace {
@@ -52,10 +54,10 @@ class RunThroughWindow : public ::testing::Test {
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     }
 
-    // Hidden entries, Quit, About.
+    // Hidden entries, Undo, Quit, About.
     std::vector<bool> MenuEnabled() const {
-        return {window_->mnuMainFileHidden->isEnabled(), window_->mnuMainFileQuit->isEnabled(),
-                window_->mnuMainHelpAbout->isEnabled()};
+        return {window_->mnuMainFileHidden->isEnabled(), window_->mnuMainFileUndo->isEnabled(),
+                window_->mnuMainFileQuit->isEnabled(), window_->mnuMainHelpAbout->isEnabled()};
     }
 
     // Clicks Run; Watch is called at every message pump of the click.
@@ -137,9 +139,9 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
     ASSERT_GE(enabledDuringRun.size(), 2u);
     for (size_t i = 0; i + 1 < enabledDuringRun.size(); ++i) {
         EXPECT_EQ(std::vector<bool>(7, false), enabledDuringRun[i]) << "pump " << i;
-        EXPECT_EQ(std::vector<bool>(3, false), menuDuringRun[i]) << "pump " << i;
+        EXPECT_EQ(std::vector<bool>(4, false), menuDuringRun[i]) << "pump " << i;
     }
-    EXPECT_EQ(std::vector<bool>(3, true), MenuEnabled());
+    EXPECT_EQ(std::vector<bool>(4, true), MenuEnabled());
     EXPECT_EQ(std::vector<bool>(7, true), enabledDuringRun.back());
     EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
     // The plan is read first, under a status of its own.
@@ -394,7 +396,7 @@ TEST_F(RunThroughWindow, EscStopsTheRunAndTheDoneBoxCountsMatchTheDisk) {
     EXPECT_EQ(33, renamed + left);
     EXPECT_EQ(renamed, RenamedOnDisk(d));
     EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
-    EXPECT_EQ(std::vector<bool>(3, true), MenuEnabled());
+    EXPECT_EQ(std::vector<bool>(4, true), MenuEnabled());
 
     // Esc when no run goes changes nothing, and the next run goes to its end.
     QTest::keyClick(window_.get(), Qt::Key_Escape);
@@ -438,6 +440,105 @@ TEST_F(RunThroughWindow, ClosingDuringARunStopsItThenCloses) {
     EXPECT_FALSE(window_->isVisible());
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Continue?"), boxes.boxes[0].text);
+}
+
+TEST_F(RunThroughWindow, UndoLastRunFromTheFileMenu) {
+    ScopedStateFolder state;
+    const QString d = temp_.path();
+    MakeTree(d, {"abc.txt", "Photo.JPG", "Sub/", "Sub/inner.txt"});
+    const QStringList before = Snapshot(d);
+    MessageBoxRecorder boxes;
+    window_->mnuMainFileUndo->trigger();
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("There is no run to undo."), boxes.boxes[0].text);
+
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->rgCase->SetItemIndex(0);
+    window_->btnRun->click();
+    const QStringList renamed = Snapshot(d);
+    ASSERT_EQ((QStringList{"ABC.TXT=abc.txt", "PHOTO.JPG=Photo.JPG", "SUB/",
+                           "SUB/INNER.TXT=Sub/inner.txt"}),
+              renamed);
+
+    // No leaves every name as the run left it; Yes gives the old names back.
+    boxes.boxes.clear();
+    boxes.AnswerYes(false);
+    window_->mnuMainFileUndo->trigger();
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(BoxButtons::YesNo, boxes.boxes[0].buttons);
+    EXPECT_EQ("Undo the last run, in " + d + "?", boxes.boxes[0].text);
+    EXPECT_EQ(QStringLiteral("4 names get their old names back."), boxes.boxes[0].informative);
+    EXPECT_EQ(renamed, Snapshot(d));
+    boxes.AnswerYes(true);
+    window_->mnuMainFileUndo->trigger();
+    ASSERT_EQ(3u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[2].text);
+    EXPECT_EQ(QString(), boxes.boxes[2].details);
+    EXPECT_EQ(before, Snapshot(d));
+
+    window_->mnuMainFileUndo->trigger();
+    ASSERT_EQ(4u, boxes.boxes.size());
+    EXPECT_EQ("The last run, in " + d + ", has already been undone.", boxes.boxes[3].text);
+    EXPECT_EQ(before, Snapshot(d));
+}
+
+TEST_F(RunThroughWindow, AnInterruptedRunIsOfferedItsUndo) {
+    ScopedStateFolder state;
+    const QString d = temp_.path();
+    MakeTree(d, {"a.txt", "b.txt"});
+    MessageBoxRecorder boxes(false);
+    window_->OfferUndoOfInterruptedRun();  // no run yet: not a word
+    EXPECT_TRUE(boxes.boxes.empty());
+    {
+        // A run that ends between its first rename and the record of its end.
+        QString error;
+        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
+        ASSERT_TRUE(journal) << error.toStdString();
+        ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
+        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/A.TXT"));
+    }
+    window_->OfferUndoOfInterruptedRun();
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(BoxButtons::YesNo, boxes.boxes[0].buttons);
+    EXPECT_EQ("The last run, in " + d + ", did not finish. Undo it now?", boxes.boxes[0].text);
+    EXPECT_EQ((QStringList{"A.TXT", "b.txt"}), Tree(d));
+
+    boxes.AnswerYes(true);
+    window_->OfferUndoOfInterruptedRun();
+    ASSERT_EQ(3u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[2].text);
+    EXPECT_EQ((QStringList{"a.txt", "b.txt"}), Tree(d));
+    window_->OfferUndoOfInterruptedRun();  // undone: asked no more
+    EXPECT_EQ(3u, boxes.boxes.size());
+}
+
+TEST_F(RunThroughWindow, WithoutAJournalTheRunIsAskedFor) {
+    const QString d = temp_.path();
+    MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(d + "/state"));
+    MessageBoxRecorder boxes;
+    window_->txtFolder->setText(d + "/tree");
+    window_->rgCase->SetItemIndex(0);
+    boxes.onBox = [&boxes](const MessageBoxRequest& box) {
+        // Yes to the plan, No to running without a journal.
+        boxes.AnswerYes(!box.text.startsWith("The journal could not be written"));
+    };
+    window_->btnRun->click();
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("The journal could not be written, so the run cannot be undone. "
+                             "Run anyway?"),
+              boxes.boxes[1].text);
+    EXPECT_EQ((QStringList{"a.txt"}), Tree(d + "/tree"));
+
+    boxes.onBox = nullptr;
+    boxes.AnswerYes(true);
+    window_->btnRun->click();
+    qputenv("XDG_STATE_HOME", saved);
+    ASSERT_EQ(5u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[4].text);
+    EXPECT_EQ((QStringList{"A.TXT"}), Tree(d + "/tree"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Shared entry of every test program: an application object on Qt's offscreen
 // platform, so that suites may create widgets, fonts and pixmaps without a display,
-// and a settings file of its own in a temporary folder.
+// and a settings file and a state folder (where runs keep their journals) of its own in
+// a temporary folder.
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SetSettingsPathOverride(settingsDir.filePath("nomtide.INI"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(settingsDir.filePath("state")));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

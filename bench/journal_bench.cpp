@@ -1,0 +1,116 @@
+// What the journal adds to a run: the same case-change run over two identical
+// generated libraries, one without a journal and one with it (begun, written entry by
+// entry and finished as the front ends do), in alternating order; then the undo of the
+// journaled run. Prints the times and the journal's share.
+// Usage: journal_bench [files] [folders] [rounds]   (default 100000 files in 5000
+// folders, 2 rounds)
+#include <stdio.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "bench_tree.h"
+#include "core/case_rules.h"
+#include "core/journal.h"
+#include "core/run_engine.h"
+
+namespace {
+
+class QuietListener : public RunListener {
+  public:
+    explicit QuietListener(int caseIndex) : caseIndex_(caseIndex) {}
+    void PhaseStarted(RunPhase) override {}
+    void EntryStarted(int, int, int) override {}
+    int CaseIndex() override { return caseIndex_; }
+    void PhaseEnded(RunPhase) override {}
+
+  private:
+    int caseIndex_;
+};
+
+double finishSeconds = 0;  // of the journaled runs: forcing the journal to the disk at the end
+
+double TimedRun(const QString& root, int caseIndex, bool journaled, RunReport* report) {
+    const RunRequest request{root, true, true, true};
+    QuietListener listener(caseIndex);
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<RunJournal> journal;
+    if (journaled) {
+        QString error;
+        journal = RunJournal::Begin(root, &error);
+        if (!journal) {
+            fprintf(stderr, "no journal: %s\n", qPrintable(error));
+            return -1;
+        }
+    }
+    *report = RunCaseChange(request, listener, SystemFileSystem(), nullptr, journal.get());
+    if (journal) {
+        QElapsedTimer finish;
+        finish.start();
+        journal->Finish();
+        finishSeconds += finish.nsecsElapsed() / 1e9;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
+    const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
+    const int rounds = arguments.size() > 3 ? arguments[3].toInt() : 2;
+    QTemporaryDir work;
+    if (!work.isValid() || files <= 0 || folders <= 0 || rounds <= 0) return 2;
+    // The journals go beside the trees, on the same file system.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
+
+    const QString plainRoot = work.filePath("plain");
+    const QString journaledRoot = work.filePath("journaled");
+    MakeBenchTree(plainRoot, files, folders);
+    MakeBenchTree(journaledRoot, files, folders);
+    printf("tree: %d files in %d folders, twice\n", files, folders);
+
+    double plain = 0;
+    double journaled = 0;
+    int renamed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // Each round renames every name, alternately to lower and to upper case, and
+        // alternates which run goes first.
+        const int caseIndex = round % 2 == 0 ? kCaseLower : kCaseUpper;
+        RunReport plainReport;
+        RunReport journaledReport;
+        double p = 0;
+        double j = 0;
+        if (round % 2 == 0) {
+            p = TimedRun(plainRoot, caseIndex, false, &plainReport);
+            j = TimedRun(journaledRoot, caseIndex, true, &journaledReport);
+        } else {
+            j = TimedRun(journaledRoot, caseIndex, true, &journaledReport);
+            p = TimedRun(plainRoot, caseIndex, false, &plainReport);
+        }
+        if (j < 0) return 1;
+        printf("round %d: without a journal %.3f s, with it %.3f s (%d and %d renamed)\n",
+               round + 1, p, j, plainReport.renamed, journaledReport.renamed);
+        plain += p;
+        journaled += j;
+        renamed = journaledReport.renamed;
+    }
+    const std::optional<Journal> last = LastJournal();
+    printf("journal of the last run: %lld bytes for %d renames\n",
+           last ? static_cast<long long>(QFileInfo(last->path).size()) : -1LL, renamed);
+    QElapsedTimer timer;
+    timer.start();
+    const RunReport undo = last ? UndoJournal(*last) : RunReport{};
+    printf("undo of the last run: %.3f s (%d renamed, %zu failed)\n", timer.nsecsElapsed() / 1e9,
+           undo.renamed, undo.failures.size());
+    printf("journal's share: %+.1f %% (finishing the journals: %.3f s in all)\n",
+           (journaled / plain - 1) * 100, finishSeconds);
+    return 0;
+}

@@ -1,0 +1,399 @@
+#include "core/journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/names.h"
+
+namespace {
+
+const QByteArray kHeader = "nomtide-journal\t1\n";
+const QString kSuffix = QStringLiteral(".journal");
+constexpr qint64 kSyncInterval = 1000;  // milliseconds
+
+// Appends Bytes to Out with '%', tab, line breaks and the other control bytes as %XX,
+// so that a record is one line of tab-separated fields.
+void AppendEscaped(QByteArray& out, const QByteArray& bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '%' || byte < 0x20 || byte == 0x7F) {
+            out.append('%').append(kHex[byte >> 4]).append(kHex[byte & 0xF]);
+        } else {
+            out.append(c);
+        }
+    }
+}
+
+QByteArray Escaped(const QByteArray& bytes) {
+    QByteArray escaped;
+    escaped.reserve(bytes.size());
+    AppendEscaped(escaped, bytes);
+    return escaped;
+}
+
+QByteArray Unescaped(const QByteArray& field) {
+    return field.contains('%') ? QByteArray::fromPercentEncoding(field) : field;
+}
+
+QByteArray StateField(JournalState state) {
+    switch (state) {
+        case JournalState::New:
+            return "new";
+        case JournalState::Temporary:
+            return "temp";
+        case JournalState::Gone:
+            return "gone";
+        case JournalState::Old:
+        case JournalState::Unknown:
+            break;
+    }
+    return "old";
+}
+
+JournalState StateOf(const QByteArray& field) {
+    if (field == "new") return JournalState::New;
+    if (field == "old") return JournalState::Old;
+    if (field == "temp") return JournalState::Temporary;
+    if (field == "gone") return JournalState::Gone;
+    return JournalState::Unknown;
+}
+
+JournalState StateAfter(const RenameResult& result) {
+    switch (result.outcome) {
+        case RenameOutcome::Renamed:
+            return JournalState::New;
+        case RenameOutcome::Unchanged:
+            return JournalState::Old;
+        case RenameOutcome::Failed:
+            break;
+    }
+    if (result.code == FailureCode::LeftUnderTemporaryName) return JournalState::Temporary;
+    if (result.code == FailureCode::RemovedByFileSystem) return JournalState::Gone;
+    return JournalState::Old;
+}
+
+// The number in a journal's file name; 0 for none.
+qint64 JournalNumber(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name.chopped(kSuffix.size()).toLongLong();
+}
+
+QString AbsoluteFolder(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+// Where the parent of rename Index is on disk after the later folder renames of the
+// run that the journal knows ended under their new names.
+QByteArray ParentAfterRun(const Journal& journal, std::size_t index) {
+    QByteArray parent = journal.renames[index].parent;
+    for (std::size_t j = index + 1; j < journal.renames.size(); ++j) {
+        const JournalRename& later = journal.renames[j];
+        if (!later.folder || later.state != JournalState::New) continue;
+        const QByteArray before = later.parent + later.oldName + '/';
+        if (parent.startsWith(before))
+            parent = later.parent + later.newName + '/' + parent.mid(before.size());
+    }
+    return parent;
+}
+
+// Opens the folder Parent (relative to Root) one component at a time, never following
+// a link below Root.
+FsResult OpenParent(FileSystem& fileSystem, const QString& root, const QByteArray& parent,
+                    Folder* folder) {
+    Folder current;
+    FsResult opened = fileSystem.OpenFolder(EncodeName(root), &current);
+    if (!opened.ok()) return opened;
+    for (const QByteArray& name : parent.split('/')) {
+        if (name.isEmpty()) continue;
+        Folder next;
+        opened = fileSystem.OpenSubfolder(current, name, &next);
+        if (!opened.ok()) return opened;
+        current = next;
+    }
+    *folder = current;
+    return {};
+}
+
+// Whether an entry has exactly the name Name in Folder.
+bool HasName(FileSystem& fileSystem, const Folder& folder, const QByteArray& name) {
+    QList<QByteArray> names;
+    fileSystem.ListNames(folder, &names);
+    return names.contains(name);
+}
+
+}  // namespace
+
+QString JournalFolder() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // A relative path is ignored, as for every XDG base directory.
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/nomtide");
+}
+
+RunJournal::RunJournal(QString path, std::unique_ptr<JournalFile> file)
+    : path_(std::move(path)), file_(std::move(file)) {
+    sinceSync_.start();
+}
+
+std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* error) {
+    const QString journals = JournalFolder();
+    if (!QDir().mkpath(journals)) {
+        *error = QStringLiteral("%1: cannot be made").arg(journals);
+        return nullptr;
+    }
+    const QStringList existing = JournalPaths();
+    qint64 number = existing.isEmpty() ? 1 : JournalNumber(existing.last()) + 1;
+    std::unique_ptr<JournalFile> file;
+    QString path;
+    for (int attempt = 0;; ++attempt, ++number) {
+        path = journals + QStringLiteral("/%1").arg(number, 10, 10, QChar(u'0')) + kSuffix;
+        const FsResult created = CreateJournalFile(QFile::encodeName(path), &file);
+        if (created.ok()) break;
+        // Another run took the number in the meantime.
+        if (created.status != FsStatus::Exists || attempt == 100) {
+            *error = path + QStringLiteral(": ") + created.message;
+            return nullptr;
+        }
+    }
+    std::unique_ptr<RunJournal> journal(new RunJournal(path, std::move(file)));
+    journal->buffer_ =
+        kHeader + "folder\t" + Escaped(QFile::encodeName(AbsoluteFolder(folder))) + '\n';
+    const FsResult written = journal->Write(true);
+    if (!written.ok()) {
+        *error = path + QStringLiteral(": ") + written.message;
+        return nullptr;
+    }
+    const QStringList all = JournalPaths();
+    for (qsizetype i = 0; i + kJournalsKept < all.size(); ++i) {
+        if (!IsJournalFileLocked(QFile::encodeName(all[i]))) QFile::remove(all[i]);
+    }
+    return journal;
+}
+
+FsResult RunJournal::Write(bool sync) {
+    FsResult result = file_->Append(buffer_);
+    buffer_.resize(0);  // keeps its capacity
+    if (result.ok() && sync) {
+        result = file_->Sync();
+        sinceSync_.restart();
+    }
+    return result;
+}
+
+FsResult RunJournal::RenameStarting(const QString& parent, const QByteArray& oldName,
+                                    const QByteArray& newName, bool folder) {
+    if (parent != lastParent_ || lastParentBytes_.isNull()) {
+        lastParent_ = parent;
+        lastParentBytes_ = Escaped(EncodeName(parent));
+    }
+    // The end of the previous rename and the start of this one go out together.
+    buffer_.append(folder ? "R\td\t" : "R\tf\t").append(lastParentBytes_).append('\t');
+    AppendEscaped(buffer_, oldName);
+    buffer_.append('\t');
+    AppendEscaped(buffer_, newName);
+    buffer_.append('\n');
+    return Write(sinceSync_.elapsed() >= kSyncInterval);
+}
+
+void RunJournal::TemporaryNameChosen(const QByteArray& temporary) {
+    // Once the entry is under this name only the journal knows what it was.
+    buffer_.append("T\t").append(Escaped(temporary)).append('\n');
+    Write(true);
+}
+
+void RunJournal::RenameFinished(const RenameResult& result) {
+    buffer_.append("D\t").append(StateField(StateAfter(result))).append('\n');
+}
+
+FsResult RunJournal::Finish() {
+    buffer_.append("finished\n");
+    const FsResult result = Write(true);
+    file_.reset();
+    return result;
+}
+
+std::optional<Journal> ReadJournal(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray content = file.readAll();
+    if (!content.startsWith(kHeader)) return std::nullopt;
+    // What a crash leaves: zeros after the records, the last of them perhaps cut short.
+    const qsizetype zero = content.indexOf('\0');
+    if (zero >= 0) content.truncate(zero);
+    content.truncate(content.lastIndexOf('\n') + 1);
+    Journal journal;
+    journal.path = path;
+    journal.length = content.size();
+    QList<QByteArray> lines = content.mid(kHeader.size()).split('\n');
+    lines.removeLast();  // empty: after the last line break
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        const QByteArray& kind = fields[0];
+        if (kind == "folder" && fields.size() == 2) {
+            journal.folder = QFile::decodeName(Unescaped(fields[1]));
+        } else if (kind == "R" && fields.size() == 5) {
+            journal.renames.push_back({fields[1] == "d",
+                                       Unescaped(fields[2]),
+                                       Unescaped(fields[3]),
+                                       Unescaped(fields[4]),
+                                       {},
+                                       JournalState::Unknown});
+        } else if (kind == "T" && fields.size() == 2 && !journal.renames.empty()) {
+            journal.renames.back().temporary = Unescaped(fields[1]);
+        } else if (kind == "D" && fields.size() == 2 && !journal.renames.empty()) {
+            journal.renames.back().state = StateOf(fields[1]);
+        } else if (kind == "U" && fields.size() == 3) {
+            const std::size_t index = fields[1].toULongLong();
+            if (index < journal.renames.size())
+                journal.renames[index].undoTemporary = Unescaped(fields[2]);
+        } else if (kind == "finished") {
+            journal.finished = true;
+        } else if (kind == "undone") {
+            journal.undone = true;
+        }
+    }
+    if (journal.folder.isEmpty()) return std::nullopt;
+    return journal;
+}
+
+QStringList JournalPaths() {
+    const QDir folder(JournalFolder());
+    QStringList paths;
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name)) {
+        if (JournalNumber(name) > 0) paths.append(folder.filePath(name));
+    }
+    return paths;
+}
+
+std::optional<Journal> LastJournal() {
+    const QStringList paths = JournalPaths();
+    if (paths.isEmpty()) return std::nullopt;
+    return ReadJournal(paths.last());
+}
+
+bool JournalInUse(const Journal& journal) {
+    return IsJournalFileLocked(QFile::encodeName(journal.path));
+}
+
+bool IsInterrupted(const Journal& journal) {
+    return !journal.finished && !journal.undone && !JournalInUse(journal);
+}
+
+QStringList HeldTemporaryPaths() {
+    QStringList held;
+    for (const QString& path : JournalPaths()) {
+        const std::optional<Journal> journal = ReadJournal(path);
+        if (!journal || journal->undone) continue;
+        for (std::size_t i = 0; i < journal->renames.size(); ++i) {
+            const JournalRename& rename = journal->renames[i];
+            // An undo cut short: the later renames are undone, the folders named as then.
+            if (!rename.undoTemporary.isEmpty()) {
+                held.append(
+                    QDir::cleanPath(journal->folder + u'/' +
+                                    QFile::decodeName(rename.parent + rename.undoTemporary)));
+            }
+            if (rename.temporary.isEmpty() ||
+                (rename.state != JournalState::Unknown && rename.state != JournalState::Temporary))
+                continue;
+            held.append(
+                QDir::cleanPath(journal->folder + u'/' +
+                                QFile::decodeName(ParentAfterRun(*journal, i) + rename.temporary)));
+        }
+    }
+    return held;
+}
+
+namespace {
+
+// Adds each temporary name an undo goes through to the journal, forced to the disk,
+// before the entry is moved to it.
+class UndoRecorder : public TemporaryNameObserver {
+  public:
+    explicit UndoRecorder(JournalFile& file) : file_(file) {}
+    void TemporaryNameChosen(const QByteArray& temporary) override {
+        if (file_
+                .Append("U\t" + QByteArray::number(static_cast<qulonglong>(index)) + '\t' +
+                        Escaped(temporary) + '\n')
+                .ok())
+            file_.Sync();
+    }
+    std::size_t index = 0;
+
+  private:
+    JournalFile& file_;
+};
+
+}  // namespace
+
+RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem) {
+    RunReport report;
+    std::unique_ptr<JournalFile> file;
+    const FsResult opened = OpenJournalFile(QFile::encodeName(journal.path), journal.length, &file);
+    if (!opened.ok()) {
+        report.failures.push_back({journal.path, FailureCode::SystemError, opened.message, {}});
+        return report;
+    }
+    UndoRecorder recorder(*file);
+    const QString root = journal.folder + u'/';
+    for (std::size_t index = journal.renames.size(); index-- > 0;) {
+        const JournalRename& rename = journal.renames[index];
+        recorder.index = index;
+        if (rename.state == JournalState::Old || rename.state == JournalState::Gone) continue;
+        const QString end = rename.folder ? QStringLiteral("/") : QString();
+        const QString parentPath = root + NameForDisplay(rename.parent);
+        Folder folder;
+        const FsResult opened = OpenParent(fileSystem, journal.folder, rename.parent, &folder);
+        if (!opened.ok()) {
+            report.failures.push_back({parentPath + NameForDisplay(rename.newName) + end,
+                                       FailureCode::Vanished,
+                                       opened.message,
+                                       {}});
+            continue;
+        }
+        QByteArray current = rename.newName;
+        if (!rename.undoTemporary.isEmpty() && HasName(fileSystem, folder, rename.undoTemporary)) {
+            current = rename.undoTemporary;  // where an undo cut short left it
+        } else if (rename.state == JournalState::Temporary) {
+            current = rename.temporary;
+        } else if (rename.state == JournalState::Unknown) {
+            // The run ended during this rename: the disk says how far it got.
+            if (!rename.temporary.isEmpty() && HasName(fileSystem, folder, rename.temporary)) {
+                current = rename.temporary;
+            } else if (!HasName(fileSystem, folder, rename.newName) ||
+                       HasName(fileSystem, folder, rename.oldName)) {
+                ++report.unchanged;
+                continue;
+            }
+        }
+        const RenameResult result =
+            RenameInFolder(fileSystem, folder, fileSystem.TraitsOf(folder), current, rename.oldName,
+                           rename.folder, &recorder);
+        switch (result.outcome) {
+            case RenameOutcome::Renamed:
+                ++report.renamed;
+                break;
+            case RenameOutcome::Unchanged:
+                ++report.unchanged;
+                break;
+            case RenameOutcome::Failed:
+                // Already back under its old name: an undo that was cut short before.
+                if (result.code == FailureCode::Vanished &&
+                    HasName(fileSystem, folder, rename.oldName)) {
+                    ++report.unchanged;
+                    break;
+                }
+                report.failures.push_back(
+                    {parentPath + NameForDisplay(current) + end, result.code, result.systemText,
+                     result.holder.isEmpty() ? QString()
+                                             : parentPath + NameForDisplay(result.holder) + end});
+                break;
+        }
+    }
+    file->Append("undone\n");
+    file->Sync();
+    return report;
+}

@@ -1,0 +1,135 @@
+#include "platform/journal_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QString>
+
+namespace {
+
+FsResult Error(int error) {
+    const FsStatus status = error == EEXIST        ? FsStatus::Exists
+                            : error == EWOULDBLOCK ? FsStatus::Exists
+                            : error == ENOENT      ? FsStatus::NotFound
+                                                   : FsStatus::Failed;
+    return {status, QString::fromLocal8Bit(strerror(error))};
+}
+
+// Appends through a shared mapping of the file's end: a record is in the system's
+// page cache once copied, with no call to the system per record, so it outlives the
+// process as a write would. The file grows a chunk at a time; the zeros after the last
+// record are cut off when the file is closed, and remain only after a crash.
+class PosixJournalFile : public JournalFile {
+  public:
+    PosixJournalFile(int fd, off_t size) : fd_(fd), size_(size) {}
+    ~PosixJournalFile() override {
+        if (map_ != nullptr) munmap(map_, mapLength_);
+        if (ftruncate(fd_, size_) != 0) {
+            // The zeros stay; readers stop at them.
+        }
+        close(fd_);
+    }
+    PosixJournalFile(const PosixJournalFile&) = delete;
+    PosixJournalFile& operator=(const PosixJournalFile&) = delete;
+
+    FsResult Append(const QByteArray& bytes) override {
+        const auto length = static_cast<off_t>(bytes.size());
+        if (map_ == nullptr || size_ + length > mapStart_ + static_cast<off_t>(mapLength_)) {
+            const FsResult mapped = MapFrom(size_, length);
+            if (!mapped.ok()) return mapped;
+        }
+        memcpy(static_cast<char*>(map_) + (size_ - mapStart_), bytes.constData(),
+               static_cast<size_t>(length));
+        size_ += length;
+        return {};
+    }
+
+    FsResult Sync() override {
+        if (map_ != nullptr && msync(map_, mapLength_, MS_SYNC) != 0) return Error(errno);
+        if (fdatasync(fd_) != 0) return Error(errno);
+        return {};
+    }
+
+  private:
+    static constexpr off_t kChunk = 1 << 20;
+
+    // Maps the file from the page that holds Offset, grown to take Length more bytes.
+    FsResult MapFrom(off_t offset, off_t length) {
+        const off_t page = sysconf(_SC_PAGESIZE);
+        const off_t start = offset / page * page;
+        const off_t end = start + ((offset - start + length) / kChunk + 1) * kChunk;
+        if (map_ != nullptr) {
+            munmap(map_, mapLength_);
+            map_ = nullptr;
+        }
+        if (ftruncate(fd_, end) != 0) return Error(errno);
+        void* map = mmap(nullptr, static_cast<size_t>(end - start), PROT_READ | PROT_WRITE,
+                         MAP_SHARED, fd_, start);
+        if (map == MAP_FAILED) return Error(errno);
+        map_ = map;
+        mapStart_ = start;
+        mapLength_ = static_cast<size_t>(end - start);
+        return {};
+    }
+
+    int fd_;
+    off_t size_;
+    void* map_ = nullptr;
+    off_t mapStart_ = 0;
+    size_t mapLength_ = 0;
+};
+
+// Opens Path with Flags and locks it against other journal files.
+FsResult OpenLocked(const QByteArray& path, int flags, int* fd) {
+    *fd = open(path.constData(), flags | O_CLOEXEC, 0600);
+    if (*fd < 0) return Error(errno);
+    if (flock(*fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(*fd);
+        return Error(error);
+    }
+    return {};
+}
+
+}  // namespace
+
+FsResult CreateJournalFile(const QByteArray& path, std::unique_ptr<JournalFile>* file) {
+    int fd = -1;
+    const FsResult opened = OpenLocked(path, O_RDWR | O_CREAT | O_EXCL, &fd);
+    if (!opened.ok()) return opened;
+    // The new name in its folder, so that the file is found after a power cut.
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash > 0 ? slash : 1);
+    const int folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
+    }
+    *file = std::make_unique<PosixJournalFile>(fd, 0);
+    return {};
+}
+
+FsResult OpenJournalFile(const QByteArray& path, qint64 keep, std::unique_ptr<JournalFile>* file) {
+    int fd = -1;
+    const FsResult opened = OpenLocked(path, O_RDWR, &fd);
+    if (!opened.ok()) return opened;
+    if (ftruncate(fd, static_cast<off_t>(keep)) != 0) {
+        const int error = errno;
+        close(fd);
+        return Error(error);
+    }
+    *file = std::make_unique<PosixJournalFile>(fd, static_cast<off_t>(keep));
+    return {};
+}
+
+bool IsJournalFileLocked(const QByteArray& path) {
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}

@@ -1,0 +1,216 @@
+// The journal of a run and its undo, on real temporary trees, with the state folder
+// in a temporary folder of each test.
+#include "core/journal.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/case_rules.h"
+#include "core/names.h"
+#include "core/run_plan.h"
+#include "killed_run.h"
+#include "printers.h"
+#include "recording_run_listener.h"
+#include "state_folder.h"
+#include "test_tree.h"
+
+namespace {
+
+class JournalTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(tree_.isValid()); }
+
+    QString Root() const { return tree_.path(); }
+
+    ScopedStateFolder state_;
+    QTemporaryDir tree_;
+};
+
+RunRequest Recursive(const QString& folder, bool hidden = false) {
+    RunRequest request;
+    request.folder = folder;
+    request.recursive = true;
+    request.hidden = hidden;
+    return request;
+}
+
+// Names that the journal's line format must carry unharmed: separators of its own,
+// escapes, text beyond ASCII.
+const QStringList kTree = {
+    "Plain.txt",
+    "tab\there.txt",
+    "line\nbreak.txt",
+    "per%cent 20%41.txt",
+    "ärlig Fil.md",
+    "Mapp Ett/",
+    "Mapp Ett/inner file.c",
+    "Mapp Ett/Djup/",
+    "Mapp Ett/Djup/ß straße.txt",
+    "mixed Case/",
+    "mixed Case/README",
+};
+
+TEST_F(JournalTest, UndoGivesEveryNameBackByteForByte) {
+    MakeTree(Root(), kTree);
+    const QStringList before = Snapshot(Root());
+    for (const int caseIndex : {kCaseUpper, kCaseLower, kCaseCorrect}) {
+        SCOPED_TRACE(caseIndex);
+        RecordingRunListener listener(caseIndex);
+        const RunReport run = JournaledRun(Recursive(Root()), listener);
+        ASSERT_TRUE(run.failures.empty());
+        ASSERT_GT(run.renamed, 0);
+        ASSERT_NE(Snapshot(Root()), before);
+
+        const std::optional<Journal> journal = LastJournal();
+        ASSERT_TRUE(journal);
+        EXPECT_TRUE(journal->finished);
+        EXPECT_FALSE(IsInterrupted(*journal));
+        EXPECT_EQ(journal->folder, QDir(Root()).absolutePath());
+
+        const RunReport undo = UndoJournal(*journal);
+        EXPECT_EQ(undo.renamed, run.renamed);
+        EXPECT_TRUE(undo.failures.empty())
+            << FailureReasonText(undo.failures[0], false).toStdString();
+        EXPECT_EQ(Snapshot(Root()), before);
+        EXPECT_TRUE(LastJournal()->undone);
+    }
+}
+
+TEST_F(JournalTest, UndoSkipsAndReportsEntriesChangedSinceTheRun) {
+    MakeTree(Root(), {"a.txt", "b.txt", "c.txt", "d.txt", "sub/", "sub/e.txt"});
+    RecordingRunListener listener(kCaseUpper);
+    ASSERT_TRUE(JournaledRun(Recursive(Root()), listener).failures.empty());
+    // By hand: one renamed, one deleted, one whose old name was taken by a new file.
+    ASSERT_TRUE(QFile::rename(Root() + "/A.TXT", Root() + "/elsewhere.txt"));
+    ASSERT_TRUE(QFile::remove(Root() + "/B.TXT"));
+    WriteFile(Root() + "/c.txt", "new file");
+
+    const RunReport undo = UndoJournal(*LastJournal());
+    EXPECT_EQ(undo.renamed, 3);  // d.txt, sub/e.txt and sub/
+    ASSERT_EQ(undo.failures.size(), 3u);
+    std::map<QString, FailureCode> failures;
+    for (const RunFailure& failure : undo.failures)
+        failures[QDir(Root()).relativeFilePath(failure.path)] = failure.code;
+    EXPECT_EQ(failures, (std::map<QString, FailureCode>{{"A.TXT", FailureCode::Vanished},
+                                                        {"B.TXT", FailureCode::Vanished},
+                                                        {"C.TXT", FailureCode::Taken}}));
+    EXPECT_EQ(Snapshot(Root()),
+              (QStringList{"C.TXT=c.txt", "c.txt=new file", "d.txt=d.txt", "elsewhere.txt=a.txt",
+                           "sub/", "sub/e.txt=sub/e.txt"}));
+}
+
+TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
+    QStringList made;
+    for (int i = 0; i < kJournalsKept + 3; ++i) {
+        QString error;
+        std::unique_ptr<RunJournal> journal = RunJournal::Begin(Root(), &error);
+        ASSERT_TRUE(journal) << error.toStdString();
+        made.append(journal->Path());
+        journal->Finish();
+    }
+    EXPECT_EQ(JournalPaths(), made.mid(3));
+    EXPECT_EQ(LastJournal()->path, made.last());
+}
+
+TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
+    struct Case {
+        const char* name;
+        int killAtEntry;      // the run is killed before this entry (from 1), or
+        int killAtTemporary;  // once a file is under this temporary name (from 1)
+        bool leftUnderTemporary;
+    };
+    const Case cases[] = {
+        {"between renames of files", 30, 0, false},
+        {"during the folders", 205, 0, false},
+        {"under a temporary name", 0, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tree;
+        ASSERT_TRUE(tree.isValid());
+        QStringList entries;
+        for (int folder = 0; folder < 10; ++folder) {
+            for (int file = 0; file < 20; ++file)
+                entries.append(QStringLiteral("Dir %1/sub/file %2.txt").arg(folder).arg(file));
+        }
+        MakeTree(tree.path(), entries);
+        const QStringList before = Snapshot(tree.path());
+
+        ASSERT_TRUE(RunKilled(Recursive(tree.path()), c.killAtEntry, c.killAtTemporary, true));
+        const QStringList after = Snapshot(tree.path());
+        ASSERT_NE(after, before);
+        const bool underTemporary = after.join('\n').contains(".nomtide-");
+        ASSERT_EQ(underTemporary, c.leftUnderTemporary) << after.join('\n').toStdString();
+
+        const std::optional<Journal> journal = LastJournal();
+        ASSERT_TRUE(journal);
+        EXPECT_TRUE(IsInterrupted(*journal));
+        if (c.leftUnderTemporary) {
+            // A later run that shows hidden entries leaves the temporary name alone.
+            const QStringList held = HeldTemporaryPaths();
+            ASSERT_EQ(held.size(), 1);
+            ASSERT_TRUE(QFile::exists(held[0])) << held[0].toStdString();
+            RunRequest later = Recursive(tree.path(), true);
+            later.held = held;
+            const RunPlan plan = PlanCaseChange(later, kCaseLower);
+            ASSERT_EQ(plan.report.failures.size(), 1u);
+            EXPECT_EQ(plan.report.failures[0].code, FailureCode::HeldByUnfinishedRun);
+            // Named as the plan leaves its folders.
+            EXPECT_EQ(QFileInfo(plan.report.failures[0].path).fileName(),
+                      QFileInfo(held[0]).fileName());
+            for (const PlannedEntry& entry : plan.entries) {
+                EXPECT_FALSE(entry.outcome.path.contains(".nomtide-"))
+                    << entry.outcome.path.toStdString();
+            }
+        }
+
+        const RunReport undo = UndoJournal(*journal);
+        EXPECT_TRUE(undo.failures.empty())
+            << FailureReasonText(undo.failures[0], false).toStdString();
+        EXPECT_EQ(Snapshot(tree.path()), before);
+        EXPECT_FALSE(IsInterrupted(*LastJournal()));
+    }
+}
+
+TEST_F(JournalTest, AnUndoKilledMidwayIsTakenUpByTheNext) {
+    QStringList entries;
+    for (int file = 0; file < 40; ++file)
+        entries.append(QStringLiteral("Sub/file %1.txt").arg(file));
+    MakeTree(Root(), entries);
+    const QStringList before = Snapshot(Root());
+    RecordingRunListener listener(kCaseUpper);
+    ASSERT_TRUE(JournaledRun(Recursive(Root()), listener).failures.empty());
+
+    // The undo's case-only renames go through temporary names; it is killed under the 10th.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KillingFileSystem fileSystem(10, true);
+        UndoJournal(*LastJournal(), fileSystem);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // Each temporary name of the undo is held; one of them is still there.
+    const QStringList held = HeldTemporaryPaths();
+    EXPECT_EQ(held.size(), 10);
+    EXPECT_EQ(std::count_if(held.begin(), held.end(),
+                            [](const QString& path) { return QFile::exists(path); }),
+              1);
+
+    const RunReport undo = UndoJournal(*LastJournal());
+    EXPECT_TRUE(undo.failures.empty()) << FailureReasonText(undo.failures[0], false).toStdString();
+    EXPECT_EQ(undo.unchanged, 10);  // given back by the killed undo: the folder and 9 files
+    EXPECT_EQ(Snapshot(Root()), before);
+    EXPECT_TRUE(HeldTemporaryPaths().isEmpty());
+}
+
+}  // namespace

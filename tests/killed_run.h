@@ -1,0 +1,105 @@
+#pragma once
+
+// Runs with a journal as the front ends make them, and runs killed with SIGKILL midway
+// in a child process, for the tests of the journal and its undo.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/journal.h"
+#include "recording_run_listener.h"
+
+// Runs as the front ends do: the journal begun first and finished after the last rename.
+inline RunReport JournaledRun(const RunRequest& request, RunListener& listener,
+                              FileSystem& fileSystem = SystemFileSystem()) {
+    QString error;
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(request.folder, &error);
+    EXPECT_TRUE(journal) << error.toStdString();
+    const RunReport report = RunCaseChange(request, listener, fileSystem, nullptr, journal.get());
+    if (journal) journal->Finish();
+    return report;
+}
+
+// The real file system, which kills the process once an entry is under its KillAt-th
+// temporary name; with TwoSteps, case-only renames of files go through a temporary
+// name everywhere, as on FAT.
+class KillingFileSystem : public FileSystem {
+  public:
+    KillingFileSystem(int killAt, bool twoSteps) : killAt_(killAt), twoSteps_(twoSteps) {}
+
+    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
+        return real_.OpenFolder(path, folder);
+    }
+    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
+        return real_.OpenSubfolder(parent, name, folder);
+    }
+    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
+        return real_.ListEntries(folder, entries);
+    }
+    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
+        return real_.Lookup(folder, name, kind);
+    }
+    FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
+                             const QByteArray& to) override {
+        return KillUnderTemporary(to, real_.RenameNoReplace(folder, from, to));
+    }
+    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        return KillUnderTemporary(to, real_.Link(folder, from, to));
+    }
+    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
+        return real_.Unlink(folder, name);
+    }
+    FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        return KillUnderTemporary(to, real_.Rename(folder, from, to));
+    }
+    FolderTraits TraitsOf(const Folder& folder) override {
+        FolderTraits traits = real_.TraitsOf(folder);
+        if (twoSteps_) traits.caseOnlyFileRenamesInTwoSteps = true;
+        return traits;
+    }
+
+  private:
+    FsResult KillUnderTemporary(const QByteArray& to, const FsResult& result) {
+        if (result.ok() && to.startsWith(".nomtide-") && ++temporaries_ == killAt_)
+            ::raise(SIGKILL);
+        return result;
+    }
+
+    FileSystem& real_ = SystemFileSystem();
+    int killAt_;
+    bool twoSteps_;
+    int temporaries_ = 0;
+};
+
+// Kills the process when the entry at KillAt is about to be renamed.
+class KillingListener : public RecordingRunListener {
+  public:
+    KillingListener(int caseIndex, int killAt) : RecordingRunListener(caseIndex), killAt_(killAt) {}
+    void EntryStarted(int index, int, int) override {
+        if (++entries_ == killAt_) ::raise(SIGKILL);
+        (void)index;
+    }
+
+  private:
+    int killAt_;
+    int entries_ = 0;
+};
+
+// Runs a journaled run in a child process that is killed with SIGKILL at a chosen
+// point; true when it was.
+inline bool RunKilled(const RunRequest& request, int killAtEntry, int killAtTemporary,
+                      bool twoSteps) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KillingFileSystem fileSystem(killAtTemporary, twoSteps);
+        KillingListener listener(kCaseUpper, killAtEntry);
+        JournaledRun(request, listener, fileSystem);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
