@@ -69,5 +69,10 @@ int main(int argc, char** argv) {
     printf("bare rename loop:         %.3f s  (%zu renames, %d failed)\n", bareSeconds,
            renames.size(), failed);
     printf("ratio: %.2f\n", cliSeconds / bareSeconds);
+    // The largest resident set of any child so far: nomtide-cli's own peak.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    printf("peak memory of nomtide-cli: %.1f MB\n",
+           static_cast<double>(children.ru_maxrss) / 1024.0);
     return 0;
 }

@@ -63,11 +63,9 @@ int main(int argc, char** argv) {
     MakeBenchTree(runRoot, files, folders);
     const QString quietRoot = work.filePath("quiet");
     MakeBenchTree(quietRoot, files, folders);
-    const QString bareRoot = work.filePath("bare");
-    const QStringList bareMade = MakeBenchTree(bareRoot, files, folders);
     // The trees' writeback would otherwise fall into whatever is measured first.
     ::sync();
-    printf("tree: %d files in %d folders, made three times in %.2f s\n", files, folders,
+    printf("tree: %d files in %d folders, made twice in %.2f s\n", files, folders,
            timer.nsecsElapsed() / 1e9);
 
     // The run, as the window drives it: Run works out the plan and asks; Yes runs it.
@@ -117,7 +115,10 @@ int main(int argc, char** argv) {
     const double quietSeconds = timer.nsecsElapsed() / 1e9;
 
     // The bare loop over the same renames.
-    const auto renames = BareRenames(bareMade);
+    // The bare loop's tree is made only now, so that its list weighs on no figure above.
+    const QString bareRoot = work.filePath("bare");
+    const auto renames = BareRenames(MakeBenchTree(bareRoot, files, folders));
+    ::sync();
     int failed = 0;
     const double bareSeconds = TimeBareRenames(bareRoot, renames, &failed);
 
