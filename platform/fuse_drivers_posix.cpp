@@ -11,17 +11,13 @@ struct KnownDriver {
 constexpr KnownDriver kDrivers[] = {
     // fusefat 0.1a answers success when it renames a non-empty folder but leaves the
     // folder empty, and when it changes only the case of a file's name it leaves the
-    // file's clusters free for the next file written (rename_fuse_test:
-    // FuseRenameTest.CaseOnlyRenamesOfFilesAndFolders, FuseRenameTest.RenamedFilesKeep
-    // TheirContentsAfterARemount).
+    // file's clusters free for the next file written. Shown by rename_fuse_test:
+    // CaseOnlyRenamesOfFilesAndFolders and RenamedFilesKeepTheirContentsAfterARemount.
     {"fuse.fusefat", {true, true, true}},
-    // exfat-fuse and ntfs-3g, mounted from a block device, rename folders with their
-    // contents (rename_fuse_test: FuseRenameTest.CaseOnlyRenamesOfFilesAndFolders).
+    // The drivers mounted from a block device: exfat-fuse renames folders with their
+    // contents and files intact (rename_fuse_test, the ExFat cases). ntfs-3g mounts
+    // under the same type and is trusted alike; no test here mounts it yet.
     {"fuseblk", {true, false, false}},
-    {"fuse.exfat", {true, false, false}},
-    {"fuse.ntfs-3g", {true, false, false}},
-    {"fuse.lowntfs-3g", {true, false, false}},
-    {"fuse.sshfs", {true, false, false}},
 };
 
 }  // namespace
