@@ -24,12 +24,15 @@
 #include "core/journal.h"
 #include "killed_run.h"
 #include "printers.h"
+#include "recording_run_listener.h"
 #include "state_folder.h"
 #include "test_tree.h"
 
 namespace {
 
-enum class Kind { Fat, ExFat };
+// The images: FAT through fusefat, exFAT through exfat-fuse, NTFS through ntfs-3g, and
+// NTFS through lowntfs-3g with ignore_case, which lists every name in lower case.
+enum class Kind { Fat, ExFat, Ntfs, NtfsIgnoringCase };
 
 QString FindTool(const QString& name) {
     QString path = QStandardPaths::findExecutable(name);
@@ -89,6 +92,13 @@ class FuseImage {
         return mounted_;
     }
 
+    // Unmounts the image and mounts it again through the driver Tool.
+    bool RemountThrough(const QString& tool) {
+        mounter_ = FindTool(tool);
+        mountArguments_ = {device_, mountPoint_};
+        return Remount();
+    }
+
     // True when the file system's own checker finds the unmounted image clean.
     bool CheckedClean(std::string* report) {
         if (!Unmount()) return false;
@@ -116,14 +126,18 @@ class FuseImage {
         const QString fusermount = FindTool(QStringLiteral("fusermount3")).isEmpty()
                                        ? FindTool(QStringLiteral("fusermount"))
                                        : FindTool(QStringLiteral("fusermount3"));
-        const QString mkfs = FindTool(kind == Kind::Fat ? QStringLiteral("mkfs.vfat")
-                                                        : QStringLiteral("mkfs.exfat"));
-        const QString mounter = FindTool(kind == Kind::Fat ? QStringLiteral("fusefat")
-                                                           : QStringLiteral("mount.exfat-fuse"));
+        const bool ntfs = kind == Kind::Ntfs || kind == Kind::NtfsIgnoringCase;
+        const QString mkfs = FindTool(kind == Kind::Fat     ? QStringLiteral("mkfs.vfat")
+                                      : kind == Kind::ExFat ? QStringLiteral("mkfs.exfat")
+                                                            : QStringLiteral("mkntfs"));
+        const QString mounter = FindTool(kind == Kind::Fat     ? QStringLiteral("fusefat")
+                                         : kind == Kind::ExFat ? QStringLiteral("mount.exfat-fuse")
+                                         : kind == Kind::Ntfs  ? QStringLiteral("ntfs-3g")
+                                                               : QStringLiteral("lowntfs-3g"));
         const QString losetup = FindTool(QStringLiteral("losetup"));
         if (fusermount.isEmpty() || mkfs.isEmpty() || mounter.isEmpty()) {
             return "the FUSE tools are not installed (fuse3, fusefat, exfat-fuse, dosfstools, "
-                   "exfatprogs)";
+                   "exfatprogs, ntfs-3g)";
         }
         if (kind == Kind::ExFat && (losetup.isEmpty() || ::geteuid() != 0)) {
             return "exfat-fuse needs a loop device, which needs losetup and root";
@@ -137,7 +151,10 @@ class FuseImage {
         }
         file.close();
         if (!QDir().mkpath(mountPoint_)) return "cannot create the mount point";
-        if (Run(mkfs, {image}).isNull()) return "cannot format the image";
+        const QStringList format =
+            ntfs ? QStringList{QStringLiteral("-F"), QStringLiteral("-Q"), image}
+                 : QStringList{image};
+        if (Run(mkfs, format).isNull()) return "cannot format the image";
         QString device = image;
         if (kind == Kind::ExFat) {
             device =
@@ -149,12 +166,16 @@ class FuseImage {
         const QStringList arguments =
             kind == Kind::Fat
                 ? QStringList{QStringLiteral("-o"), QStringLiteral("rw+"), device, mountPoint_}
+            : kind == Kind::NtfsIgnoringCase
+                ? QStringList{QStringLiteral("-o"), QStringLiteral("ignore_case"), device,
+                              mountPoint_}
                 : QStringList{device, mountPoint_};
         mounter_ = mounter;
         mountArguments_ = arguments;
         device_ = device;
-        fsck_ = FindTool(kind == Kind::Fat ? QStringLiteral("fsck.vfat")
-                                           : QStringLiteral("fsck.exfat"));
+        fsck_ = FindTool(kind == Kind::Fat     ? QStringLiteral("fsck.vfat")
+                         : kind == Kind::ExFat ? QStringLiteral("fsck.exfat")
+                                               : QStringLiteral("ntfsfix"));
         if (Run(mounter, arguments).isNull()) return "cannot mount the image through FUSE";
         mounted_ = DeviceOf(mountPoint_) != DeviceOf(dir_.path());
         return mounted_ ? nullptr : "the image did not appear at its mount point";
@@ -283,6 +304,47 @@ TEST_P(FuseRenameTest, NeverReplacesAnEntryWhoseNameDiffersInCase) {
     EXPECT_EQ("b.txt|c.txt|d.txt", Text(Names(Path(""))));
 }
 
+// On a full image the driver may refuse a step of a rename after it removed the entry:
+// every entry is then either where the report says it is, or reported removed.
+TEST_P(FuseRenameTest, OnAFullImageNoEntryGoesUnreported) {
+    MakeTree(Path(""), {"empty/", "other/", "notes.txt", "data/x"});
+    {
+        QFile filler(Path("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange({Path(""), false, true, true}, listener);
+    const QStringList after = Names(Path(""));
+    const std::vector<EntryOutcome>& outcomes = listener.Outcomes();
+    for (const EntryOutcome& outcome : outcomes) {
+        const QString oldName =
+            QFileInfo(outcome.path.chopped(outcome.path.endsWith('/'))).fileName();
+        const QString newName =
+            QFileInfo(outcome.newPath.chopped(outcome.newPath.endsWith('/'))).fileName();
+        SCOPED_TRACE(oldName.toStdString());
+        switch (outcome.result.outcome) {
+            case RenameOutcome::Renamed:
+            case RenameOutcome::Unchanged:
+                EXPECT_TRUE(after.contains(newName)) << Text(after);
+                break;
+            case RenameOutcome::Failed:
+                if (outcome.result.code == FailureCode::RemovedByFileSystem) {
+                    EXPECT_FALSE(after.contains(oldName) || after.contains(newName));
+                } else if (outcome.result.code == FailureCode::LeftUnderTemporaryName) {
+                    EXPECT_TRUE(after.contains(QString::fromUtf8(outcome.result.holder)));
+                } else {
+                    EXPECT_TRUE(after.contains(oldName)) << Text(after);
+                }
+                break;
+        }
+    }
+    EXPECT_EQ(outcomes.size(), 5u);
+    (void)report;
+}
+
 // The journal on the image: the undo of a run, and of a run killed midway (on FAT while
 // a file is under a temporary name), gives every name back.
 TEST_P(FuseRenameTest, UndoGivesEveryNameBackAfterARunAndAfterAKill) {
@@ -321,5 +383,98 @@ INSTANTIATE_TEST_SUITE_P(Fuse, FuseRenameTest, ::testing::Values(Kind::Fat, Kind
                          [](const auto& info) {
                              return info.param == Kind::Fat ? "Fat" : "ExFat";
                          });
+
+// The system's file system, where another program creates each upper-case name just
+// before the rename that would give it.
+class RacingFileSystem : public FileSystem {
+  public:
+    explicit RacingFileSystem(QString folder) : folder_(std::move(folder)) {}
+
+    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
+        return real_.OpenFolder(path, folder);
+    }
+    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
+        return real_.OpenSubfolder(parent, name, folder);
+    }
+    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
+        return real_.ListEntries(folder, entries);
+    }
+    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
+        return real_.Lookup(folder, name, kind);
+    }
+    FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
+                             const QByteArray& to) override {
+        Race(to);
+        return real_.RenameNoReplace(folder, from, to);
+    }
+    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        Race(to);
+        return real_.Link(folder, from, to);
+    }
+    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
+        return real_.Unlink(folder, name);
+    }
+    FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        Race(to);
+        return real_.Rename(folder, from, to);
+    }
+    FolderTraits TraitsOf(const Folder& folder) override { return real_.TraitsOf(folder); }
+
+  private:
+    void Race(const QByteArray& to) {
+        if (to == to.toUpper() && !QFile::exists(folder_ + '/' + QString::fromUtf8(to)))
+            WriteFile(folder_ + '/' + QString::fromUtf8(to), "created by another program");
+    }
+
+    FileSystem& real_ = SystemFileSystem();
+    QString folder_;
+};
+
+class NtfsTest : public ::testing::Test {
+  protected:
+    void Mount(Kind kind) {
+        image_ = std::make_unique<FuseImage>(kind);
+        if (!image_->mounted()) GTEST_SKIP() << image_->skipReason().toStdString();
+    }
+    QString Path(const QString& relative) const { return image_->Path(relative); }
+
+    std::unique_ptr<FuseImage> image_;
+};
+
+// ntfs-3g cannot refuse to replace in its rename, but has hard links: a file that
+// another program creates under the new name just before is never replaced.
+TEST_F(NtfsTest, ANameTakenJustBeforeTheRenameIsNeverReplaced) {
+    Mount(Kind::Ntfs);
+    WriteFile(Path("notes.txt"), "notes");
+    WriteFile(Path("photo.jpg"), "photo");
+    RacingFileSystem racing(Path(""));
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange({Path(""), false, true, false}, listener, racing);
+    EXPECT_EQ(report.renamed, 0);
+    ASSERT_EQ(report.failures.size(), 2u);
+    for (const RunFailure& failure : report.failures)
+        EXPECT_EQ(failure.code, FailureCode::Taken) << failure.path.toStdString();
+    EXPECT_EQ(Snapshot(Path("")), (QStringList{"NOTES.TXT=created by another program",
+                                               "PHOTO.JPG=created by another program",
+                                               "notes.txt=notes", "photo.jpg=photo"}));
+    std::string fsck;
+    EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
+}
+
+// lowntfs-3g with ignore_case lists every name in lower case: a rename it accepted is
+// reported as renamed, and the names are on disk, as a plain mount shows.
+TEST_F(NtfsTest, ADriverThatListsNamesInLowerCaseStillReportsItsRenames) {
+    Mount(Kind::NtfsIgnoringCase);
+    MakeTree(Path(""), {"Notes.txt", "Photo.JPG"});
+    RecordingRunListener listener(kCaseUpper);
+    const RunReport report = RunCaseChange({Path(""), false, true, false}, listener);
+    EXPECT_EQ(report.renamed, 2);
+    EXPECT_TRUE(report.failures.empty())
+        << FailureReasonText(report.failures[0], false).toStdString();
+    ASSERT_TRUE(image_->RemountThrough("ntfs-3g"));
+    EXPECT_EQ(Snapshot(Path("")), (QStringList{"NOTES.TXT=Notes.txt", "PHOTO.JPG=Photo.JPG"}));
+    std::string fsck;
+    EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
+}
 
 }  // namespace
