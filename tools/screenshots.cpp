@@ -4,9 +4,13 @@
 //                                confirm-english.png and confirm-swedish.png
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +19,7 @@
 
 #include "core/language.h"
 #include "core/settings.h"
+#include "gui/controls.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
 #include "gui/pictures.h"
@@ -36,7 +41,20 @@ bool Shoot(const QString& folder, bool swedish) {
     QTest::qWait(200);
     bool ok = window.grab().save(folder + QStringLiteral("/window-%1.png").arg(language));
 
-    // The question that Run asks, as the run asks it.
+    // The question that Run asks, over a small library of its own.
+    QTemporaryDir library(QDir::tempPath() + QStringLiteral("/nomtide-XXXXXX"));
+    const QString music = library.filePath(QStringLiteral("Music"));
+    for (const char* name : {"ABBA/Waterloo.MP3", "ABBA/Dancing Queen.MP3", "Roxette/The Look.mp3",
+                             "Roxette/Listen To Your Heart.MP3", "cover.JPG"}) {
+        const QString path = music + u'/' + QString::fromUtf8(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile(path).open(QIODevice::WriteOnly);
+    }
+    const bool recursive = window.cbRecursive->isChecked();
+    const int caseIndex = window.rgCase->ItemIndex();
+    window.txtFolder->setText(music);
+    window.cbRecursive->setChecked(true);
+    window.rgCase->SetItemIndex(1);
     QTimer::singleShot(300, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
@@ -46,7 +64,11 @@ bool Shoot(const QString& folder, bool swedish) {
         ok = box->grab().save(folder + QStringLiteral("/confirm-%1.png").arg(language)) && ok;
         box->button(QMessageBox::No)->click();
     });
-    AskConfirm(&window, QString(), QString());
+    window.btnRun->click();
+    // The window keeps what it showed, so that the next picture starts from the same.
+    window.txtFolder->setText(QStringLiteral("/home/user/Music"));
+    window.cbRecursive->setChecked(recursive);
+    window.rgCase->SetItemIndex(caseIndex);
     return ok;
 }
 
