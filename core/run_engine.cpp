@@ -74,8 +74,9 @@ class Places {
         ++generation_;
     }
 
-    // The open folder that Node is, with its traits. Fails with the reason when a
-    // folder on the way can no longer be opened.
+    // The open folder that Node is, with its traits. Answers a failure with its reason
+    // when a folder on the way can no longer be opened, and an outcome other than
+    // Failed otherwise, so that the caller goes on to the rename.
     RenameResult Open(Node* node, Folder* folder, FolderTraits* traits) {
         if (node == lastNode_ && lastFolder_) {
             *folder = lastFolder_;
