@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/journal.h"
+#include "forwarding_file_system.h"
 #include "recording_run_listener.h"
 
 // Runs as the front ends do: the journal begun first and finished after the last rename.
@@ -26,31 +27,16 @@ inline RunReport JournaledRun(const RunRequest& request, RunListener& listener,
 // The real file system, which kills the process once an entry is under its KillAt-th
 // temporary name; with TwoSteps, case-only renames of files go through a temporary
 // name everywhere, as on FAT.
-class KillingFileSystem : public FileSystem {
+class KillingFileSystem : public ForwardingFileSystem {
   public:
     KillingFileSystem(int killAt, bool twoSteps) : killAt_(killAt), twoSteps_(twoSteps) {}
 
-    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
-        return real_.OpenFolder(path, folder);
-    }
-    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
-        return real_.OpenSubfolder(parent, name, folder);
-    }
-    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
-        return real_.ListEntries(folder, entries);
-    }
-    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
-        return real_.Lookup(folder, name, kind);
-    }
     FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
                              const QByteArray& to) override {
         return KillUnderTemporary(to, real_.RenameNoReplace(folder, from, to));
     }
     FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
         return KillUnderTemporary(to, real_.Link(folder, from, to));
-    }
-    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
-        return real_.Unlink(folder, name);
     }
     FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
         return KillUnderTemporary(to, real_.Rename(folder, from, to));
@@ -68,7 +54,6 @@ class KillingFileSystem : public FileSystem {
         return result;
     }
 
-    FileSystem& real_ = SystemFileSystem();
     int killAt_;
     bool twoSteps_;
     int temporaries_ = 0;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "core/journal.h"
+#include "forwarding_file_system.h"
 #include "killed_run.h"
 #include "printers.h"
 #include "recording_run_listener.h"
@@ -386,22 +387,10 @@ INSTANTIATE_TEST_SUITE_P(Fuse, FuseRenameTest, ::testing::Values(Kind::Fat, Kind
 
 // The system's file system, where another program creates each upper-case name just
 // before the rename that would give it.
-class RacingFileSystem : public FileSystem {
+class RacingFileSystem : public ForwardingFileSystem {
   public:
     explicit RacingFileSystem(QString folder) : folder_(std::move(folder)) {}
 
-    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
-        return real_.OpenFolder(path, folder);
-    }
-    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
-        return real_.OpenSubfolder(parent, name, folder);
-    }
-    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
-        return real_.ListEntries(folder, entries);
-    }
-    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
-        return real_.Lookup(folder, name, kind);
-    }
     FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
                              const QByteArray& to) override {
         Race(to);
@@ -411,14 +400,10 @@ class RacingFileSystem : public FileSystem {
         Race(to);
         return real_.Link(folder, from, to);
     }
-    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
-        return real_.Unlink(folder, name);
-    }
     FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
         Race(to);
         return real_.Rename(folder, from, to);
     }
-    FolderTraits TraitsOf(const Folder& folder) override { return real_.TraitsOf(folder); }
 
   private:
     void Race(const QByteArray& to) {
@@ -426,7 +411,6 @@ class RacingFileSystem : public FileSystem {
             WriteFile(folder_ + '/' + QString::fromUtf8(to), "created by another program");
     }
 
-    FileSystem& real_ = SystemFileSystem();
     QString folder_;
 };
 

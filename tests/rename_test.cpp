@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/names.h"
+#include "forwarding_file_system.h"
 #include "memory_file_system.h"
 #include "printers.h"
 #include "test_tree.h"
@@ -66,25 +67,13 @@ std::string Text(const QStringList& list) {
 // The system's file system, with three faults that can be switched on: a rename that
 // refuses to replace is not supported (as on FUSE), the first renames answer success
 // and change nothing, and chosen renames fail. Every rename is logged.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
   public:
     bool noReplaceUnsupported = false;
     int renamesDoingNothing = 0;
     QList<int> failingRenames;  // 1-based numbers of the renames that fail
     QStringList log;
 
-    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
-        return real_.OpenFolder(path, folder);
-    }
-    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
-        return real_.OpenSubfolder(parent, name, folder);
-    }
-    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
-        return real_.ListEntries(folder, entries);
-    }
-    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
-        return real_.Lookup(folder, name, kind);
-    }
     FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
                              const QByteArray& to) override {
         if (noReplaceUnsupported)
@@ -99,9 +88,6 @@ class FaultyFileSystem : public FileSystem {
         if (noReplaceUnsupported)
             return {FsStatus::NotSupported, QStringLiteral("Operation not permitted")};
         return real_.Link(folder, from, to);
-    }
-    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
-        return real_.Unlink(folder, name);
     }
     // Never trusted: every rename is checked afterwards.
     FolderTraits TraitsOf(const Folder&) override { return {}; }
@@ -121,7 +107,6 @@ class FaultyFileSystem : public FileSystem {
         return false;
     }
 
-    FileSystem& real_ = SystemFileSystem();
     int renames_ = 0;
     FsResult fault_;
 };

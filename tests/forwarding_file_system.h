@@ -1,0 +1,39 @@
+#pragma once
+
+// The system's file system behind a class whose every call a test can override, to add
+// a fault or an event before or after the real operation.
+
+#include "platform/file_system.h"
+
+class ForwardingFileSystem : public FileSystem {
+  public:
+    FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
+        return real_.OpenFolder(path, folder);
+    }
+    FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
+        return real_.OpenSubfolder(parent, name, folder);
+    }
+    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
+        return real_.ListEntries(folder, entries);
+    }
+    FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
+        return real_.Lookup(folder, name, kind);
+    }
+    FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
+                             const QByteArray& to) override {
+        return real_.RenameNoReplace(folder, from, to);
+    }
+    FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        return real_.Link(folder, from, to);
+    }
+    FsResult Unlink(const Folder& folder, const QByteArray& name) override {
+        return real_.Unlink(folder, name);
+    }
+    FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        return real_.Rename(folder, from, to);
+    }
+    FolderTraits TraitsOf(const Folder& folder) override { return real_.TraitsOf(folder); }
+
+  protected:
+    FileSystem& real_ = SystemFileSystem();
+};
