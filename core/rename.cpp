@@ -1,6 +1,7 @@
 #include "core/rename.h"
 
 #include <atomic>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QList>
@@ -102,8 +103,14 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
             }
         }
     }
-    const bool caseOnly = EqualIgnoringCase(NameForDisplay(oldName), NameForDisplay(newName));
-    if (caseOnly && !mustBeFolder && traits_.caseOnlyFileRenamesInTwoSteps) {
+    // Worked out only where it matters: on most file systems the first rename says all.
+    std::optional<bool> caseOnlyKnown;
+    const auto caseOnlyChange = [&] {
+        if (!caseOnlyKnown)
+            caseOnlyKnown = EqualIgnoringCase(NameForDisplay(oldName), NameForDisplay(newName));
+        return *caseOnlyKnown;
+    };
+    if (!mustBeFolder && traits_.caseOnlyFileRenamesInTwoSteps && caseOnlyChange()) {
         EntryKind kind = EntryKind::File;
         if (fs_.Lookup(folder_, oldName, &kind).ok() && kind != EntryKind::Folder)
             return ThroughTemporary(oldName, newName, {}, true);
@@ -111,6 +118,7 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
 
     FsResult renamed = fs_.RenameNoReplace(folder_, oldName, newName);
     if (renamed.status == FsStatus::Exists || renamed.status == FsStatus::NotSupported) {
+        const bool caseOnly = caseOnlyChange();
         // Decide from the listing whether the entry that answers to the new name is
         // another one, or the entry itself on a file system that ignores case.
         QList<QByteArray> names;

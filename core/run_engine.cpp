@@ -57,14 +57,22 @@ class Places {
     // created as they are first met.
     Entry EntryOf(const QString& listed) {
         const bool folder = listed.endsWith(kPathSeparator);
-        const QStringView relative = QStringView(listed).mid(
-            prefix_.size(), listed.size() - prefix_.size() - (folder ? 1 : 0));
+        const QStringView whole = QStringView(listed).chopped(folder ? 1 : 0);
+        // The lists are sorted, so an entry mostly shares its folder with the one before.
+        if (lastParent_ != nullptr && whole.size() > lastParentText_.size() &&
+            whole.startsWith(lastParentText_) &&
+            whole.indexOf(kPathSeparator, lastParentText_.size()) < 0) {
+            return {lastParent_, whole.mid(lastParentText_.size()).toString(), folder};
+        }
+        const QStringView relative = whole.mid(prefix_.size());
         Node* node = &root_;
         qsizetype start = 0;
         for (qsizetype slash; (slash = relative.indexOf(kPathSeparator, start)) >= 0;
              start = slash + 1) {
             node = Child(node, relative.mid(start, slash - start).toString());
         }
+        lastParent_ = node;
+        lastParentText_ = whole.first(prefix_.size() + start).toString();
         return {node, relative.mid(start).toString(), folder};
     }
 
@@ -116,7 +124,7 @@ class Places {
     }
 
     // The path of Node as it is on disk now, with a final separator.
-    QString PathNow(Node* node) {
+    const QString& PathNow(Node* node) {
         if (node == pathNode_ && generation_ == pathGeneration_) return pathNow_;
         QString path;
         for (Node* n = node; n != &root_; n = n->parent)
@@ -124,11 +132,15 @@ class Places {
         pathNode_ = node;
         pathGeneration_ = generation_;
         pathNow_ = prefix_ + path;
+        relativeNow_ = path;
         return pathNow_;
     }
 
-    // Path, a path below the chosen folder as PathNow gives it, relative to that folder.
-    QString RelativePath(const QString& path) const { return path.mid(prefix_.size()); }
+    // The path of Node as PathNow gives it, relative to the chosen folder.
+    const QString& RelativePathNow(Node* node) {
+        PathNow(node);
+        return relativeNow_;
+    }
 
     // Listed, a path the listing gave as bytes, as it is on disk now.
     QString ListedPathNow(const QByteArray& listed) {
@@ -180,6 +192,9 @@ class Places {
     Node* pathNode_ = nullptr;
     int pathGeneration_ = -1;
     QString pathNow_;
+    QString relativeNow_;
+    Node* lastParent_ = nullptr;
+    QString lastParentText_;  // the listed text of LastParent, with its final separator
 };
 
 // The name of the entry at Path, as shown in a sentence.
@@ -245,10 +260,10 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
         Folder folder;
         FolderTraits traits;
         const QString parentNow = places.PathNow(entry.parent);
-        const FsResult recorded = recorder == nullptr
-                                      ? FsResult{}
-                                      : recorder->RenameStarting(places.RelativePath(parentNow),
-                                                                 oldBytes, newBytes, entry.folder);
+        const FsResult recorded =
+            recorder == nullptr ? FsResult{}
+                                : recorder->RenameStarting(places.RelativePathNow(entry.parent),
+                                                           oldBytes, newBytes, entry.folder);
         RenameResult result =
             recorded.ok()
                 ? places.Open(entry.parent, &folder, &traits)
