@@ -161,7 +161,10 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
     std::unique_ptr<RunJournal> journal(new RunJournal(path, std::move(file)));
     journal->buffer_ =
         kHeader + "folder\t" + Escaped(QFile::encodeName(AbsoluteFolder(folder))) + '\n';
-    const FsResult written = journal->Write(true);
+    // Not forced to the disk yet: that would wait for everything the system has still
+    // to write, and a power cut in the first second loses no more without it than one
+    // later in the run does.
+    const FsResult written = journal->Write(false);
     if (!written.ok()) {
         *error = path + QStringLiteral(": ") + written.message;
         return nullptr;

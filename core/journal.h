@@ -27,12 +27,12 @@ QString JournalFolder();
 
 // The journal of a run being made, written as the run goes. A record reaches the
 // system before the rename it announces is attempted, so it outlives the process; it
-// is forced to the disk when the run begins, before every temporary name, at most a
-// second after the last time, and when the run finishes.
+// is forced to the disk before every temporary name, at most a second after the run
+// began or after the last time, and when the run finishes.
 class RunJournal : public RunRecorder {
   public:
     // Begins the journal of a run in Folder: a new file in JournalFolder (made when
-    // missing) holding the folder, forced to the disk; all but the newest kJournalsKept
+    // missing) holding the folder; all but the newest kJournalsKept
     // journals not in use are removed. Null, with the system's text in *Error, when the
     // journal cannot be written.
     static std::unique_ptr<RunJournal> Begin(const QString& folder, QString* error);

@@ -20,8 +20,8 @@ class JournalFile {
     virtual FsResult Sync() = 0;
 };
 
-// Creates the file at Path (which must not exist), locks it and makes its name durable
-// in its folder. Fails with Exists when Path is taken.
+// Creates the file at Path (which must not exist) and locks it; its name in its folder
+// is forced to the disk with its first Sync. Fails with Exists when Path is taken.
 FsResult CreateJournalFile(const QByteArray& path, std::unique_ptr<JournalFile>* file);
 
 // Opens the existing file at Path to append to it after its first Keep bytes, cutting

@@ -25,13 +25,18 @@ FsResult Error(int error) {
 // record are cut off when the file is closed, and remain only after a crash.
 class PosixJournalFile : public JournalFile {
   public:
-    PosixJournalFile(int fd, off_t size) : fd_(fd), size_(size) {}
+    // FolderFd, when not -1, is the open folder whose new entry the file is: it is
+    // forced to the disk with the first Sync, so that the file's name outlives a power
+    // cut as its records do.
+    PosixJournalFile(int fd, off_t size, int folderFd = -1)
+        : fd_(fd), size_(size), folderFd_(folderFd) {}
     ~PosixJournalFile() override {
         if (map_ != nullptr) munmap(map_, mapLength_);
         if (ftruncate(fd_, size_) != 0) {
             // The zeros stay; readers stop at them.
         }
         close(fd_);
+        if (folderFd_ >= 0) close(folderFd_);
     }
     PosixJournalFile(const PosixJournalFile&) = delete;
     PosixJournalFile& operator=(const PosixJournalFile&) = delete;
@@ -51,6 +56,11 @@ class PosixJournalFile : public JournalFile {
     FsResult Sync() override {
         if (map_ != nullptr && msync(map_, mapLength_, MS_SYNC) != 0) return Error(errno);
         if (fdatasync(fd_) != 0) return Error(errno);
+        if (folderFd_ >= 0) {
+            if (fsync(folderFd_) != 0) return Error(errno);
+            close(folderFd_);
+            folderFd_ = -1;
+        }
         return {};
     }
 
@@ -78,6 +88,7 @@ class PosixJournalFile : public JournalFile {
 
     int fd_;
     off_t size_;
+    int folderFd_;
     void* map_ = nullptr;
     off_t mapStart_ = 0;
     size_t mapLength_ = 0;
@@ -101,15 +112,11 @@ FsResult CreateJournalFile(const QByteArray& path, std::unique_ptr<JournalFile>*
     int fd = -1;
     const FsResult opened = OpenLocked(path, O_RDWR | O_CREAT | O_EXCL, &fd);
     if (!opened.ok()) return opened;
-    // The new name in its folder, so that the file is found after a power cut.
+    // The folder, whose new entry the first Sync forces to the disk.
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash > 0 ? slash : 1);
     const int folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-    *file = std::make_unique<PosixJournalFile>(fd, 0);
+    *file = std::make_unique<PosixJournalFile>(fd, 0, folderFd);
     return {};
 }
 
