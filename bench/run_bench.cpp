@@ -1,8 +1,10 @@
 // The case-change run over a generated library, driven exactly as the window drives it
 // (offscreen: the Run button, message pumping, status and progress painting), against
-// a bare loop of rename(2) calls over the same renames on an identical fresh tree.
-// Prints both times, their ratio and the run's peak memory.
-// Usage: run_bench [files] [folders]   (default 100000 files in 5000 folders)
+// a bare loop that lists the tree with readdir(3) and makes the same renames with
+// rename(2) on an identical fresh tree. The disk is noisy, so it measures several
+// rounds, in alternating order, and prints each round's ratio and their median, with
+// the run's peak memory.
+// Usage: run_bench [files] [folders] [rounds]   (default 100000 files in 5000 folders, 5 rounds)
 #include <stdio.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <vector>
 
 #include "bench_tree.h"
 #include "core/language.h"
@@ -42,38 +45,28 @@ class QuietListener : public RunListener {
     double folderSeconds = 0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
-    const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
-    QTemporaryDir work;
-    if (!work.isValid() || files <= 0 || folders <= 0) return 2;
-    SetSettingsPathOverride(work.filePath("bench.INI"));
-    // The run's journals stay in the work folder, not the user's state folder.
-    qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
-    SetStartupEnvironment({"/ENGLISH"}, 1033);
-
-    QElapsedTimer timer;
-    timer.start();
-    const QString runRoot = work.filePath("run");
-    MakeBenchTree(runRoot, files, folders);
-    const QString quietRoot = work.filePath("quiet");
-    MakeBenchTree(quietRoot, files, folders);
-    // The trees' writeback would otherwise fall into whatever is measured first.
-    ::sync();
-    printf("tree: %d files in %d folders, made twice in %.2f s\n", files, folders,
-           timer.nsecsElapsed() / 1e9);
-
-    // The run, as the window drives it: Run works out the plan and asks; Yes runs it.
+// One round: the run as the window drives it on one fresh tree, and the bare loop on
+// another, each begun with nothing left to write back.
+struct Round {
     double planSeconds = 0;
     double runSeconds = 0;
+    double bareSeconds = 0;
     double peak = 0;
+    int bareFailed = 0;
+    std::size_t bareRenames = 0;
     QString doneText;
-    {
+};
+
+Round MeasureRound(const QString& work, int round, int files, int folders) {
+    Round result;
+    const QString runRoot = work + QStringLiteral("/run%1").arg(round);
+    MakeBenchTree(runRoot, files, folders);
+    const QString bareRoot = work + QStringLiteral("/bare%1").arg(round);
+    const auto renames = BareRenames(MakeBenchTree(bareRoot, files, folders));
+    result.bareRenames = renames.size();
+
+    const auto window = [&] {
+        QElapsedTimer timer;
         qint64 confirmAt = 0;
         qint64 doneAt = 0;
         SetMessageBoxPresenter([&](const MessageBoxRequest& request) {
@@ -81,7 +74,7 @@ int main(int argc, char** argv) {
                 confirmAt = timer.nsecsElapsed();
             } else {
                 doneAt = timer.nsecsElapsed();
-                doneText = request.text;
+                result.doneText = request.text;
             }
             return true;
         });
@@ -92,18 +85,78 @@ int main(int argc, char** argv) {
         window.rgCase->SetItemIndex(1);
         window.cbFiles->setChecked(true);
         window.cbFolders->setChecked(true);
-        const double before = PeakMemoryMegabytes();
-        timer.restart();
+        ::sync();
+        timer.start();
         window.btnRun->click();
-        planSeconds = confirmAt / 1e9;
-        runSeconds = (doneAt - confirmAt) / 1e9;
-        peak = PeakMemoryMegabytes();
-        printf("peak memory: %.1f MB before the run, %.1f MB after it\n", before, peak);
+        result.planSeconds = confirmAt / 1e9;
+        result.runSeconds = (doneAt - confirmAt) / 1e9;
+        result.peak = PeakMemoryMegabytes();
         SetMessageBoxPresenter(nullptr);
+    };
+    const auto bare = [&] {
+        ::sync();
+        result.bareSeconds = TimeBareRenames(bareRoot, renames, &result.bareFailed);
+    };
+    // Alternated, so that neither always meets the disk as the other left it.
+    if (round % 2 == 0) {
+        window();
+        bare();
+    } else {
+        bare();
+        window();
     }
+    return result;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
+    const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
+    const int rounds = arguments.size() > 3 ? arguments[3].toInt() : 5;
+    QTemporaryDir work;
+    if (!work.isValid() || files <= 0 || folders <= 0 || rounds <= 0) return 2;
+    SetSettingsPathOverride(work.filePath("bench.INI"));
+    // The run's journals stay in the work folder, not the user's state folder.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
+    SetStartupEnvironment({"/ENGLISH"}, 1033);
+    printf("tree: %d files in %d folders; %d rounds\n", files, folders, rounds);
+
+    // The run as the window drives it: Run works out the plan and asks; Yes runs it.
+    const double before = PeakMemoryMegabytes();
+    std::vector<double> ratios;
+    std::vector<double> planRatios;
+    double peak = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const Round r = MeasureRound(work.path(), round, files, folders);
+        printf(
+            "round %d: Run to the Confirm box %.3f s, Yes to the Done box %.3f s (%s), "
+            "bare loop %.3f s (%zu renames, %d failed): ratio %.2f\n",
+            round + 1, r.planSeconds, r.runSeconds,
+            qPrintable(QString(r.doneText).replace(u'\n', u' ')), r.bareSeconds, r.bareRenames,
+            r.bareFailed, r.runSeconds / r.bareSeconds);
+        fflush(stdout);
+        ratios.push_back(r.runSeconds / r.bareSeconds);
+        planRatios.push_back(r.planSeconds / r.runSeconds);
+        peak = std::max(peak, r.peak);
+    }
+    printf("peak memory: %.1f MB before the first run, %.1f MB after the last\n", before, peak);
 
     // The same run without a window, and its listing and ordering alone.
-    timer.restart();
+    const QString quietRoot = work.filePath("quiet");
+    MakeBenchTree(quietRoot, files, folders);
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
     TStringArray listed = ListFiles(quietRoot, QStringLiteral("*.*"), true, false, false, false);
     const double listSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
@@ -113,25 +166,14 @@ int main(int argc, char** argv) {
     timer.restart();
     RunCaseChange({quietRoot, true, true, true}, quiet);
     const double quietSeconds = timer.nsecsElapsed() / 1e9;
-
-    // The bare loop over the same renames.
-    // The bare loop's tree is made only now, so that its list weighs on no figure above.
-    const QString bareRoot = work.filePath("bare");
-    const auto renames = BareRenames(MakeBenchTree(bareRoot, files, folders));
-    ::sync();
-    int failed = 0;
-    const double bareSeconds = TimeBareRenames(bareRoot, renames, &failed);
-
-    printf("Run to the Confirm box:  %.3f s  (the plan; %.2f times the run)\n", planSeconds,
-           planSeconds / runSeconds);
-    printf("run through the window: %.3f s  (from Yes to the Done box: %s)\n", runSeconds,
-           qPrintable(QString(doneText).replace(u'\n', u' ')));
     printf(
-        "run without a window:   %.3f s  (renaming the files %.3f s, the folders %.3f s;"
-        " listing the files %.3f s, ordering them %.3f s)\n",
+        "run without a window, listing included: %.3f s  (renaming the files %.3f s, the "
+        "folders %.3f s; listing the files %.3f s, ordering them %.3f s)\n",
         quietSeconds, quiet.fileSeconds, quiet.folderSeconds, listSeconds, sortSeconds);
-    printf("bare rename loop:       %.3f s  (%zu renames, %d failed)\n", bareSeconds,
-           renames.size(), failed);
-    printf("ratio: %.2f\n", runSeconds / bareSeconds);
+
+    printf("Run to the Confirm box, median: %.2f times the run\n", Median(planRatios));
+    printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", rounds, Median(ratios),
+           *std::min_element(ratios.begin(), ratios.end()),
+           *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }
