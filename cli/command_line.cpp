@@ -380,8 +380,8 @@ int UndoLastRun(const CliOptions& options, const CliConsole& console) {
 
 // A line on standard error when the last run did not finish.
 void NoteInterruptedRun(const CliConsole& console) {
-    const std::optional<Journal> last = LastJournal();
-    if (!last || !IsInterrupted(*last)) return;
+    const std::optional<Journal> last = InterruptedLastJournal();
+    if (!last) return;
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
               Choose(console.swedish,

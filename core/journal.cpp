@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include "core/names.h"
 
@@ -33,8 +34,21 @@ QByteArray Escaped(const QByteArray& bytes) {
     return escaped;
 }
 
-QByteArray Unescaped(const QByteArray& field) {
-    return field.contains('%') ? QByteArray::fromPercentEncoding(field) : field;
+QByteArray Unescaped(QByteArrayView field) {
+    return field.contains('%') ? QByteArray::fromPercentEncoding(field.toByteArray())
+                               : field.toByteArray();
+}
+
+// The tab-separated fields of a record; more than Max fields count as Max + 1.
+QVarLengthArray<QByteArrayView, 6> Fields(QByteArrayView line) {
+    constexpr qsizetype kMax = 5;
+    QVarLengthArray<QByteArrayView, 6> fields;
+    qsizetype start = 0;
+    for (qsizetype tab; fields.size() < kMax && (tab = line.indexOf('\t', start)) >= 0;
+         start = tab + 1)
+        fields.append(line.sliced(start, tab - start));
+    fields.append(line.sliced(start));
+    return fields;
 }
 
 QByteArray StateField(JournalState state) {
@@ -52,7 +66,7 @@ QByteArray StateField(JournalState state) {
     return "old";
 }
 
-JournalState StateOf(const QByteArray& field) {
+JournalState StateOf(QByteArrayView field) {
     if (field == "new") return JournalState::New;
     if (field == "old") return JournalState::Old;
     if (field == "temp") return JournalState::Temporary;
@@ -218,28 +232,44 @@ FsResult RunJournal::Finish() {
     return result;
 }
 
-std::optional<Journal> ReadJournal(const QString& path) {
+namespace {
+
+// The whole records of the journal file at Path: what a crash leaves after the last of
+// them is cut off. Null when the file cannot be read or is not a journal.
+QByteArray JournalRecords(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray content = file.readAll();
-    if (!content.startsWith(kHeader)) return std::nullopt;
+    if (!content.startsWith(kHeader)) return {};
     // What a crash leaves: zeros after the records, the last of them perhaps cut short.
     const qsizetype zero = content.indexOf('\0');
     if (zero >= 0) content.truncate(zero);
     content.truncate(content.lastIndexOf('\n') + 1);
+    return content;
+}
+
+std::optional<Journal> ParseJournal(const QString& path, const QByteArray& content) {
+    if (content.isNull()) return std::nullopt;
     Journal journal;
     journal.path = path;
     journal.length = content.size();
-    QList<QByteArray> lines = content.mid(kHeader.size()).split('\n');
-    lines.removeLast();  // empty: after the last line break
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split('\t');
-        const QByteArray& kind = fields[0];
+    // Renames in one folder follow each other: they share one copy of its path.
+    QByteArrayView lastParentField;
+    QByteArray lastParent;
+    const QByteArrayView records = QByteArrayView(content).sliced(kHeader.size());
+    for (qsizetype start = 0, end; (end = records.indexOf('\n', start)) >= 0; start = end + 1) {
+        const QVarLengthArray<QByteArrayView, 6> fields =
+            Fields(records.sliced(start, end - start));
+        const QByteArrayView kind = fields[0];
         if (kind == "folder" && fields.size() == 2) {
             journal.folder = QFile::decodeName(Unescaped(fields[1]));
         } else if (kind == "R" && fields.size() == 5) {
+            if (fields[2] != lastParentField || lastParentField.isNull()) {
+                lastParentField = fields[2];
+                lastParent = Unescaped(fields[2]);
+            }
             journal.renames.push_back({fields[1] == "d",
-                                       Unescaped(fields[2]),
+                                       lastParent,
                                        Unescaped(fields[3]),
                                        Unescaped(fields[4]),
                                        {},
@@ -260,6 +290,12 @@ std::optional<Journal> ReadJournal(const QString& path) {
     }
     if (journal.folder.isEmpty()) return std::nullopt;
     return journal;
+}
+
+}  // namespace
+
+std::optional<Journal> ReadJournal(const QString& path) {
+    return ParseJournal(path, JournalRecords(path));
 }
 
 QStringList JournalPaths() {
@@ -286,10 +322,23 @@ bool IsInterrupted(const Journal& journal) {
     return !journal.finished && !journal.undone && !JournalInUse(journal);
 }
 
+std::optional<Journal> InterruptedLastJournal() {
+    const QStringList paths = JournalPaths();
+    if (paths.isEmpty()) return std::nullopt;
+    const QByteArray records = JournalRecords(paths.last());
+    if (records.contains("\nfinished\n") || records.contains("\nundone\n")) return std::nullopt;
+    std::optional<Journal> journal = ParseJournal(paths.last(), records);
+    if (!journal || !IsInterrupted(*journal)) return std::nullopt;
+    return journal;
+}
+
 QStringList HeldTemporaryPaths() {
     QStringList held;
     for (const QString& path : JournalPaths()) {
-        const std::optional<Journal> journal = ReadJournal(path);
+        // Only a journal with a temporary name in it can hold an entry.
+        const QByteArray records = JournalRecords(path);
+        if (!records.contains("\nT\t") && !records.contains("\nU\t")) continue;
+        const std::optional<Journal> journal = ParseJournal(path, records);
         if (!journal || journal->undone) continue;
         for (std::size_t i = 0; i < journal->renames.size(); ++i) {
             const JournalRename& rename = journal->renames[i];

@@ -109,6 +109,10 @@ bool JournalInUse(const Journal& journal);
 // and has not been undone.
 bool IsInterrupted(const Journal& journal);
 
+// The newest journal when IsInterrupted holds for it; nullopt otherwise. The journal
+// of a run that finished is not read beyond the records that say so.
+std::optional<Journal> InterruptedLastJournal();
+
 // The absolute paths of the entries that runs not undone left under a temporary name,
 // or may have (an interrupted run or undo, a failed case-only change), for
 // RunRequest::held.

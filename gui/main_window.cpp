@@ -540,8 +540,8 @@ void TfrmMain::mnuMainFileUndoClick(QObject*) {
 }
 
 void TfrmMain::OfferUndoOfInterruptedRun() {
-    const std::optional<Journal> journal = LastJournal();
-    if (!journal || !IsInterrupted(*journal)) return;
+    const std::optional<Journal> journal = InterruptedLastJournal();
+    if (!journal) return;
     const bool swedish = IsSwedish();
     if (AskConfirm(this,
                    Choose(swedish,

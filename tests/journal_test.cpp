@@ -73,6 +73,7 @@ TEST_F(JournalTest, UndoGivesEveryNameBackByteForByte) {
         ASSERT_TRUE(journal);
         EXPECT_TRUE(journal->finished);
         EXPECT_FALSE(IsInterrupted(*journal));
+        EXPECT_FALSE(InterruptedLastJournal());
         EXPECT_EQ(journal->folder, QDir(Root()).absolutePath());
 
         const RunReport undo = UndoJournal(*journal);
@@ -153,6 +154,9 @@ TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
         const std::optional<Journal> journal = LastJournal();
         ASSERT_TRUE(journal);
         EXPECT_TRUE(IsInterrupted(*journal));
+        const std::optional<Journal> interrupted = InterruptedLastJournal();
+        ASSERT_TRUE(interrupted);
+        EXPECT_EQ(interrupted->renames.size(), journal->renames.size());
         if (c.leftUnderTemporary) {
             // A later run that shows hidden entries leaves the temporary name alone.
             const QStringList held = HeldTemporaryPaths();
