@@ -1,8 +1,9 @@
 // The case-change run driven through nomtide-cli as a whole process (start-up, plan,
-// run and summary), against a bare loop of rename(2) calls over the same renames on an
-// identical fresh tree, as run_bench measures the window. Prints both times and their
-// ratio; run_bench prints the window's ratio beside it.
-// Usage: cli_bench [files] [folders]   (default 100000 files in 5000 folders)
+// run and summary), against a bare loop that lists the tree with readdir(3) and makes
+// the same renames with rename(2) on an identical fresh tree, in rounds as run_bench
+// measures the window. Prints each round's ratio, their median and the program's peak
+// memory.
+// Usage: cli_bench [files] [folders] [rounds]   (default 100000 files in 5000 folders, 5 rounds)
 #include <stdio.h>
 #include <unistd.h>
 
@@ -18,14 +19,78 @@
 
 #include "bench_tree.h"
 
+namespace {
+
+struct Round {
+    double cliSeconds = 0;
+    double bareSeconds = 0;
+    int exitCode = -1;
+    QString firstLines;
+    int bareFailed = 0;
+    std::size_t bareRenames = 0;
+};
+
+// One round: the program on one fresh tree and the bare loop on another, each begun
+// with nothing left to write back, in an order that alternates between rounds.
+Round MeasureRound(const QString& program, const QString& work, int round, int files, int folders) {
+    Round result;
+    const QString runRoot = work + QStringLiteral("/run%1").arg(round);
+    MakeBenchTree(runRoot, files, folders);
+    const QString bareRoot = work + QStringLiteral("/bare%1").arg(round);
+    const auto renames = BareRenames(MakeBenchTree(bareRoot, files, folders));
+    result.bareRenames = renames.size();
+
+    // The whole program, as a script would start it.
+    const auto cli = [&] {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C.UTF-8");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        ::sync();
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, {"--lower", "--recursive", "--yes", runRoot});
+        process.closeWriteChannel();
+        if (!process.waitForFinished(-1)) return;
+        result.cliSeconds = timer.nsecsElapsed() / 1e9;
+        result.exitCode = process.exitCode();
+        result.firstLines = QString::fromUtf8(process.readAllStandardError())
+                                .split(u'\n', Qt::SkipEmptyParts)
+                                .mid(0, 2)
+                                .join(QStringLiteral(" / "));
+    };
+    const auto bare = [&] {
+        ::sync();
+        result.bareSeconds = TimeBareRenames(bareRoot, renames, &result.bareFailed);
+    };
+    if (round % 2 == 0) {
+        cli();
+        bare();
+    } else {
+        bare();
+        cli();
+    }
+    return result;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
     const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
+    const int rounds = arguments.size() > 3 ? arguments[3].toInt() : 5;
     const QString program = QCoreApplication::applicationDirPath() + "/../nomtide-cli";
     QTemporaryDir work;
-    if (!work.isValid() || files <= 0 || folders <= 0) return 2;
+    if (!work.isValid() || files <= 0 || folders <= 0 || rounds <= 0) return 2;
     // The run's journals stay in the work folder, not the user's state folder.
     qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
     if (!QFile::exists(program)) {
@@ -33,43 +98,23 @@ int main(int argc, char** argv) {
                 qPrintable(program));
         return 2;
     }
+    printf("tree: %d files in %d folders; %d rounds\n", files, folders, rounds);
 
-    QElapsedTimer timer;
-    timer.start();
-    const QString runRoot = work.filePath("run");
-    MakeBenchTree(runRoot, files, folders);
-    const QString bareRoot = work.filePath("bare");
-    const QStringList bareMade = MakeBenchTree(bareRoot, files, folders);
-    // The trees' writeback would otherwise fall into whatever is measured first.
-    ::sync();
-    printf("tree: %d files in %d folders, made twice in %.2f s\n", files, folders,
-           timer.nsecsElapsed() / 1e9);
-
-    // The whole program, as a script would start it.
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", "C.UTF-8");
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    timer.restart();
-    process.start(program, {"--lower", "--recursive", "--yes", runRoot});
-    process.closeWriteChannel();
-    if (!process.waitForFinished(-1)) return 1;
-    const double cliSeconds = timer.nsecsElapsed() / 1e9;
-    const QStringList output =
-        QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-
-    // The bare loop over the same renames.
-    const auto renames = BareRenames(bareMade);
-    int failed = 0;
-    const double bareSeconds = TimeBareRenames(bareRoot, renames, &failed);
-
-    printf("nomtide-cli as a process: %.3f s  (exit %d; %s)\n", cliSeconds, process.exitCode(),
-           qPrintable(output.mid(0, 2).join(QStringLiteral(" / "))));
-    printf("bare rename loop:         %.3f s  (%zu renames, %d failed)\n", bareSeconds,
-           renames.size(), failed);
-    printf("ratio: %.2f\n", cliSeconds / bareSeconds);
-    // The largest resident set of any child so far: nomtide-cli's own peak.
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const Round r = MeasureRound(program, work.path(), round, files, folders);
+        printf(
+            "round %d: nomtide-cli %.3f s (exit %d; %s), bare loop %.3f s (%zu renames, %d "
+            "failed): ratio %.2f\n",
+            round + 1, r.cliSeconds, r.exitCode, qPrintable(r.firstLines), r.bareSeconds,
+            r.bareRenames, r.bareFailed, r.cliSeconds / r.bareSeconds);
+        fflush(stdout);
+        ratios.push_back(r.cliSeconds / r.bareSeconds);
+    }
+    printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", rounds, Median(ratios),
+           *std::min_element(ratios.begin(), ratios.end()),
+           *std::max_element(ratios.begin(), ratios.end()));
+    // The largest resident set of any child: nomtide-cli's own peak.
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
     printf("peak memory of nomtide-cli: %.1f MB\n",
