@@ -34,6 +34,7 @@ struct Walk {
     TStringArray* folders;  // where the folders go; null when they are not wanted
     ListingProblems* problems;
     FileSystem& fileSystem;
+    FolderContents* contents = nullptr;
 };
 
 bool LeftOut(const Walk& walk, const Attributes& attributes) {
@@ -58,8 +59,10 @@ void ReportUnreadable(const Walk& walk, const QString& folder) {
 // subfolders one after the other.
 void Collect(const Walk& walk, const Folder& handle, const QString& folder) {
     std::vector<RawEntry> raw;
-    if (!walk.fileSystem.ListEntries(handle, &raw).ok()) ReportUnreadable(walk, folder);
+    const bool read = walk.fileSystem.ListEntries(handle, &raw).ok();
+    if (!read) ReportUnreadable(walk, folder);
     const QString prefix = AddBackslash(folder);
+    if (read && walk.contents != nullptr) walk.contents->emplace(EncodeName(prefix), raw);
     struct Entry {
         QString name;
         QByteArray raw;
@@ -129,8 +132,9 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
-                         TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem) {
+                         TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
+                         FolderContents* contents) {
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,
-           fileSystem},
+           fileSystem, contents},
           folder);
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <unordered_map>
+#include <vector>
 
 #include "core/text.h"
 #include "platform/file_system.h"
@@ -16,6 +18,10 @@ struct ListingProblems {
     // Folders that could not be opened or read to their end, the top folder included.
     QList<QByteArray> unreadableFolders;
 };
+
+// The entries of folders as a listing read them, by the folder's path in UTF-8 (as the
+// caller gave the top folder) with a final "/".
+using FolderContents = std::unordered_map<QByteArray, std::vector<RawEntry>>;
 
 // Full paths of the files in Folder and, when Recursive, in every folder below it, depth
 // first: a folder's own files, then everything below its first subfolder, then below
@@ -43,7 +49,10 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 // ListFiles and ListFolders of the same arguments in one walk, each list in the order
 // that its own function gives, the problems of both together (each at most once). A
 // null list is not filled.
+// When Contents is not null, it receives every entry of every folder the listing read
+// (hidden ones and those the mask leaves out included), by the folder's path.
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems,
-                         FileSystem& fileSystem = SystemFileSystem());
+                         FileSystem& fileSystem = SystemFileSystem(),
+                         FolderContents* contents = nullptr);

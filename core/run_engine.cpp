@@ -298,12 +298,13 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
 
 }  // namespace
 
-RunLists ListRun(const RunRequest& request, FileSystem& fileSystem) {
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, FolderContents* contents) {
     RunLists lists;
     ListingProblems problems;
     ListFilesAndFolders(request.folder, kMask, request.recursive, false, !request.hidden, false,
                         request.files ? &lists.files : nullptr,
-                        request.folders ? &lists.folders : nullptr, &problems, fileSystem);
+                        request.folders ? &lists.folders : nullptr, &problems, fileSystem,
+                        contents);
     SortList(lists.files, false);
     SortList(lists.folders, false);
     QSet<QByteArray> reported;

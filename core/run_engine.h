@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/case_rules.h"
+#include "core/listing.h"
 #include "core/rename.h"
 
 // Which list a phase of the run works on.
@@ -98,8 +99,10 @@ class RunRecorder : public TemporaryNameObserver {
 };
 
 // The entries of Request in the order of the run: each phase's list below the folder
-// (recursively when asked), ordered by the user's collation.
-RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem());
+// (recursively when asked), ordered by the user's collation. Contents, when not null,
+// receives every entry of every folder read, as ListFilesAndFolders gives them.
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem(),
+                 FolderContents* contents = nullptr);
 
 // Runs the file phase and then the folder phase of Request: each renames the entries of
 // its list, inside the folder that holds it as that folder is named on disk at that

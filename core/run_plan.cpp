@@ -17,48 +17,63 @@ FsResult Error(FsStatus status, int error) {
     return {status, QString::fromLocal8Bit(std::strerror(error))};
 }
 
+struct Names;
+
 // A folder of the overlay: the folder on disk, and the path it was reached by through
-// the names on disk, which names it for the whole plan.
+// the names on disk, with a final "/", which names it for the whole plan.
 class OverlayFolder : public FolderHandle {
   public:
     OverlayFolder(Folder disk, QByteArray key) : disk(std::move(disk)), key(std::move(key)) {}
 
     Folder disk;
     QByteArray key;
+    mutable Names* names = nullptr;  // once known
 };
 
 const OverlayFolder& AsOverlay(const Folder& folder) {
     return static_cast<const OverlayFolder&>(*folder);
 }
 
-// An entry of the overlay: its folder's key and its name on disk.
-struct Names;
-
-// An entry of the overlay: its folder's names and its name on disk.
-struct EntryKey {
-    Names* folder = nullptr;
+// An entry of a folder of the overlay.
+struct Slot {
     QByteArray diskName;
+    EntryKind kind = EntryKind::File;
+    int mover = -1;  // the plan entry that renamed it; -1 for none
 };
 
 // The names of a folder of the overlay.
 struct Names {
-    QHash<QByteArray, QByteArray> diskNameOf;  // name now -> name on disk
-    QHash<QByteArray, EntryKind> kindOf;       // name on disk -> what it is
-    QHash<QByteArray, int> moverOf;            // name on disk -> the plan entry that moved it
+    QHash<QByteArray, int> slotOf;  // name now -> its entry
+    std::vector<Slot> slots;
     bool ignoresCase = false;
 };
 
+// One entry of one folder of the overlay.
+struct EntryKey {
+    Names* folder = nullptr;
+    int slot = -1;
+};
+
+// An entry found by a name it answers to: its name now and where it is.
+struct Found {
+    QByteArray name;
+    int slot = -1;
+};
+
 // The disk as it would be after the renames made so far: each folder that a rename
-// touches, or whose names are asked for, is read once, and its names are kept in
-// memory from then on; the others are asked on disk.
+// touches, or whose names are asked for, is taken once from what the listing read (or
+// read, where the listing did not), and its names are kept in memory from then on;
+// the others are asked on disk.
 class OverlayFileSystem : public FileSystem {
   public:
-    explicit OverlayFileSystem(FileSystem& disk) : disk_(disk) {}
+    OverlayFileSystem(FileSystem& disk, FolderContents listed)
+        : disk_(disk), listed_(std::move(listed)) {}
 
     FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
         Folder disk;
         const FsResult opened = disk_.OpenFolder(path, &disk);
-        if (opened.ok()) *folder = std::make_shared<OverlayFolder>(disk, path);
+        if (opened.ok())
+            *folder = std::make_shared<OverlayFolder>(disk, path.endsWith('/') ? path : path + '/');
         return opened;
     }
 
@@ -67,43 +82,43 @@ class OverlayFileSystem : public FileSystem {
         QByteArray diskName = name;
         // A folder that no rename has touched answers as the disk does, even where it
         // may be searched but not read.
-        if (name != "." && name != ".." && folders_.count(overlay.key) != 0) {
+        if (name != "." && name != ".." && Touched(overlay)) {
             Names* names = nullptr;
             const FsResult read = NamesOf(overlay, &names);
             if (!read.ok()) return read;
-            const std::optional<QByteArray> found = Find(*names, name);
+            const std::optional<Found> found = Find(*names, name);
             if (!found) return Error(FsStatus::NotFound, ENOENT);
-            diskName = names->diskNameOf.value(*found);
+            diskName = names->slots[static_cast<std::size_t>(found->slot)].diskName;
         }
         Folder disk;
         const FsResult opened = disk_.OpenSubfolder(overlay.disk, diskName, &disk);
-        if (opened.ok()) {
-            *folder = std::make_shared<OverlayFolder>(disk, overlay.key + '/' + diskName);
-        }
+        if (opened.ok())
+            *folder = std::make_shared<OverlayFolder>(disk, overlay.key + diskName + '/');
         return opened;
     }
 
     FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
         const OverlayFolder& overlay = AsOverlay(folder);
-        if (!folders_.count(overlay.key) != 0) return disk_.ListEntries(overlay.disk, entries);
+        if (!Touched(overlay)) return disk_.ListEntries(overlay.disk, entries);
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
         entries->clear();
-        for (auto it = names->diskNameOf.constBegin(); it != names->diskNameOf.constEnd(); ++it)
-            entries->push_back({it.key(), names->kindOf.value(it.value())});
+        for (auto it = names->slotOf.constBegin(); it != names->slotOf.constEnd(); ++it)
+            entries->push_back({it.key(), names->slots[static_cast<std::size_t>(it.value())].kind});
         return {};
     }
 
     FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
         const OverlayFolder& overlay = AsOverlay(folder);
-        if (!folders_.count(overlay.key) != 0) return disk_.Lookup(overlay.disk, name, kind);
+        if (!Touched(overlay)) return disk_.Lookup(overlay.disk, name, kind);
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
-        const std::optional<QByteArray> found = Find(*names, name);
+        const std::optional<Found> found = Find(*names, name);
         if (!found) return Error(FsStatus::NotFound, ENOENT);
-        return disk_.Lookup(overlay.disk, names->diskNameOf.value(*found), kind);
+        *kind = names->slots[static_cast<std::size_t>(found->slot)].kind;
+        return {};
     }
 
     FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
@@ -134,30 +149,35 @@ class OverlayFileSystem : public FileSystem {
     }
     // Records that the plan entry Index moved the entry of the last rename.
     void NoteLastMover(int index) {
-        if (lastMoved_) lastMoved_->folder->moverOf.insert(lastMoved_->diskName, index);
+        if (lastMoved_) SlotOf(*lastMoved_).mover = index;
     }
     // The plan entry that moved the entry that last refused to give up its name; -1
     // when none did.
-    int LastConflictMover() const {
-        return lastConflict_ ? lastConflict_->folder->moverOf.value(lastConflict_->diskName, -1)
-                             : -1;
-    }
-    // The entry that last refused to give up its name to another, if any, and whether
-    // it has that name through a rename of the plan.
-    const std::optional<EntryKey>& LastConflict() const { return lastConflict_; }
+    int LastConflictMover() const { return lastConflict_ ? SlotOf(*lastConflict_).mover : -1; }
+    // Whether an entry last refused to give up its name to another, and whether it has
+    // that name through a rename of the plan.
+    bool HadConflict() const { return lastConflict_.has_value(); }
     bool LastConflictMoved() const { return lastConflictMoved_; }
 
   private:
+    static Slot& SlotOf(const EntryKey& key) {
+        return key.folder->slots[static_cast<std::size_t>(key.slot)];
+    }
+
+    bool Touched(const OverlayFolder& folder) const {
+        return folder.names != nullptr || folders_.count(folder.key) != 0;
+    }
+
     // Whether the file system of a folder finds names ignoring case: it does when a
     // name's other spelling, absent from the listing, answers a lookup.
-    bool IgnoresCase(const Folder& disk, const QHash<QByteArray, QByteArray>& diskNames) {
-        for (auto it = diskNames.constBegin(); it != diskNames.constEnd(); ++it) {
+    bool IgnoresCase(const Folder& disk, const Names& names) {
+        for (auto it = names.slotOf.constBegin(); it != names.slotOf.constEnd(); ++it) {
             const QString text = NameForDisplay(it.key());
             QString other = UpperText(text);
             if (other == text) other = LowerText(text);
             if (other == text) continue;
             const QByteArray spelling = EncodeName(other);
-            if (diskNames.contains(spelling)) continue;
+            if (names.slotOf.contains(spelling)) continue;
             EntryKind kind = EntryKind::File;
             return disk_.Lookup(disk, spelling, &kind).ok();
         }
@@ -165,31 +185,45 @@ class OverlayFileSystem : public FileSystem {
     }
 
     FsResult NamesOf(const OverlayFolder& folder, Names** names) {
+        if (folder.names != nullptr) {
+            *names = folder.names;
+            return {};
+        }
         auto it = folders_.find(folder.key);
         if (it == folders_.end()) {
             std::vector<RawEntry> list;
-            const FsResult read = disk_.ListEntries(folder.disk, &list);
-            if (!read.ok()) return read;
-            Names fresh;
-            fresh.diskNameOf.reserve(static_cast<qsizetype>(list.size()));
-            for (const RawEntry& entry : list) {
-                fresh.diskNameOf.insert(entry.name, entry.name);
-                fresh.kindOf.insert(entry.name, entry.kind);
+            const auto listed = listed_.find(folder.key);
+            if (listed != listed_.end()) {
+                list = std::move(listed->second);
+                listed_.erase(listed);
+            } else {
+                const FsResult read = disk_.ListEntries(folder.disk, &list);
+                if (!read.ok()) return read;
             }
-            fresh.ignoresCase = IgnoresCase(folder.disk, fresh.diskNameOf);
+            Names fresh;
+            fresh.slotOf.reserve(static_cast<qsizetype>(list.size()));
+            fresh.slots.reserve(list.size());
+            for (RawEntry& entry : list) {
+                fresh.slotOf.insert(entry.name, static_cast<int>(fresh.slots.size()));
+                fresh.slots.push_back({std::move(entry.name), entry.kind});
+            }
+            fresh.ignoresCase = IgnoresCase(folder.disk, fresh);
             it = folders_.emplace(folder.key, std::move(fresh)).first;
         }
-        *names = &it->second;
+        folder.names = &it->second;
+        *names = folder.names;
         return {};
     }
 
-    // The name now of the entry that answers to Name.
-    static std::optional<QByteArray> Find(const Names& names, const QByteArray& name) {
-        if (names.diskNameOf.contains(name)) return name;
+    // The entry that answers to Name.
+    static std::optional<Found> Find(const Names& names, const QByteArray& name) {
+        const auto exact = names.slotOf.constFind(name);
+        if (exact != names.slotOf.constEnd()) return Found{name, exact.value()};
         if (!names.ignoresCase) return std::nullopt;
         const QString text = NameForDisplay(name);
-        for (auto it = names.diskNameOf.constBegin(); it != names.diskNameOf.constEnd(); ++it) {
-            if (EqualIgnoringCase(NameForDisplay(it.key()), text)) return it.key();
+        for (auto it = names.slotOf.constBegin(); it != names.slotOf.constEnd(); ++it) {
+            if (EqualIgnoringCase(NameForDisplay(it.key()), text))
+                return Found{it.key(), it.value()};
         }
         return std::nullopt;
     }
@@ -200,27 +234,27 @@ class OverlayFileSystem : public FileSystem {
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
-        const std::optional<QByteArray> source = Find(*names, from);
+        const std::optional<Found> source = Find(*names, from);
         if (!source) return Error(FsStatus::NotFound, ENOENT);
-        const std::optional<QByteArray> target = Find(*names, to);
-        if (target && *target != *source) {
+        const std::optional<Found> target = Find(*names, to);
+        if (target && target->slot != source->slot) {
             if (!replace) {
-                const QByteArray diskName = names->diskNameOf.value(*target);
-                lastConflict_ = EntryKey{names, diskName};
-                lastConflictMoved_ = diskName != *target;
+                lastConflict_ = EntryKey{names, target->slot};
+                lastConflictMoved_ = SlotOf(*lastConflict_).diskName != target->name;
                 return Error(FsStatus::Exists, EEXIST);
             }
-            names->diskNameOf.remove(*target);
+            names->slotOf.remove(target->name);
         } else if (target && !replace) {
             return Error(FsStatus::Exists, EEXIST);  // the entry itself, ignoring case
         }
-        const QByteArray diskName = names->diskNameOf.take(*source);
-        names->diskNameOf.insert(to, diskName);
-        lastMoved_ = EntryKey{names, diskName};
+        names->slotOf.remove(source->name);
+        names->slotOf.insert(to, source->slot);
+        lastMoved_ = EntryKey{names, source->slot};
         return {};
     }
 
     FileSystem& disk_;
+    FolderContents listed_;  // what the listing read, until a folder is first asked
     // By the key of the folder; a node map, so that an entry's Names stays where it is.
     std::unordered_map<QByteArray, Names> folders_;
     std::optional<EntryKey> lastMoved_;
@@ -243,7 +277,7 @@ class PlanListener : public RunListener {
         entry.outcome = {path, newPath, result};
         if (result.outcome == RenameOutcome::Renamed) {
             overlay_.NoteLastMover(static_cast<int>(entries.size()));
-        } else if (result.outcome == RenameOutcome::Failed && overlay_.LastConflict()) {
+        } else if (result.outcome == RenameOutcome::Failed && overlay_.HadConflict()) {
             if (overlay_.LastConflictMoved()) {
                 entry.conflict = NameConflict::TakenInRun;
                 const int mover = overlay_.LastConflictMover();
@@ -271,10 +305,11 @@ RunPlan PlanCaseChange(const RunRequest& request, int caseIndex) {
 }
 
 RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk) {
-    OverlayFileSystem overlay(disk);
-    PlanListener listener(caseIndex, overlay);
     RunPlan plan;
-    plan.lists = ListRun(request, disk);
+    FolderContents listed;
+    plan.lists = ListRun(request, disk, &listed);
+    OverlayFileSystem overlay(disk, std::move(listed));
+    PlanListener listener(caseIndex, overlay);
     listener.entries.reserve(
         static_cast<std::size_t>(plan.lists.files.size() + plan.lists.folders.size()));
     plan.report = RunCaseChange(request, listener, overlay, &plan.lists);
