@@ -271,6 +271,7 @@ class ProgressListener : public RunListener {
                                  .arg(progress, 3));
     }
     int CaseIndex() override { return caseIndex_; }
+    bool FollowsEntries() override { return verbose_; }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
         if (verbose_ && result.outcome == RenameOutcome::Renamed)

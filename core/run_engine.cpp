@@ -243,6 +243,7 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
     }
     if (list.isEmpty()) return;
     listener.PhaseStarted(phase);
+    const bool follows = listener.FollowsEntries();
     const int last = static_cast<int>(list.size()) - 1;
     for (int i = 0; i <= last; ++i) {
         if (listener.StopRequested()) {
@@ -274,11 +275,13 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
                                     recorder);
         }
         if (recorder != nullptr) recorder->RenameFinished(result);
-        const QString end = entry.folder ? QString(kPathSeparator) : QString();
-        QString path = parentNow + entry.name + end;
-        if (path == list[i]) path = list[i];  // shares the listed text while it holds
-        listener.EntryFinished(path, oldBytes == newBytes ? path : parentNow + *newName + end,
-                               result);
+        if (follows) {
+            const QString end = entry.folder ? QString(kPathSeparator) : QString();
+            QString path = parentNow + entry.name + end;
+            if (path == list[i]) path = list[i];  // shares the listed text while it holds
+            listener.EntryFinished(path, oldBytes == newBytes ? path : parentNow + *newName + end,
+                                   result);
+        }
         switch (result.outcome) {
             case RenameOutcome::Renamed:
                 ++report.renamed;

@@ -75,7 +75,9 @@ class RunListener {
     virtual int CaseIndex() = 0;
     // What became of the rename of the entry at Path, as it is on disk at its turn, to
     // NewPath, right after it was requested; entries for which no mode is selected get
-    // no call.
+    // no call, and none gets it unless FollowsEntries, asked at the start of each
+    // phase, is true (the paths cost time on every entry).
+    virtual bool FollowsEntries() { return false; }
     virtual void EntryFinished(const QString& path, const QString& newPath,
                                const RenameResult& result) {
         (void)path, (void)newPath, (void)result;

@@ -271,6 +271,7 @@ class PlanListener : public RunListener {
     void PhaseStarted(RunPhase) override {}
     void EntryStarted(int, int, int) override { overlay_.ClearLastEvents(); }
     int CaseIndex() override { return caseIndex_; }
+    bool FollowsEntries() override { return true; }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
         PlannedEntry entry;

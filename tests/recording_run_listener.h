@@ -13,6 +13,7 @@ class RecordingRunListener : public RunListener {
     void PhaseStarted(RunPhase) override {}
     void EntryStarted(int, int, int) override {}
     int CaseIndex() override { return caseIndex_; }
+    bool FollowsEntries() override { return true; }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
         outcomes_.push_back({path, newPath, result});
