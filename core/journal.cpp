@@ -1,5 +1,10 @@
 #include "core/journal.h"
 
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -248,6 +253,39 @@ QByteArray JournalRecords(const QString& path) {
     return content;
 }
 
+// Whether the records of the journal file at Path hold one of Patterns. The file is
+// read a block at a time into one buffer: a journal can be large, and fresh memory for
+// all of it costs more than reading it.
+bool JournalMentions(const QString& path, std::initializer_list<QByteArrayView> patterns) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    qsizetype overlap = 0;
+    for (const QByteArrayView pattern : patterns) overlap = std::max(overlap, pattern.size() - 1);
+    constexpr qsizetype kBlock = 256 * 1024;
+    QByteArray buffer(kBlock + overlap, Qt::Uninitialized);
+    qsizetype kept = 0;  // the end of the last block, where a pattern may begin
+    for (;;) {
+        const qint64 read = file.read(buffer.data() + kept, kBlock);
+        if (read <= 0) return false;
+        QByteArrayView block(buffer.constData(), kept + read);
+        // What a crash leaves after the records.
+        const qsizetype zero = block.indexOf('\0');
+        if (zero >= 0) block = block.first(zero);
+        // string_view's search runs over a block several times faster than Qt's.
+        const std::string_view text(block.constData(), static_cast<std::size_t>(block.size()));
+        for (const QByteArrayView pattern : patterns) {
+            if (text.find(std::string_view(pattern.constData(),
+                                           static_cast<std::size_t>(pattern.size()))) !=
+                std::string_view::npos)
+                return true;
+        }
+        if (zero >= 0) return false;
+        kept = std::min(overlap, block.size());
+        std::memmove(buffer.data(), block.constData() + block.size() - kept,
+                     static_cast<std::size_t>(kept));
+    }
+}
+
 std::optional<Journal> ParseJournal(const QString& path, const QByteArray& content) {
     if (content.isNull()) return std::nullopt;
     Journal journal;
@@ -325,9 +363,8 @@ bool IsInterrupted(const Journal& journal) {
 std::optional<Journal> InterruptedLastJournal() {
     const QStringList paths = JournalPaths();
     if (paths.isEmpty()) return std::nullopt;
-    const QByteArray records = JournalRecords(paths.last());
-    if (records.contains("\nfinished\n") || records.contains("\nundone\n")) return std::nullopt;
-    std::optional<Journal> journal = ParseJournal(paths.last(), records);
+    if (JournalMentions(paths.last(), {"\nfinished\n", "\nundone\n"})) return std::nullopt;
+    std::optional<Journal> journal = ReadJournal(paths.last());
     if (!journal || !IsInterrupted(*journal)) return std::nullopt;
     return journal;
 }
@@ -336,9 +373,8 @@ QStringList HeldTemporaryPaths() {
     QStringList held;
     for (const QString& path : JournalPaths()) {
         // Only a journal with a temporary name in it can hold an entry.
-        const QByteArray records = JournalRecords(path);
-        if (!records.contains("\nT\t") && !records.contains("\nU\t")) continue;
-        const std::optional<Journal> journal = ParseJournal(path, records);
+        if (!JournalMentions(path, {"\nT\t", "\nU\t"})) continue;
+        const std::optional<Journal> journal = ReadJournal(path);
         if (!journal || journal->undone) continue;
         for (std::size_t i = 0; i < journal->renames.size(); ++i) {
             const JournalRename& rename = journal->renames[i];

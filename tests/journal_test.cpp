@@ -121,6 +121,29 @@ TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
     EXPECT_EQ(LastJournal()->path, made.last());
 }
 
+// Journals are searched for temporary names a block at a time: a record that begins
+// at the end of one block and goes on in the next is found all the same.
+TEST_F(JournalTest, ATemporaryNameAcrossTheReadingBlocksIsHeld) {
+    constexpr qsizetype kBlock = 256 * 1024;
+    const QByteArray prefix = "nomtide-journal\t1\nfolder\t" + QFile::encodeName(Root()) + '\n';
+    const QByteArray renamed = "R\tf\t\tx.txt\tX.TXT\n";
+    const QByteArray temporary = "T\t.nomtide-9-9.tmp\n";
+    ASSERT_TRUE(QDir().mkpath(JournalFolder()));
+    for (const qsizetype offset : {-3, -2, -1, 0, 1}) {
+        SCOPED_TRACE(offset);
+        // One long record before, so that the line break ahead of "T" lands at Offset
+        // from the end of the first block.
+        const qsizetype padding = kBlock + offset - prefix.size() - renamed.size() + 1 -
+                                  qsizetype(sizeof "R\tf\t\t\tA\nD\tnew\n" - 1);
+        ASSERT_GT(padding, 0);
+        const QByteArray content =
+            prefix + "R\tf\t\t" + QByteArray(padding, 'a') + "\tA\nD\tnew\n" + renamed + temporary;
+        ASSERT_EQ(content.indexOf("\nT\t"), kBlock + offset);
+        WriteFile(JournalFolder() + "/0000000001.journal", content);
+        EXPECT_EQ(HeldTemporaryPaths(), QStringList{QDir(Root()).filePath(".nomtide-9-9.tmp")});
+    }
+}
+
 TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
     struct Case {
         const char* name;
