@@ -462,7 +462,9 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     request.held = HeldTemporaryPaths();
 
     const LineStyle style = StyleOf(options);
-    const RunPlan plan = PlanCaseChange(request, options.caseIndex);
+    // Before a run only the sums are shown.
+    const RunPlan plan = PlanCaseChange(
+        request, options.caseIndex, options.dryRun ? PlanEntries::Kept : PlanEntries::ReportOnly);
     if (options.dryRun) return PrintPlan(plan, console, style);
 
     QTextStream& err = *console.err;

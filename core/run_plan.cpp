@@ -265,13 +265,13 @@ class OverlayFileSystem : public FileSystem {
 // Records the plan as the engine makes it, with what the overlay saw of each request.
 class PlanListener : public RunListener {
   public:
-    PlanListener(int caseIndex, OverlayFileSystem& overlay)
-        : caseIndex_(caseIndex), overlay_(overlay) {}
+    PlanListener(int caseIndex, OverlayFileSystem& overlay, bool keepEntries)
+        : caseIndex_(caseIndex), overlay_(overlay), keepEntries_(keepEntries) {}
 
     void PhaseStarted(RunPhase) override {}
     void EntryStarted(int, int, int) override { overlay_.ClearLastEvents(); }
     int CaseIndex() override { return caseIndex_; }
-    bool FollowsEntries() override { return true; }
+    bool FollowsEntries() override { return keepEntries_; }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
         PlannedEntry entry;
@@ -297,22 +297,26 @@ class PlanListener : public RunListener {
   private:
     int caseIndex_;
     OverlayFileSystem& overlay_;
+    bool keepEntries_;
 };
 
 }  // namespace
 
-RunPlan PlanCaseChange(const RunRequest& request, int caseIndex) {
-    return PlanCaseChange(request, caseIndex, SystemFileSystem());
+RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, PlanEntries entries) {
+    return PlanCaseChange(request, caseIndex, SystemFileSystem(), entries);
 }
 
-RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk) {
+RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk,
+                       PlanEntries entries) {
     RunPlan plan;
     FolderContents listed;
     plan.lists = ListRun(request, disk, &listed);
     OverlayFileSystem overlay(disk, std::move(listed));
-    PlanListener listener(caseIndex, overlay);
-    listener.entries.reserve(
-        static_cast<std::size_t>(plan.lists.files.size() + plan.lists.folders.size()));
+    PlanListener listener(caseIndex, overlay, entries == PlanEntries::Kept);
+    if (entries == PlanEntries::Kept) {
+        listener.entries.reserve(
+            static_cast<std::size_t>(plan.lists.files.size() + plan.lists.folders.size()));
+    }
     plan.report = RunCaseChange(request, listener, overlay, &plan.lists);
     plan.entries = std::move(listener.entries);
     return plan;

@@ -38,11 +38,17 @@ struct RunPlan {
     RunReport report;                   // the report the run would give
 };
 
+// Whether a plan keeps what becomes of each entry, or only the report with its sums and
+// failures (for a front end that shows nothing more).
+enum class PlanEntries { Kept, ReportOnly };
+
 // What RunCaseChange(Request) under the case mode CaseIndex would do, with nothing
 // changed on disk: the same listing, ordering, rename rules and safe rename, over the
 // disk as it is with the earlier renames of the run applied in memory. It cannot
 // foresee what only the attempt shows (a folder that may not be written, a full
 // disk, entries that change in the meantime). Never fails: every outcome is in the plan.
-RunPlan PlanCaseChange(const RunRequest& request, int caseIndex);
+RunPlan PlanCaseChange(const RunRequest& request, int caseIndex,
+                       PlanEntries entries = PlanEntries::Kept);
 // As above, reading through Disk instead of the system's file system.
-RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk);
+RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk,
+                       PlanEntries entries = PlanEntries::Kept);

@@ -72,6 +72,9 @@ TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
         const RunRequest request{temp.path(), c.recursive, c.files, c.folders};
 
         const RunPlan plan = PlanCaseChange(request, c.mode);
+        // The plan that keeps only its report, as nomtide-cli makes before a run.
+        const RunPlan sums = PlanCaseChange(request, c.mode, PlanEntries::ReportOnly);
+        EXPECT_TRUE(sums.entries.empty()) << input;
         EXPECT_EQ(Snapshot(temp.path()), before) << input << ": the plan changed the disk";
 
         RecordingRunListener listener(c.mode);
@@ -80,14 +83,16 @@ TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
         ASSERT_EQ(plan.entries.size(), done.size()) << input;
         for (std::size_t i = 0; i < done.size(); ++i)
             EXPECT_EQ(Line(plan.entries[i].outcome), Line(done[i])) << input << " entry " << i;
-        EXPECT_EQ(plan.report.renamed, report.renamed) << input;
-        EXPECT_EQ(plan.report.unchanged, report.unchanged) << input;
-        ASSERT_EQ(plan.report.failures.size(), report.failures.size()) << input;
-        for (std::size_t i = 0; i < report.failures.size(); ++i) {
-            EXPECT_EQ(plan.report.failures[i].path, report.failures[i].path) << input;
-            EXPECT_EQ(FailureReasonText(plan.report.failures[i], false),
-                      FailureReasonText(report.failures[i], false))
-                << input;
+        for (const RunReport* foreseen : {&plan.report, &sums.report}) {
+            EXPECT_EQ(foreseen->renamed, report.renamed) << input;
+            EXPECT_EQ(foreseen->unchanged, report.unchanged) << input;
+            ASSERT_EQ(foreseen->failures.size(), report.failures.size()) << input;
+            for (std::size_t i = 0; i < report.failures.size(); ++i) {
+                EXPECT_EQ(foreseen->failures[i].path, report.failures[i].path) << input;
+                EXPECT_EQ(FailureReasonText(foreseen->failures[i], false),
+                          FailureReasonText(report.failures[i], false))
+                    << input;
+            }
         }
         // Nothing was lost: as many entries as before, every file with its contents.
         EXPECT_EQ(Snapshot(temp.path()).size(), before.size()) << input;
