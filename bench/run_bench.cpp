@@ -5,6 +5,7 @@
 // rounds, in alternating order, and prints each round's ratio and their median, with
 // the run's peak memory.
 // Usage: run_bench [files] [folders] [rounds]   (default 100000 files in 5000 folders, 5 rounds)
+#include <malloc.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -51,7 +52,8 @@ struct Round {
     double planSeconds = 0;
     double runSeconds = 0;
     double bareSeconds = 0;
-    double peak = 0;
+    double resident = 0;  // before Run, in megabytes
+    double peak = 0;      // from Run to the end of the run
     int bareFailed = 0;
     std::size_t bareRenames = 0;
     QString doneText;
@@ -86,6 +88,11 @@ Round MeasureRound(const QString& work, int round, int files, int folders) {
         window.cbFiles->setChecked(true);
         window.cbFolders->setChecked(true);
         ::sync();
+        // What the benchmark freed goes back to the system, so that the resident set is
+        // what is alive: the window, and the bare loop's list of renames.
+        malloc_trim(0);
+        result.resident = ResidentMemoryMegabytes();
+        ResetPeakMemory();
         timer.start();
         window.btnRun->click();
         result.planSeconds = confirmAt / 1e9;
@@ -132,7 +139,6 @@ int main(int argc, char** argv) {
     printf("tree: %d files in %d folders; %d rounds\n", files, folders, rounds);
 
     // The run as the window drives it: Run works out the plan and asks; Yes runs it.
-    const double before = PeakMemoryMegabytes();
     std::vector<double> ratios;
     std::vector<double> planRatios;
     double peak = 0;
@@ -147,9 +153,13 @@ int main(int argc, char** argv) {
         fflush(stdout);
         ratios.push_back(r.runSeconds / r.bareSeconds);
         planRatios.push_back(r.planSeconds / r.runSeconds);
+        printf(
+            "  memory: %.1f MB resident before Run (the window, and the bare loop's list of "
+            "renames), %.1f MB at the most until the Done box\n",
+            r.resident, r.peak);
         peak = std::max(peak, r.peak);
     }
-    printf("peak memory: %.1f MB before the first run, %.1f MB after the last\n", before, peak);
+    printf("peak memory of a run, Run to the Done box: %.1f MB at the most\n", peak);
 
     // The same run without a window, and its listing and ordering alone.
     const QString quietRoot = work.filePath("quiet");

@@ -224,16 +224,17 @@ QString PlanSums(const RunReport& report, bool swedish) {
 
 // The dry run: the renames on standard output, the failures and the sums on standard error.
 int PrintPlan(const RunPlan& plan, const CliConsole& console, const LineStyle& style) {
-    const PlanText text = DescribePlan(plan, console.swedish, style.writePath);
     QTextStream& out = *console.out;
-    for (const QString& line : text.renames) out << line << style.end;
+    const QStringList failures =
+        DescribePlan(plan, console.swedish, style.writePath,
+                     [&out, &style](const QString& line) { out << line << style.end; });
     out.flush();
     QTextStream& err = *console.err;
-    if (!text.failures.isEmpty()) {
+    if (!failures.isEmpty()) {
         err << Choose(console.swedish, QStringLiteral("Skulle misslyckas:"),
                       QStringLiteral("Would fail:"))
             << u'\n';
-        for (const QString& line : text.failures) err << line << u'\n';
+        for (const QString& line : failures) err << line << u'\n';
     }
     Write(err, PlanSums(plan.report, console.swedish));
     return plan.report.failures.empty() ? kExitDone : kExitSomeFailed;

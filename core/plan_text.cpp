@@ -35,21 +35,22 @@ QString RenameLine(const QString& oldPath, const QString& newPath, const PathWri
     return writePath(oldPath) + QStringLiteral(" -> ") + writePath(newPath);
 }
 
-PlanText DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& writePath) {
-    PlanText text;
+QStringList DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& writePath,
+                         const RenameLineSink& renamed) {
+    QStringList failures;
     // The report holds what the listing could not read first, then the renames.
     const std::size_t unread = plan.lists.problems.size();
     for (std::size_t i = 0; i < unread && i < plan.report.failures.size(); ++i) {
         const RunFailure& failure = plan.report.failures[i];
-        text.failures.append(writePath(failure.path) + QStringLiteral(": ") +
-                             FailureReasonText(failure, swedish));
+        failures.append(writePath(failure.path) + QStringLiteral(": ") +
+                        FailureReasonText(failure, swedish));
     }
     for (const PlannedEntry& entry : plan.entries) {
         if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
-            text.renames.append(RenameLine(entry.outcome.path, entry.outcome.newPath, writePath));
+            renamed(RenameLine(entry.outcome.path, entry.outcome.newPath, writePath));
         } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
-            text.failures.append(PlannedFailureLine(entry, swedish, writePath));
+            failures.append(PlannedFailureLine(entry, swedish, writePath));
         }
     }
-    return text;
+    return failures;
 }

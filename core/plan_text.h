@@ -13,15 +13,15 @@
 // How a path is written in a line of the plan.
 using PathWriter = std::function<QString(const QString&)>;
 
-// The lines of a plan: the renames in the run's order, then the failures: what the
-// listing could not read, then the refused renames in the run's order, each with its
-// reason in Swedish or English.
-struct PlanText {
-    QStringList renames;
-    QStringList failures;
-};
+// Receives the lines of a plan's renames one at a time, so that no list of them all is
+// kept beside whatever they are written to.
+using RenameLineSink = std::function<void(const QString&)>;
 
-PlanText DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& writePath);
+// The lines of a plan: each rename's line goes to Renamed, in the run's order; the
+// failures are returned: what the listing could not read, then the refused renames in
+// the run's order, each with its reason in Swedish or English.
+QStringList DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& writePath,
+                         const RenameLineSink& renamed);
 
 // "Old -> New", each written by WritePath.
 QString RenameLine(const QString& oldPath, const QString& newPath, const PathWriter& writePath);

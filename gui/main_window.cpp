@@ -348,14 +348,27 @@ QString PlanSummary(const RunPlan& plan, int caseIndex, const QString& folder, b
 
 // The plan behind the box's details button: every rename, then what cannot be changed.
 QString PlanDetails(const RunPlan& plan, bool swedish) {
-    const PlanText text = DescribePlan(plan, swedish, DisplayPath);
-    QStringList lines = text.renames;
-    if (!text.failures.isEmpty()) {
-        lines.append(Choose(swedish, QStringLiteral("Kan inte ändras:"),
-                            QStringLiteral("Cannot be changed:")));
-        lines.append(text.failures);
+    // Made in one piece: a text that grew by doubling would for a moment take twice
+    // the room of a plan of a hundred thousand lines.
+    qsizetype length = 0;
+    for (const PlannedEntry& entry : plan.entries)
+        length += entry.outcome.path.size() + entry.outcome.newPath.size() + 8;
+    QString details;
+    details.reserve(length);
+    const QStringList failures =
+        DescribePlan(plan, swedish, DisplayPath, [&details](const QString& line) {
+            if (!details.isEmpty()) details += u'\n';
+            details += line;
+        });
+    if (!failures.isEmpty()) {
+        QStringList lines{Choose(swedish, QStringLiteral("Kan inte ändras:"),
+                                 QStringLiteral("Cannot be changed:"))};
+        lines.append(failures);
+        if (!details.isEmpty()) details += u'\n';
+        details += lines.join(u'\n');
     }
-    return lines.join(u'\n');
+    details.squeeze();
+    return details;
 }
 
 // The summary and details the Done box adds when some names could not be changed, or
