@@ -14,7 +14,10 @@
 
 namespace {
 
-const QByteArray kHeader = "nomtide-journal\t1\n";
+// Version 2 names the folder of the renames that follow it once, in a P record, where
+// version 1 names it in every R record; both are read.
+const QByteArray kHeader = "nomtide-journal\t2\n";
+const QByteArray kHeaderVersion1 = "nomtide-journal\t1\n";
 const QString kSuffix = QStringLiteral(".journal");
 constexpr qint64 kSyncInterval = 1000;  // milliseconds
 
@@ -207,12 +210,16 @@ FsResult RunJournal::Write(bool sync) {
 
 FsResult RunJournal::RenameStarting(const QString& parent, const QByteArray& oldName,
                                     const QByteArray& newName, bool folder) {
-    if (parent != lastParent_ || lastParentBytes_.isNull()) {
+    // The end of the previous rename and the start of this one go out together, after
+    // the folder when it is not that of the rename before.
+    if (parent != lastParent_ || !parentWritten_) {
         lastParent_ = parent;
-        lastParentBytes_ = Escaped(EncodeName(parent));
+        parentWritten_ = true;
+        buffer_.append("P\t");
+        AppendEscaped(buffer_, EncodeName(parent));
+        buffer_.append('\n');
     }
-    // The end of the previous rename and the start of this one go out together.
-    buffer_.append(folder ? "R\td\t" : "R\tf\t").append(lastParentBytes_).append('\t');
+    buffer_.append(folder ? "R\td\t" : "R\tf\t");
     AppendEscaped(buffer_, oldName);
     buffer_.append('\t');
     AppendEscaped(buffer_, newName);
@@ -245,7 +252,7 @@ QByteArray JournalRecords(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray content = file.readAll();
-    if (!content.startsWith(kHeader)) return {};
+    if (!content.startsWith(kHeader) && !content.startsWith(kHeaderVersion1)) return {};
     // What a crash leaves: zeros after the records, the last of them perhaps cut short.
     const qsizetype zero = content.indexOf('\0');
     if (zero >= 0) content.truncate(zero);
@@ -294,6 +301,7 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
     // Renames in one folder follow each other: they share one copy of its path.
     QByteArrayView lastParentField;
     QByteArray lastParent;
+    QByteArray folderNamed;  // by the last P record
     const QByteArrayView records = QByteArrayView(content).sliced(kHeader.size());
     for (qsizetype start = 0, end; (end = records.indexOf('\n', start)) >= 0; start = end + 1) {
         const QVarLengthArray<QByteArrayView, 6> fields =
@@ -301,6 +309,15 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
         const QByteArrayView kind = fields[0];
         if (kind == "folder" && fields.size() == 2) {
             journal.folder = QFile::decodeName(Unescaped(fields[1]));
+        } else if (kind == "P" && fields.size() == 2) {
+            folderNamed = Unescaped(fields[1]);
+        } else if (kind == "R" && fields.size() == 4) {
+            journal.renames.push_back({fields[1] == "d",
+                                       folderNamed,
+                                       Unescaped(fields[2]),
+                                       Unescaped(fields[3]),
+                                       {},
+                                       JournalState::Unknown});
         } else if (kind == "R" && fields.size() == 5) {
             if (fields[2] != lastParentField || lastParentField.isNull()) {
                 lastParentField = fields[2];

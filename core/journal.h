@@ -55,9 +55,9 @@ class RunJournal : public RunRecorder {
 
     QString path_;
     std::unique_ptr<JournalFile> file_;
-    QByteArray buffer_;  // records not yet written: at most the end of the last rename
-    QString lastParent_;
-    QByteArray lastParentBytes_;
+    QByteArray buffer_;   // records not yet written: at most the end of the last rename
+    QString lastParent_;  // the folder of the last P record
+    bool parentWritten_ = false;
     QElapsedTimer sinceSync_;
 };
 
