@@ -118,6 +118,13 @@ inline double TimeBareRenames(const QString& root,
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
+// The median of Values (not empty): the figure of a noisy disk.
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The largest resident set of this process since it started or since the last
 // ResetPeakMemory, in megabytes.
 inline double PeakMemoryMegabytes() {
