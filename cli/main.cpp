@@ -8,9 +8,12 @@
 #include "cli/command_line.h"
 #include "core/language.h"
 #include "core/locale_id.h"
+#include "platform/heap.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
+    // A run over a large library lists and plans every entry before it renames one.
+    ReserveHeapInLargePages(std::size_t{256} << 20);
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
