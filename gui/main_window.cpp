@@ -473,6 +473,9 @@ void TfrmMain::btnRunClick(QObject*) {
                     PlanSummary(plan, caseIndex, request.folder, swedish),
                     PlanDetails(plan, swedish)))
         return;
+    // Shown and answered: the run needs only the lists. Kept, the entries' memory would
+    // lie between what the run allocates for each entry and slow every one of them.
+    std::vector<PlannedEntry>().swap(plan.entries);
 
     // The journal first: without it the run could not be undone, which the user decides.
     QString journalError;
