@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include <QFile>
 
@@ -135,30 +136,26 @@ class PosixFileSystem : public FileSystem {
     }
 
     FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
-        // A fresh open file description, so that reading never moves the offset of
-        // the folder's own descriptor and every listing starts at the beginning.
-        const int fd = ::openat(FdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return FromErrno(errno);
-        DIR* dir = ::fdopendir(fd);
-        if (dir == nullptr) {
-            const int error = errno;
-            ::close(fd);
-            return FromErrno(error);
-        }
+        // Read straight from the folder's own descriptor, from its beginning each time,
+        // into one buffer kept for the thread: no stream to open and close for each of
+        // the thousands of folders of a library.
+        const int fd = FdOf(folder);
+        if (::lseek(fd, 0, SEEK_SET) != 0) return FromErrno(errno);
+        thread_local std::vector<char> buffer(64 * 1024);
         entries->clear();
         for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (entry == nullptr) break;
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            entries->push_back({QByteArray(name), KindOf(fd, name, entry->d_type)});
+            const ssize_t read = ::getdents64(fd, buffer.data(), buffer.size());
+            if (read < 0) return FromErrno(errno);
+            if (read == 0) return {};
+            for (ssize_t at = 0; at < read;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                    continue;
+                entries->push_back({QByteArray(name), KindOf(fd, name, entry->d_type)});
+            }
         }
-        const int error = errno;
-        ::closedir(dir);
-        if (error != 0) return FromErrno(error);
-        return {};
     }
 
     FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
