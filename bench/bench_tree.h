@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -116,6 +118,61 @@ inline double TimeBareRenames(const QString& root,
     for (const auto& [from, to] : renames)
         *failed += ::rename(from.constData(), to.constData()) != 0;
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// The size of a benchmark from its command line: [files] [folders] [rounds], with
+// 100000 files in 5000 folders and Rounds rounds when not given; nullopt when one of
+// them is not a positive number.
+struct BenchSize {
+    int files = 100000;
+    int folders = 5000;
+    int rounds = 1;
+};
+inline std::optional<BenchSize> BenchSizeFromArguments(const QStringList& arguments, int rounds) {
+    BenchSize size;
+    size.rounds = rounds;
+    if (arguments.size() > 1) size.files = arguments[1].toInt();
+    if (arguments.size() > 2) size.folders = arguments[2].toInt();
+    if (arguments.size() > 3) size.rounds = arguments[3].toInt();
+    if (size.files <= 0 || size.folders <= 0 || size.rounds <= 0) return std::nullopt;
+    return size;
+}
+
+// What one round measured of the bare loop.
+struct BareRound {
+    double seconds = 0;
+    std::size_t renames = 0;
+    int failed = 0;
+};
+
+// One round of a program against the bare loop: a fresh tree below Work for each
+// (runN and bareN), then Program, given its tree, and the bare loop, each begun with
+// nothing left to write back and in an order that alternates between rounds, so that
+// neither always meets the disk as the other left it.
+inline BareRound AlternateWithBareLoop(const QString& work, int round, const BenchSize& size,
+                                       const std::function<void(const QString&)>& program) {
+    const QString runRoot = work + QStringLiteral("/run%1").arg(round);
+    MakeBenchTree(runRoot, size.files, size.folders);
+    const QString bareRoot = work + QStringLiteral("/bare%1").arg(round);
+    const auto renames = BareRenames(MakeBenchTree(bareRoot, size.files, size.folders));
+    BareRound bare;
+    bare.renames = renames.size();
+    const auto runBare = [&] {
+        ::sync();
+        bare.seconds = TimeBareRenames(bareRoot, renames, &bare.failed);
+    };
+    const auto runProgram = [&] {
+        ::sync();
+        program(runRoot);
+    };
+    if (round % 2 == 0) {
+        runProgram();
+        runBare();
+    } else {
+        runBare();
+        runProgram();
+    }
+    return bare;
 }
 
 // The median of Values (not empty): the figure of a noisy disk.

@@ -23,31 +23,20 @@ namespace {
 
 struct Round {
     double cliSeconds = 0;
-    double bareSeconds = 0;
     int exitCode = -1;
     QString firstLines;
-    int bareFailed = 0;
-    std::size_t bareRenames = 0;
+    BareRound bare;
 };
 
-// One round: the program on one fresh tree and the bare loop on another, each begun
-// with nothing left to write back, in an order that alternates between rounds.
-Round MeasureRound(const QString& program, const QString& work, int round, int files, int folders) {
+// One round: the whole program, as a script would start it, against the bare loop.
+Round MeasureRound(const QString& program, const QString& work, int round, const BenchSize& size) {
     Round result;
-    const QString runRoot = work + QStringLiteral("/run%1").arg(round);
-    MakeBenchTree(runRoot, files, folders);
-    const QString bareRoot = work + QStringLiteral("/bare%1").arg(round);
-    const auto renames = BareRenames(MakeBenchTree(bareRoot, files, folders));
-    result.bareRenames = renames.size();
-
-    // The whole program, as a script would start it.
-    const auto cli = [&] {
+    result.bare = AlternateWithBareLoop(work, round, size, [&](const QString& runRoot) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", "C.UTF-8");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        ::sync();
         QElapsedTimer timer;
         timer.start();
         process.start(program, {"--lower", "--recursive", "--yes", runRoot});
@@ -59,18 +48,7 @@ Round MeasureRound(const QString& program, const QString& work, int round, int f
                                 .split(u'\n', Qt::SkipEmptyParts)
                                 .mid(0, 2)
                                 .join(QStringLiteral(" / "));
-    };
-    const auto bare = [&] {
-        ::sync();
-        result.bareSeconds = TimeBareRenames(bareRoot, renames, &result.bareFailed);
-    };
-    if (round % 2 == 0) {
-        cli();
-        bare();
-    } else {
-        bare();
-        cli();
-    }
+    });
     return result;
 }
 
@@ -78,13 +56,10 @@ Round MeasureRound(const QString& program, const QString& work, int round, int f
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
-    const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
-    const int rounds = arguments.size() > 3 ? arguments[3].toInt() : 5;
+    const std::optional<BenchSize> size = BenchSizeFromArguments(QCoreApplication::arguments(), 5);
     const QString program = QCoreApplication::applicationDirPath() + "/../nomtide-cli";
     QTemporaryDir work;
-    if (!work.isValid() || files <= 0 || folders <= 0 || rounds <= 0) return 2;
+    if (!work.isValid() || !size) return 2;
     // The run's journals stay in the work folder, not the user's state folder.
     qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
     if (!QFile::exists(program)) {
@@ -92,21 +67,21 @@ int main(int argc, char** argv) {
                 qPrintable(program));
         return 2;
     }
-    printf("tree: %d files in %d folders; %d rounds\n", files, folders, rounds);
+    printf("tree: %d files in %d folders; %d rounds\n", size->files, size->folders, size->rounds);
 
     std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        const Round r = MeasureRound(program, work.path(), round, files, folders);
+    for (int round = 0; round < size->rounds; ++round) {
+        const Round r = MeasureRound(program, work.path(), round, *size);
         printf(
             "round %d: nomtide-cli %.3f s (exit %d; %s), bare loop %.3f s (%zu renames, %d "
             "failed): ratio %.2f\n",
-            round + 1, r.cliSeconds, r.exitCode, qPrintable(r.firstLines), r.bareSeconds,
-            r.bareRenames, r.bareFailed, r.cliSeconds / r.bareSeconds);
+            round + 1, r.cliSeconds, r.exitCode, qPrintable(r.firstLines), r.bare.seconds,
+            r.bare.renames, r.bare.failed, r.cliSeconds / r.bare.seconds);
         fflush(stdout);
-        ratios.push_back(r.cliSeconds / r.bareSeconds);
+        ratios.push_back(r.cliSeconds / r.bare.seconds);
     }
-    printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", rounds, Median(ratios),
-           *std::min_element(ratios.begin(), ratios.end()),
+    printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", size->rounds,
+           Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
            *std::max_element(ratios.begin(), ratios.end()));
     // The largest resident set of any child: nomtide-cli's own peak.
     rusage children{};

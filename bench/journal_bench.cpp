@@ -62,12 +62,12 @@ double TimedRun(const QString& root, int caseIndex, bool journaled, RunReport* r
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
-    const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
-    const int rounds = arguments.size() > 3 ? arguments[3].toInt() : 2;
+    const std::optional<BenchSize> size = BenchSizeFromArguments(QCoreApplication::arguments(), 2);
     QTemporaryDir work;
-    if (!work.isValid() || files <= 0 || folders <= 0 || rounds <= 0) return 2;
+    if (!work.isValid() || !size) return 2;
+    const int files = size->files;
+    const int folders = size->folders;
+    const int rounds = size->rounds;
     // The journals go beside the trees, on the same file system.
     qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
 

@@ -51,23 +51,15 @@ class QuietListener : public RunListener {
 struct Round {
     double planSeconds = 0;
     double runSeconds = 0;
-    double bareSeconds = 0;
     double resident = 0;  // before Run, in megabytes
     double peak = 0;      // from Run to the end of the run
-    int bareFailed = 0;
-    std::size_t bareRenames = 0;
     QString doneText;
+    BareRound bare;
 };
 
-Round MeasureRound(const QString& work, int round, int files, int folders) {
+Round MeasureRound(const QString& work, int round, const BenchSize& size) {
     Round result;
-    const QString runRoot = work + QStringLiteral("/run%1").arg(round);
-    MakeBenchTree(runRoot, files, folders);
-    const QString bareRoot = work + QStringLiteral("/bare%1").arg(round);
-    const auto renames = BareRenames(MakeBenchTree(bareRoot, files, folders));
-    result.bareRenames = renames.size();
-
-    const auto window = [&] {
+    result.bare = AlternateWithBareLoop(work, round, size, [&](const QString& runRoot) {
         QElapsedTimer timer;
         qint64 confirmAt = 0;
         qint64 doneAt = 0;
@@ -87,7 +79,6 @@ Round MeasureRound(const QString& work, int round, int files, int folders) {
         window.rgCase->SetItemIndex(1);
         window.cbFiles->setChecked(true);
         window.cbFolders->setChecked(true);
-        ::sync();
         // What the benchmark freed goes back to the system, so that the resident set is
         // what is alive: the window, and the bare loop's list of renames.
         malloc_trim(0);
@@ -99,19 +90,7 @@ Round MeasureRound(const QString& work, int round, int files, int folders) {
         result.runSeconds = (doneAt - confirmAt) / 1e9;
         result.peak = PeakMemoryMegabytes();
         SetMessageBoxPresenter(nullptr);
-    };
-    const auto bare = [&] {
-        ::sync();
-        result.bareSeconds = TimeBareRenames(bareRoot, renames, &result.bareFailed);
-    };
-    // Alternated, so that neither always meets the disk as the other left it.
-    if (round % 2 == 0) {
-        window();
-        bare();
-    } else {
-        bare();
-        window();
-    }
+    });
     return result;
 }
 
@@ -120,32 +99,29 @@ Round MeasureRound(const QString& work, int round, int files, int folders) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const int files = arguments.size() > 1 ? arguments[1].toInt() : 100000;
-    const int folders = arguments.size() > 2 ? arguments[2].toInt() : 5000;
-    const int rounds = arguments.size() > 3 ? arguments[3].toInt() : 5;
+    const std::optional<BenchSize> size = BenchSizeFromArguments(QCoreApplication::arguments(), 5);
     QTemporaryDir work;
-    if (!work.isValid() || files <= 0 || folders <= 0 || rounds <= 0) return 2;
+    if (!work.isValid() || !size) return 2;
     SetSettingsPathOverride(work.filePath("bench.INI"));
     // The run's journals stay in the work folder, not the user's state folder.
     qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
     SetStartupEnvironment({"/ENGLISH"}, 1033);
-    printf("tree: %d files in %d folders; %d rounds\n", files, folders, rounds);
+    printf("tree: %d files in %d folders; %d rounds\n", size->files, size->folders, size->rounds);
 
     // The run as the window drives it: Run works out the plan and asks; Yes runs it.
     std::vector<double> ratios;
     std::vector<double> planRatios;
     double peak = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const Round r = MeasureRound(work.path(), round, files, folders);
+    for (int round = 0; round < size->rounds; ++round) {
+        const Round r = MeasureRound(work.path(), round, *size);
         printf(
             "round %d: Run to the Confirm box %.3f s, Yes to the Done box %.3f s (%s), "
             "bare loop %.3f s (%zu renames, %d failed): ratio %.2f\n",
             round + 1, r.planSeconds, r.runSeconds,
-            qPrintable(QString(r.doneText).replace(u'\n', u' ')), r.bareSeconds, r.bareRenames,
-            r.bareFailed, r.runSeconds / r.bareSeconds);
+            qPrintable(QString(r.doneText).replace(u'\n', u' ')), r.bare.seconds, r.bare.renames,
+            r.bare.failed, r.runSeconds / r.bare.seconds);
         fflush(stdout);
-        ratios.push_back(r.runSeconds / r.bareSeconds);
+        ratios.push_back(r.runSeconds / r.bare.seconds);
         planRatios.push_back(r.planSeconds / r.runSeconds);
         printf(
             "  memory: %.1f MB resident before Run (the window, and the bare loop's list of "
@@ -157,7 +133,7 @@ int main(int argc, char** argv) {
 
     // The same run without a window, and its listing and ordering alone.
     const QString quietRoot = work.filePath("quiet");
-    MakeBenchTree(quietRoot, files, folders);
+    MakeBenchTree(quietRoot, size->files, size->folders);
     ::sync();
     QElapsedTimer timer;
     timer.start();
@@ -176,8 +152,8 @@ int main(int argc, char** argv) {
         quietSeconds, quiet.fileSeconds, quiet.folderSeconds, listSeconds, sortSeconds);
 
     printf("Run to the Confirm box, median: %.2f times the run\n", Median(planRatios));
-    printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", rounds, Median(ratios),
-           *std::min_element(ratios.begin(), ratios.end()),
+    printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", size->rounds,
+           Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
            *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }
