@@ -1,7 +1,6 @@
 #include "core/rename.h"
 
 #include <atomic>
-#include <optional>
 
 #include <QCoreApplication>
 #include <QList>
@@ -104,11 +103,8 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
         }
     }
     // Worked out only where it matters: on most file systems the first rename says all.
-    std::optional<bool> caseOnlyKnown;
     const auto caseOnlyChange = [&] {
-        if (!caseOnlyKnown)
-            caseOnlyKnown = EqualIgnoringCase(NameForDisplay(oldName), NameForDisplay(newName));
-        return *caseOnlyKnown;
+        return EqualIgnoringCase(NameForDisplay(oldName), NameForDisplay(newName));
     };
     if (!mustBeFolder && traits_.caseOnlyFileRenamesInTwoSteps && caseOnlyChange()) {
         EntryKind kind = EntryKind::File;

@@ -361,11 +361,10 @@ QString PlanDetails(const RunPlan& plan, bool swedish) {
             details += line;
         });
     if (!failures.isEmpty()) {
-        QStringList lines{Choose(swedish, QStringLiteral("Kan inte ändras:"),
-                                 QStringLiteral("Cannot be changed:"))};
-        lines.append(failures);
         if (!details.isEmpty()) details += u'\n';
-        details += lines.join(u'\n');
+        details += Choose(swedish, QStringLiteral("Kan inte ändras:"),
+                          QStringLiteral("Cannot be changed:")) +
+                   u'\n' + failures.join(u'\n');
     }
     details.squeeze();
     return details;
