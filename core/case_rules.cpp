@@ -45,6 +45,14 @@ char16_t LowerCaseUnit(char16_t unit) {
     return Table().lower[unit];
 }
 
+const char16_t* UpperCaseUnits() {
+    return Table().upper.data();
+}
+
+const char16_t* LowerCaseUnits() {
+    return Table().lower.data();
+}
+
 QString FoldCase(const QString& text) {
     QString folded = text;
     for (QChar& c : folded) c = QChar(UpperCaseUnit(c.unicode()));

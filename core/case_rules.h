@@ -15,6 +15,9 @@
 // code units without a case are returned as they are.
 char16_t UpperCaseUnit(char16_t unit);
 char16_t LowerCaseUnit(char16_t unit);
+// The same mappings as tables indexed by the code unit, for loops over whole texts.
+const char16_t* UpperCaseUnits();
+const char16_t* LowerCaseUnits();
 
 // Text with every code unit upper-cased by UpperCaseUnit: equal for two texts exactly
 // when EqualIgnoringCase holds for them.

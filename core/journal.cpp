@@ -25,14 +25,20 @@ constexpr qint64 kSyncInterval = 1000;  // milliseconds
 // so that a record is one line of tab-separated fields.
 void AppendEscaped(QByteArray& out, const QByteArray& bytes) {
     static const char kHex[] = "0123456789ABCDEF";
-    for (const char c : bytes) {
+    const auto special = [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == '%' || byte < 0x20 || byte == 0x7F) {
-            out.append('%').append(kHex[byte >> 4]).append(kHex[byte & 0xF]);
-        } else {
-            out.append(c);
-        }
+        return byte == '%' || byte < 0x20 || byte == 0x7F;
+    };
+    // Names rarely hold a byte to escape: the bytes between two go out in one piece.
+    const char* plain = bytes.cbegin();
+    for (const char* at = plain; at != bytes.cend(); ++at) {
+        if (!special(*at)) continue;
+        const auto byte = static_cast<unsigned char>(*at);
+        const char escape[] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        out.append(plain, at - plain).append(escape, 3);
+        plain = at + 1;
     }
+    out.append(plain, bytes.cend() - plain);
 }
 
 QByteArray Escaped(const QByteArray& bytes) {
@@ -59,7 +65,7 @@ QVarLengthArray<QByteArrayView, 6> Fields(QByteArrayView line) {
     return fields;
 }
 
-QByteArray StateField(JournalState state) {
+QByteArrayView StateField(JournalState state) {
     switch (state) {
         case JournalState::New:
             return "new";

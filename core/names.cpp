@@ -1,8 +1,15 @@
 #include "core/names.h"
 
+#include <algorithm>
+
 #include <QStringDecoder>
 
 bool DecodeName(QByteArrayView raw, QString* name) {
+    // Most names are plain ASCII, whose bytes are their text.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; })) {
+        *name = QString::fromLatin1(raw);
+        return true;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(raw);

@@ -78,8 +78,15 @@ class Places {
 
     // Records that the folder Name of Parent now has NewName.
     void FolderRenamed(Node* parent, const QString& name, const QByteArray& newName) {
-        Child(parent, name)->name = newName;
-        ++generation_;
+        Node* renamed = Child(parent, name);
+        renamed->name = newName;
+        // Only the path of a folder at or below the renamed one changes.
+        for (Node* n = pathNode_; n != nullptr; n = n->parent) {
+            if (n == renamed) {
+                ++generation_;
+                break;
+            }
+        }
     }
 
     // The open folder that Node is, with its traits. Answers a failure with its reason
@@ -233,6 +240,36 @@ void LeaveHeldEntries(QStringList& list, const QStringList& held,
     });
 }
 
+// ScaledRound(Index, Last, 100) for the indexes of a phase, one after the other, asked of
+// ScaledRound only where it changes: it never falls as the index rises, so the next
+// index at which it grows is found by halving.
+class PhaseProgress {
+  public:
+    explicit PhaseProgress(int last) : last_(last) {}
+
+    int At(int index) {
+        if (index < nextChange_) return percent_;
+        percent_ = static_cast<int>(ScaledRound(index, last_, 100));
+        int low = index + 1;
+        int high = last_ + 1;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (ScaledRound(middle, last_, 100) > percent_) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        nextChange_ = low;
+        return percent_;
+    }
+
+  private:
+    int last_;
+    int nextChange_ = 0;
+    int percent_ = 0;
+};
+
 void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
                  FileSystem& fileSystem, Places& places, RunReport& report,
                  std::vector<PendingFailure>& pending, RunRecorder* recorder) {
@@ -245,13 +282,14 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
     listener.PhaseStarted(phase);
     const bool follows = listener.FollowsEntries();
     const int last = static_cast<int>(list.size()) - 1;
+    PhaseProgress progress(last);
     for (int i = 0; i <= last; ++i) {
         if (listener.StopRequested()) {
             report.stopped = true;
             report.left += last - i + 1;
             break;
         }
-        listener.EntryStarted(i, last, static_cast<int>(ScaledRound(i, last, 100)));
+        listener.EntryStarted(i, last, progress.At(i));
         const Entry entry = places.EntryOf(list[i]);
         const std::optional<QString> newName =
             CaseChangedName(entry.name, listener.CaseIndex(), entry.folder);

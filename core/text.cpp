@@ -9,9 +9,9 @@
 
 namespace {
 
-QString MapUnits(const QString& text, char16_t (*map)(char16_t)) {
+QString MapUnits(const QString& text, const char16_t* map) {
     QString result = text;
-    for (QChar& c : result) c = QChar(map(c.unicode()));
+    for (QChar& c : result) c = QChar(map[c.unicode()]);
     return result;
 }
 
@@ -42,19 +42,21 @@ std::optional<std::uint32_t> ReadHex(const QString& text, qsizetype at) {
 }  // namespace
 
 QString UpperText(const QString& text) {
-    return MapUnits(text, UpperCaseUnit);
+    return MapUnits(text, UpperCaseUnits());
 }
 
 QString LowerText(const QString& text) {
-    return MapUnits(text, LowerCaseUnit);
+    return MapUnits(text, LowerCaseUnits());
 }
 
 QString ProperCase(const QString& text, const QString& separators) {
     QString result;
     result.reserve(text.size());
     bool capitalise = true;
+    const char16_t* upper = UpperCaseUnits();
+    const char16_t* lower = LowerCaseUnits();
     for (const QChar c : text) {
-        result.append(QChar(capitalise ? UpperCaseUnit(c.unicode()) : LowerCaseUnit(c.unicode())));
+        result.append(QChar(capitalise ? upper[c.unicode()] : lower[c.unicode()]));
         if (!separators.isEmpty()) capitalise = separators.contains(c);
     }
     return result;

@@ -36,6 +36,8 @@ bool MatchesPattern(QStringView name, QStringView mask) {
 
 bool MatchesMask(QStringView name, QStringView mask) {
     if (mask.isEmpty()) return false;
+    // The masks that take every name, as a listing of everything asks.
+    if (mask == u"*" || mask == u"*.*") return true;
     if (MatchesPattern(name, mask)) return true;
     return mask.endsWith(u".*") && MatchesPattern(name, mask.chopped(2));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/numeric.h"
 #include "printers.h"
 #include "test_tree.h"
 
@@ -284,6 +285,8 @@ TEST(RunCaseChange, ProgressOfEachEntry) {
         ASSERT_EQ(static_cast<size_t>(c.count), listener.progress_.size());
         for (const auto& [index, progress] : c.expected)
             EXPECT_EQ(progress, listener.progress_[index]) << index;
+        for (int index = 0; index < c.count; ++index)
+            EXPECT_EQ(ScaledRound(index, c.count - 1, 100), listener.progress_[index]) << index;
         EXPECT_EQ(c.count - 1, listener.lasts[0]);
         // No mode: the lists are walked, nothing is renamed.
         EXPECT_EQ(0, report.renamed + report.unchanged);
