@@ -1,6 +1,7 @@
 #include "core/listing.h"
 
 #include "core/names.h"
+#include "core/path_separator.h"
 #include "core/wildcard.h"
 
 namespace {
@@ -62,18 +63,19 @@ void Collect(const Walk& walk, const Folder& handle, const QString& folder) {
     const bool read = walk.fileSystem.ListEntries(handle, &raw).ok();
     if (!read) ReportUnreadable(walk, folder);
     const QString prefix = AddBackslash(folder);
-    if (read && walk.contents != nullptr) walk.contents->emplace(EncodeName(prefix), raw);
     struct Entry {
-        QString name;
+        QString path;  // with a final separator
         QByteArray raw;
-        Attributes attributes;
     };
     std::vector<Entry> subfolders;
-    for (RawEntry& rawEntry : raw) {
+    for (const RawEntry& rawEntry : raw) {
         const Attributes attributes = AttributesOf(rawEntry);
         if (LeftOut(walk, attributes)) continue;
-        QString name;
-        if (!DecodeName(rawEntry.name, &name)) {
+        // The entry's path is built in one piece, its name decoded straight onto it.
+        QString path;
+        path.reserve(prefix.size() + rawEntry.name.size() + 1);
+        path.append(prefix);
+        if (!AppendDecodedName(rawEntry.name, &path)) {
             const bool listed = ListOf(walk, attributes) != nullptr &&
                                 MatchesMask(NameForDisplay(rawEntry.name), walk.mask);
             if (walk.problems != nullptr && (listed || WalkedInto(walk, attributes)))
@@ -81,19 +83,21 @@ void Collect(const Walk& walk, const Folder& handle, const QString& folder) {
             continue;
         }
         TStringArray* list = ListOf(walk, attributes);
-        if (list != nullptr && MatchesMask(name, walk.mask))
-            list->append(attributes.directory ? AddBackslash(prefix + name) : prefix + name);
-        if (WalkedInto(walk, attributes))
-            subfolders.push_back({std::move(name), std::move(rawEntry.name), attributes});
+        const bool listed =
+            list != nullptr && MatchesMask(QStringView(path).sliced(prefix.size()), walk.mask);
+        if (attributes.directory) path.append(kPathSeparator);
+        if (listed) list->append(path);
+        if (WalkedInto(walk, attributes)) subfolders.push_back({std::move(path), rawEntry.name});
     }
+    if (read && walk.contents != nullptr)
+        walk.contents->emplace(EncodeName(prefix), std::move(raw));
     for (const Entry& entry : subfolders) {
-        const QString path = AddBackslash(prefix + entry.name);
         Folder subfolder;
         if (!walk.fileSystem.OpenSubfolder(handle, entry.raw, &subfolder).ok()) {
-            ReportUnreadable(walk, path);
+            ReportUnreadable(walk, entry.path);
             continue;
         }
-        Collect(walk, subfolder, path);
+        Collect(walk, subfolder, entry.path);
     }
 }
 

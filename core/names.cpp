@@ -4,9 +4,17 @@
 
 #include <QStringDecoder>
 
+namespace {
+
+// Most names are plain ASCII, whose bytes are their text.
+bool IsAscii(QByteArrayView raw) {
+    return std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+}  // namespace
+
 bool DecodeName(QByteArrayView raw, QString* name) {
-    // Most names are plain ASCII, whose bytes are their text.
-    if (std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; })) {
+    if (IsAscii(raw)) {
         *name = QString::fromLatin1(raw);
         return true;
     }
@@ -24,4 +32,15 @@ QByteArray EncodeName(const QString& name) {
 
 QString NameForDisplay(QByteArrayView raw) {
     return QString::fromUtf8(raw);
+}
+
+bool AppendDecodedName(QByteArrayView raw, QString* text) {
+    if (IsAscii(raw)) {
+        text->append(QLatin1StringView(raw.data(), raw.size()));
+        return true;
+    }
+    QString name;
+    if (!DecodeName(raw, &name)) return false;
+    text->append(name);
+    return true;
 }

@@ -10,6 +10,8 @@
 // The name as text, or false when its bytes are not valid UTF-8. The decoded text
 // gives back exactly the same bytes, so that a name built from it names this entry.
 bool DecodeName(QByteArrayView raw, QString* name);
+// As DecodeName, with the text appended to Text; Text stays as it was when false.
+bool AppendDecodedName(QByteArrayView raw, QString* text);
 
 // The bytes of Name on disk: its UTF-8 form.
 QByteArray EncodeName(const QString& name);

@@ -29,6 +29,9 @@ class PosixFolder : public FolderHandle {
 
     int fd() const { return fd_; }
 
+    // Whether the descriptor may have moved on from the start of the folder's entries.
+    bool read = false;
+
   private:
     int fd_;
 };
@@ -139,8 +142,10 @@ class PosixFileSystem : public FileSystem {
         // Read straight from the folder's own descriptor, from its beginning each time,
         // into one buffer kept for the thread: no stream to open and close for each of
         // the thousands of folders of a library.
-        const int fd = FdOf(folder);
-        if (::lseek(fd, 0, SEEK_SET) != 0) return FromErrno(errno);
+        auto& posix = static_cast<PosixFolder&>(*folder);
+        const int fd = posix.fd();
+        if (posix.read && ::lseek(fd, 0, SEEK_SET) != 0) return FromErrno(errno);
+        posix.read = true;
         thread_local std::vector<char> buffer(64 * 1024);
         entries->clear();
         for (;;) {

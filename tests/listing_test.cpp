@@ -263,6 +263,25 @@ TEST(ListingTest, LinksToFoldersAreListedButNotEntered) {
     }
 }
 
+TEST(ListingTest, AFolderListedAgainThroughOneHandleGivesAllItsEntriesAfresh) {
+    Tree tree;
+    tree.Add({"a.txt", "b/"});
+    Folder folder;
+    ASSERT_TRUE(SystemFileSystem().OpenFolder(EncodeName(tree.Root()), &folder).ok());
+    const auto names = [&] {
+        std::vector<RawEntry> entries;
+        EXPECT_TRUE(SystemFileSystem().ListEntries(folder, &entries).ok());
+        QStringList listed;
+        for (const RawEntry& entry : entries) listed.append(QString::fromUtf8(entry.name));
+        listed.sort();
+        return listed;
+    };
+    EXPECT_EQ(names(), (QStringList{"a.txt", "b"}));
+    EXPECT_EQ(names(), (QStringList{"a.txt", "b"}));
+    tree.Add({"c.txt"});
+    EXPECT_EQ(names(), (QStringList{"a.txt", "b", "c.txt"}));
+}
+
 TEST(ListingTest, NamesThatAreNotUtf8AreReportedNotListed) {
     Tree tree;
     tree.Add({"good.txt", "dir/"});
