@@ -83,6 +83,11 @@ class PosixJournalFile : public JournalFile {
         map_ = map;
         mapStart_ = start;
         mapLength_ = static_cast<size_t>(end - start);
+        // The pages the records will fill are made ready in one call rather than one
+        // fault at a time; where the system cannot, the faults come as before.
+        const off_t filled = offset - start;
+        madvise(static_cast<char*>(map) + filled / page * page,
+                mapLength_ - static_cast<size_t>(filled / page * page), MADV_POPULATE_WRITE);
         return {};
     }
 
