@@ -35,7 +35,7 @@ struct Walk {
     TStringArray* folders;  // where the folders go; null when they are not wanted
     ListingProblems* problems;
     FileSystem& fileSystem;
-    FolderContents* contents = nullptr;
+    const FolderRead* folderRead = nullptr;
 };
 
 bool LeftOut(const Walk& walk, const Attributes& attributes) {
@@ -89,8 +89,8 @@ void Collect(const Walk& walk, const Folder& handle, const QString& folder) {
         if (listed) list->append(path);
         if (WalkedInto(walk, attributes)) subfolders.push_back({std::move(path), rawEntry.name});
     }
-    if (read && walk.contents != nullptr)
-        walk.contents->emplace(EncodeName(prefix), std::move(raw));
+    if (read && walk.folderRead != nullptr && *walk.folderRead)
+        (*walk.folderRead)(EncodeName(prefix), handle, std::move(raw));
     for (const Entry& entry : subfolders) {
         Folder subfolder;
         if (!walk.fileSystem.OpenSubfolder(handle, entry.raw, &subfolder).ok()) {
@@ -137,8 +137,8 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
-                         FolderContents* contents) {
+                         const FolderRead& folderRead) {
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,
-           fileSystem, contents},
+           fileSystem, &folderRead},
           folder);
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "core/text.h"
@@ -19,9 +19,11 @@ struct ListingProblems {
     QList<QByteArray> unreadableFolders;
 };
 
-// The entries of folders as a listing read them, by the folder's path in UTF-8 (as the
-// caller gave the top folder) with a final "/".
-using FolderContents = std::unordered_map<QByteArray, std::vector<RawEntry>>;
+// What a listing hands on of each folder it read, while that folder is still open: the
+// folder's path in UTF-8 (as the caller gave the top folder) with a final "/", the open
+// folder, and every entry it holds (hidden ones and those the mask leaves out included).
+using FolderRead = std::function<void(const QByteArray& path, const Folder& folder,
+                                      std::vector<RawEntry> entries)>;
 
 // Full paths of the files in Folder and, when Recursive, in every folder below it, depth
 // first: a folder's own files, then everything below its first subfolder, then below
@@ -49,10 +51,9 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 // ListFiles and ListFolders of the same arguments in one walk, each list in the order
 // that its own function gives, the problems of both together (each at most once). A
 // null list is not filled.
-// When Contents is not null, it receives every entry of every folder the listing read
-// (hidden ones and those the mask leaves out included), by the folder's path.
+// FolderRead, when given, is called for every folder the listing read.
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems,
                          FileSystem& fileSystem = SystemFileSystem(),
-                         FolderContents* contents = nullptr);
+                         const FolderRead& folderRead = {});

@@ -339,13 +339,13 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
 
 }  // namespace
 
-RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, FolderContents* contents) {
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const FolderRead& folderRead) {
     RunLists lists;
     ListingProblems problems;
     ListFilesAndFolders(request.folder, kMask, request.recursive, false, !request.hidden, false,
                         request.files ? &lists.files : nullptr,
                         request.folders ? &lists.folders : nullptr, &problems, fileSystem,
-                        contents);
+                        folderRead);
     SortList(lists.files, false);
     SortList(lists.folders, false);
     QSet<QByteArray> reported;

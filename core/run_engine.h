@@ -101,10 +101,10 @@ class RunRecorder : public TemporaryNameObserver {
 };
 
 // The entries of Request in the order of the run: each phase's list below the folder
-// (recursively when asked), ordered by the user's collation. Contents, when not null,
-// receives every entry of every folder read, as ListFilesAndFolders gives them.
+// (recursively when asked), ordered by the user's collation. FolderRead, when given,
+// hears of every folder read, as ListFilesAndFolders tells of them.
 RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem(),
-                 FolderContents* contents = nullptr);
+                 const FolderRead& folderRead = {});
 
 // Runs the file phase and then the folder phase of Request: each renames the entries of
 // its list, inside the folder that holds it as that folder is named on disk at that

@@ -19,15 +19,36 @@ FsResult Error(FsStatus status, int error) {
 
 struct Names;
 
-// A folder of the overlay: the folder on disk, and the path it was reached by through
-// the names on disk, with a final "/", which names it for the whole plan.
+// A folder of the overlay: the path it was reached by through the names on disk, with a
+// final "/", which names it for the whole plan, and the folder on disk. A folder that
+// the listing read is opened on disk only if the disk must be asked about it.
 class OverlayFolder : public FolderHandle {
   public:
-    OverlayFolder(Folder disk, QByteArray key) : disk(std::move(disk)), key(std::move(key)) {}
+    OverlayFolder(Folder disk, QByteArray key) : key(std::move(key)), disk_(std::move(disk)) {}
+    OverlayFolder(Folder parent, QByteArray diskName, QByteArray key)
+        : key(std::move(key)), parent_(std::move(parent)), diskName_(std::move(diskName)) {}
 
-    Folder disk;
+    // The folder on disk, opened inside its parent at the first call.
+    FsResult Disk(FileSystem& fileSystem, Folder* folder) const {
+        if (!disk_) {
+            Folder parent;
+            const FsResult reached =
+                static_cast<const OverlayFolder&>(*parent_).Disk(fileSystem, &parent);
+            if (!reached.ok()) return reached;
+            const FsResult opened = fileSystem.OpenSubfolder(parent, diskName_, &disk_);
+            if (!opened.ok()) return opened;
+        }
+        *folder = disk_;
+        return {};
+    }
+
     QByteArray key;
     mutable Names* names = nullptr;  // once known
+
+  private:
+    mutable Folder disk_;
+    Folder parent_;  // the overlay folder that holds this one, until it is opened
+    QByteArray diskName_;
 };
 
 const OverlayFolder& AsOverlay(const Folder& folder) {
@@ -46,6 +67,7 @@ struct Names {
     QHash<QByteArray, int> slotOf;  // name now -> its entry
     std::vector<Slot> slots;
     bool ignoresCase = false;
+    FolderTraits traits;
 };
 
 // One entry of one folder of the overlay.
@@ -60,14 +82,19 @@ struct Found {
     int slot = -1;
 };
 
-// The disk as it would be after the renames made so far: each folder that a rename
-// touches, or whose names are asked for, is taken once from what the listing read (or
-// read, where the listing did not), and its names are kept in memory from then on;
-// the others are asked on disk.
+// The disk as it would be after the renames made so far: every folder that the
+// listing read, and every other folder once a rename touches it or its names are asked
+// for, has its names kept in memory, as the disk held them then; the others are asked
+// on disk.
 class OverlayFileSystem : public FileSystem {
   public:
-    OverlayFileSystem(FileSystem& disk, FolderContents listed)
-        : disk_(disk), listed_(std::move(listed)) {}
+    explicit OverlayFileSystem(FileSystem& disk) : disk_(disk) {}
+
+    // Takes the names of a folder that the listing read, at Path, while it is open.
+    void AddListedFolder(const QByteArray& path, const Folder& disk,
+                         std::vector<RawEntry> entries) {
+        folders_.emplace(path, NamesOfList(disk, std::move(entries)));
+    }
 
     FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
         Folder disk;
@@ -88,10 +115,21 @@ class OverlayFileSystem : public FileSystem {
             if (!read.ok()) return read;
             const std::optional<Found> found = Find(*names, name);
             if (!found) return Error(FsStatus::NotFound, ENOENT);
-            diskName = names->slots[static_cast<std::size_t>(found->slot)].diskName;
+            const Slot& slot = names->slots[static_cast<std::size_t>(found->slot)];
+            diskName = slot.diskName;
+            QByteArray key = overlay.key + diskName + '/';
+            // A folder that the listing read is known without opening it.
+            if (folders_.count(key) != 0) {
+                if (slot.kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
+                *folder = std::make_shared<OverlayFolder>(parent, diskName, std::move(key));
+                return {};
+            }
         }
+        Folder parentDisk;
+        const FsResult reached = overlay.Disk(disk_, &parentDisk);
+        if (!reached.ok()) return reached;
         Folder disk;
-        const FsResult opened = disk_.OpenSubfolder(overlay.disk, diskName, &disk);
+        const FsResult opened = disk_.OpenSubfolder(parentDisk, diskName, &disk);
         if (opened.ok())
             *folder = std::make_shared<OverlayFolder>(disk, overlay.key + diskName + '/');
         return opened;
@@ -99,7 +137,11 @@ class OverlayFileSystem : public FileSystem {
 
     FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
         const OverlayFolder& overlay = AsOverlay(folder);
-        if (!Touched(overlay)) return disk_.ListEntries(overlay.disk, entries);
+        if (!Touched(overlay)) {
+            Folder disk;
+            const FsResult reached = overlay.Disk(disk_, &disk);
+            return reached.ok() ? disk_.ListEntries(disk, entries) : reached;
+        }
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
@@ -111,7 +153,11 @@ class OverlayFileSystem : public FileSystem {
 
     FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
         const OverlayFolder& overlay = AsOverlay(folder);
-        if (!Touched(overlay)) return disk_.Lookup(overlay.disk, name, kind);
+        if (!Touched(overlay)) {
+            Folder disk;
+            const FsResult reached = overlay.Disk(disk_, &disk);
+            return reached.ok() ? disk_.Lookup(disk, name, kind) : reached;
+        }
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
@@ -138,7 +184,14 @@ class OverlayFileSystem : public FileSystem {
     FsResult Unlink(const Folder&, const QByteArray&) override { return {}; }
 
     FolderTraits TraitsOf(const Folder& folder) override {
-        return disk_.TraitsOf(AsOverlay(folder).disk);
+        const OverlayFolder& overlay = AsOverlay(folder);
+        Names* names = nullptr;
+        if (Touched(overlay) && NamesOf(overlay, &names).ok()) return names->traits;
+        Folder disk;
+        if (overlay.Disk(disk_, &disk).ok()) return disk_.TraitsOf(disk);
+        FolderTraits unknown;  // as for a folder whose file system cannot be told
+        unknown.losesFolderContents = true;
+        return unknown;
     }
 
     // Forgets the last rename and the last conflict, before the next request.
@@ -184,6 +237,20 @@ class OverlayFileSystem : public FileSystem {
         return false;
     }
 
+    // The names of the open folder Disk, whose entries are List.
+    Names NamesOfList(const Folder& disk, std::vector<RawEntry> list) {
+        Names names;
+        names.slotOf.reserve(static_cast<qsizetype>(list.size()));
+        names.slots.reserve(list.size());
+        for (RawEntry& entry : list) {
+            names.slotOf.insert(entry.name, static_cast<int>(names.slots.size()));
+            names.slots.push_back({std::move(entry.name), entry.kind});
+        }
+        names.ignoresCase = IgnoresCase(disk, names);
+        names.traits = disk_.TraitsOf(disk);
+        return names;
+    }
+
     FsResult NamesOf(const OverlayFolder& folder, Names** names) {
         if (folder.names != nullptr) {
             *names = folder.names;
@@ -191,24 +258,12 @@ class OverlayFileSystem : public FileSystem {
         }
         auto it = folders_.find(folder.key);
         if (it == folders_.end()) {
+            Folder disk;
+            FsResult read = folder.Disk(disk_, &disk);
             std::vector<RawEntry> list;
-            const auto listed = listed_.find(folder.key);
-            if (listed != listed_.end()) {
-                list = std::move(listed->second);
-                listed_.erase(listed);
-            } else {
-                const FsResult read = disk_.ListEntries(folder.disk, &list);
-                if (!read.ok()) return read;
-            }
-            Names fresh;
-            fresh.slotOf.reserve(static_cast<qsizetype>(list.size()));
-            fresh.slots.reserve(list.size());
-            for (RawEntry& entry : list) {
-                fresh.slotOf.insert(entry.name, static_cast<int>(fresh.slots.size()));
-                fresh.slots.push_back({std::move(entry.name), entry.kind});
-            }
-            fresh.ignoresCase = IgnoresCase(folder.disk, fresh);
-            it = folders_.emplace(folder.key, std::move(fresh)).first;
+            if (read.ok()) read = disk_.ListEntries(disk, &list);
+            if (!read.ok()) return read;
+            it = folders_.emplace(folder.key, NamesOfList(disk, std::move(list))).first;
         }
         folder.names = &it->second;
         *names = folder.names;
@@ -254,7 +309,6 @@ class OverlayFileSystem : public FileSystem {
     }
 
     FileSystem& disk_;
-    FolderContents listed_;  // what the listing read, until a folder is first asked
     // By the key of the folder; a node map, so that an entry's Names stays where it is.
     std::unordered_map<QByteArray, Names> folders_;
     std::optional<EntryKey> lastMoved_;
@@ -309,9 +363,12 @@ RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, PlanEntries ent
 RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk,
                        PlanEntries entries) {
     RunPlan plan;
-    FolderContents listed;
-    plan.lists = ListRun(request, disk, &listed);
-    OverlayFileSystem overlay(disk, std::move(listed));
+    OverlayFileSystem overlay(disk);
+    plan.lists = ListRun(
+        request, disk,
+        [&overlay](const QByteArray& path, const Folder& folder, std::vector<RawEntry> entries) {
+            overlay.AddListedFolder(path, folder, std::move(entries));
+        });
     PlanListener listener(caseIndex, overlay, entries == PlanEntries::Kept);
     if (entries == PlanEntries::Kept) {
         listener.entries.reserve(
