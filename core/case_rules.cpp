@@ -16,6 +16,11 @@ struct CaseTable {
     CaseTable() {
         for (char32_t unit = 0; unit < 0x10000; ++unit) {
             const auto u = static_cast<char16_t>(unit);
+            if (InCaselessBlock(u)) {
+                upper[unit] = u;
+                lower[unit] = u;
+                continue;
+            }
             char16_t up = QChar::toUpper(u);
             // Where the full upper case is longer than one unit, Qt leaves the unit
             // alone; the title case is then its one-unit capital.
@@ -24,6 +29,7 @@ struct CaseTable {
         }
         for (char32_t unit = 0; unit < 0x10000; ++unit) {
             const auto u = static_cast<char16_t>(unit);
+            if (InCaselessBlock(u)) continue;
             const char16_t down = QChar::toLower(u);
             lower[unit] = down != u && upper[down] == u ? down : u;
         }
@@ -36,6 +42,11 @@ const CaseTable& Table() {
 }
 
 }  // namespace
+
+bool InCaselessBlock(char16_t unit) {
+    return (unit >= 0x3400 && unit <= 0x4DBF) || (unit >= 0x4E00 && unit <= 0x9FFF) ||
+           (unit >= 0xAC00 && unit <= 0xF8FF);
+}
 
 char16_t UpperCaseUnit(char16_t unit) {
     return Table().upper[unit];

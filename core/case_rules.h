@@ -15,6 +15,10 @@
 // code units without a case are returned as they are.
 char16_t UpperCaseUnit(char16_t unit);
 char16_t LowerCaseUnit(char16_t unit);
+// Whether Unit lies in a block of code units that no case mapping touches: the CJK
+// ideographs (U+3400-4DBF, U+4E00-9FFF), and the Hangul syllables, surrogates and
+// private use area (U+AC00-F8FF). The tables are worked out without asking about them.
+bool InCaselessBlock(char16_t unit);
 // The same mappings as tables indexed by the code unit, for loops over whole texts.
 const char16_t* UpperCaseUnits();
 const char16_t* LowerCaseUnits();

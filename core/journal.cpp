@@ -299,6 +299,19 @@ bool JournalMentions(const QString& path, std::initializer_list<QByteArrayView> 
     }
 }
 
+// Whether the journal file at Path ends in one of Endings, as a journal does whose last
+// record was written and the file closed.
+bool JournalEndsWith(const QString& path, std::initializer_list<QByteArrayView> endings) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    qsizetype longest = 0;
+    for (const QByteArrayView ending : endings) longest = std::max(longest, ending.size());
+    if (!file.seek(std::max<qint64>(file.size() - longest, 0))) return false;
+    const QByteArray tail = file.read(longest);
+    return std::any_of(endings.begin(), endings.end(),
+                       [&tail](QByteArrayView ending) { return tail.endsWith(ending); });
+}
+
 std::optional<Journal> ParseJournal(const QString& path, const QByteArray& content) {
     if (content.isNull()) return std::nullopt;
     Journal journal;
@@ -386,7 +399,8 @@ bool IsInterrupted(const Journal& journal) {
 std::optional<Journal> InterruptedLastJournal() {
     const QStringList paths = JournalPaths();
     if (paths.isEmpty()) return std::nullopt;
-    if (JournalMentions(paths.last(), {"\nfinished\n", "\nundone\n"})) return std::nullopt;
+    // A run that finished, or was undone, wrote that last; anything else is read through.
+    if (JournalEndsWith(paths.last(), {"\nfinished\n", "\nundone\n"})) return std::nullopt;
     std::optional<Journal> journal = ReadJournal(paths.last());
     if (!journal || !IsInterrupted(*journal)) return std::nullopt;
     return journal;

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "core/case_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -35,6 +37,21 @@ TEST(CaseConversion, UpperAndLowerMapOneUnitToOneUnit) {
     };
     for (const auto& c : lower)
         EXPECT_EQ(Q(c.expected), LowerText(Q(c.input))) << Q(c.input).toStdString();
+}
+
+TEST(CaseConversion, TheCaselessBlocksHaveNoCaseInTheUnicodeTables) {
+    int caseless = 0;
+    for (char32_t unit = 0; unit < 0x10000; ++unit) {
+        const auto u = static_cast<char16_t>(unit);
+        if (!InCaselessBlock(u)) continue;
+        ++caseless;
+        ASSERT_EQ(u, QChar::toUpper(u)) << std::hex << static_cast<unsigned>(unit);
+        ASSERT_EQ(u, QChar::toLower(u)) << std::hex << static_cast<unsigned>(unit);
+        ASSERT_EQ(u, QChar::toTitleCase(u)) << std::hex << static_cast<unsigned>(unit);
+    }
+    EXPECT_EQ(0x4DC0 - 0x3400 + 0xA000 - 0x4E00 + 0xF900 - 0xAC00, caseless);
+    EXPECT_FALSE(InCaselessBlock(u'A'));
+    EXPECT_FALSE(InCaselessBlock(u'\uFF21'));  // fullwidth A, after the private use area
 }
 
 TEST(CaseConversion, UpperThenLowerGivesTheLowerForm) {
