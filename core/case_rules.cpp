@@ -80,12 +80,36 @@ bool EqualIgnoringCase(const QString& a, const QString& b) {
     return true;
 }
 
+bool CaseChangedNameInto(QStringView name, int caseIndex, bool folder, QString* result) {
+    if (caseIndex != kCaseUpper && caseIndex != kCaseLower && caseIndex != kCaseCorrect)
+        return false;
+    // Correct proper-cases the name up to its extension, or all of a folder's name;
+    // what follows is upper-cased, as the whole name is in Upper.
+    qsizetype properEnd = 0;
+    if (caseIndex == kCaseCorrect) {
+        const qsizetype dot = folder ? -1 : name.lastIndexOf(u'.');
+        properEnd = dot < 0 ? name.size() : dot;
+    }
+    const char16_t* upper = UpperCaseUnits();
+    const char16_t* rest = caseIndex == kCaseLower ? LowerCaseUnits() : upper;
+    const char16_t* lower = LowerCaseUnits();
+    result->resize(name.size());
+    auto* out = reinterpret_cast<char16_t*>(result->data());
+    bool capitalise = true;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i].unicode();
+        if (i >= properEnd) {
+            out[i] = rest[unit];
+            continue;
+        }
+        out[i] = capitalise ? upper[unit] : lower[unit];
+        capitalise = kWordSeparators.contains(QChar(unit));
+    }
+    return true;
+}
+
 std::optional<QString> CaseChangedName(const QString& name, int caseIndex, bool folder) {
-    if (caseIndex == kCaseUpper) return UpperText(name);
-    if (caseIndex == kCaseLower) return LowerText(name);
-    if (caseIndex != kCaseCorrect) return std::nullopt;
-    if (folder) return ProperCase(name, kWordSeparators);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype baseLength = dot < 0 ? name.size() : dot;
-    return ProperCase(name.left(baseLength), kWordSeparators) + UpperText(name.mid(baseLength));
+    QString result;
+    if (!CaseChangedNameInto(name, caseIndex, folder, &result)) return std::nullopt;
+    return result;
 }

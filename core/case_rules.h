@@ -37,3 +37,6 @@ enum CaseIndex : int { kCaseNone = -1, kCaseUpper = 0, kCaseLower = 1, kCaseCorr
 // proper-cases a folder's name, and for a file proper-cases the base name and
 // upper-cases the extension (from the last "." on).
 std::optional<QString> CaseChangedName(const QString& name, int caseIndex, bool folder);
+// As CaseChangedName, written over Result, whose memory is used again where it is large
+// enough; false when the index selects no mode.
+bool CaseChangedNameInto(QStringView name, int caseIndex, bool folder, QString* result);

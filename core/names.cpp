@@ -30,6 +30,16 @@ QByteArray EncodeName(const QString& name) {
     return name.toUtf8();
 }
 
+void EncodeNameInto(QStringView name, QByteArray* bytes) {
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        *bytes = name.toUtf8();
+        return;
+    }
+    bytes->resize(name.size());
+    char* out = bytes->data();
+    for (const QChar c : name) *out++ = static_cast<char>(c.unicode());
+}
+
 QString NameForDisplay(QByteArrayView raw) {
     return QString::fromUtf8(raw);
 }

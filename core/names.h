@@ -15,6 +15,8 @@ bool AppendDecodedName(QByteArrayView raw, QString* text);
 
 // The bytes of Name on disk: its UTF-8 form.
 QByteArray EncodeName(const QString& name);
+// As EncodeName, written over Bytes, whose memory is used again where it can be.
+void EncodeNameInto(QStringView name, QByteArray* bytes);
 
 // Name for showing only: undecodable bytes become replacement characters.
 QString NameForDisplay(QByteArrayView raw);

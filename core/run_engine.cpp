@@ -29,10 +29,11 @@ struct Node {
     std::unordered_map<QString, std::unique_ptr<Node>> children;  // by the name listed under
 };
 
-// An entry of a list taken apart: the folder that holds it and its own name.
+// An entry of a list taken apart: the folder that holds it and its own name, a view of
+// the listed path.
 struct Entry {
     Node* parent = nullptr;
-    QString name;
+    QStringView name;
     bool folder = false;
 };
 
@@ -62,7 +63,7 @@ class Places {
         if (lastParent_ != nullptr && whole.size() > lastParentText_.size() &&
             whole.startsWith(lastParentText_) &&
             whole.indexOf(kPathSeparator, lastParentText_.size()) < 0) {
-            return {lastParent_, whole.mid(lastParentText_.size()).toString(), folder};
+            return {lastParent_, whole.mid(lastParentText_.size()), folder};
         }
         const QStringView relative = whole.mid(prefix_.size());
         Node* node = &root_;
@@ -73,12 +74,12 @@ class Places {
         }
         lastParent_ = node;
         lastParentText_ = whole.first(prefix_.size() + start).toString();
-        return {node, relative.mid(start).toString(), folder};
+        return {node, relative.mid(start), folder};
     }
 
     // Records that the folder Name of Parent now has NewName.
-    void FolderRenamed(Node* parent, const QString& name, const QByteArray& newName) {
-        Node* renamed = Child(parent, name);
+    void FolderRenamed(Node* parent, QStringView name, const QByteArray& newName) {
+        Node* renamed = Child(parent, name.toString());
         renamed->name = newName;
         // Only the path of a folder at or below the renamed one changes.
         for (Node* n = pathNode_; n != nullptr; n = n->parent) {
@@ -283,6 +284,9 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
     const bool follows = listener.FollowsEntries();
     const int last = static_cast<int>(list.size()) - 1;
     PhaseProgress progress(last);
+    // Written over for each entry: their memory serves the whole phase.
+    QString newName;
+    QByteArray oldBytes;
     for (int i = 0; i <= last; ++i) {
         if (listener.StopRequested()) {
             report.stopped = true;
@@ -291,11 +295,10 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
         }
         listener.EntryStarted(i, last, progress.At(i));
         const Entry entry = places.EntryOf(list[i]);
-        const std::optional<QString> newName =
-            CaseChangedName(entry.name, listener.CaseIndex(), entry.folder);
-        if (!newName) continue;
-        const QByteArray oldBytes = EncodeName(entry.name);
-        const QByteArray newBytes = EncodeName(*newName);
+        if (!CaseChangedNameInto(entry.name, listener.CaseIndex(), entry.folder, &newName))
+            continue;
+        EncodeNameInto(entry.name, &oldBytes);
+        const QByteArray newBytes = EncodeName(newName);
         Folder folder;
         FolderTraits traits;
         const QString parentNow = places.PathNow(entry.parent);
@@ -315,9 +318,10 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
         if (recorder != nullptr) recorder->RenameFinished(result);
         if (follows) {
             const QString end = entry.folder ? QString(kPathSeparator) : QString();
-            QString path = parentNow + entry.name + end;
+            QString path = parentNow;
+            path.append(entry.name).append(end);
             if (path == list[i]) path = list[i];  // shares the listed text while it holds
-            listener.EntryFinished(path, oldBytes == newBytes ? path : parentNow + *newName + end,
+            listener.EntryFinished(path, oldBytes == newBytes ? path : parentNow + newName + end,
                                    result);
         }
         switch (result.outcome) {
