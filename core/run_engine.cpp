@@ -287,6 +287,7 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
     // Written over for each entry: their memory serves the whole phase.
     QString newName;
     QByteArray oldBytes;
+    QByteArray newBytes;
     for (int i = 0; i <= last; ++i) {
         if (listener.StopRequested()) {
             report.stopped = true;
@@ -298,7 +299,7 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
         if (!CaseChangedNameInto(entry.name, listener.CaseIndex(), entry.folder, &newName))
             continue;
         EncodeNameInto(entry.name, &oldBytes);
-        const QByteArray newBytes = EncodeName(newName);
+        EncodeNameInto(newName, &newBytes);
         Folder folder;
         FolderTraits traits;
         const QString parentNow = places.PathNow(entry.parent);
