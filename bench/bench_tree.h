@@ -182,16 +182,23 @@ inline double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// A field of /proc/Process/status given in kilobytes ("VmHWM:", "VmRSS:"), in
+// megabytes; 0 when it cannot be read (the process has ended).
+inline double StatusMegabytes(const QString& process, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 // The largest resident set of this process since it started or since the last
 // ResetPeakMemory, in megabytes.
 inline double PeakMemoryMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
+    if (const double peak = StatusMegabytes(QStringLiteral("self"), "VmHWM:"); peak > 0)
+        return peak;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -199,13 +206,7 @@ inline double PeakMemoryMegabytes() {
 
 // The resident set of this process now, in megabytes.
 inline double ResidentMemoryMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    return StatusMegabytes(QStringLiteral("self"), "VmRSS:");
 }
 
 // Starts PeakMemoryMegabytes afresh from the resident set now.

@@ -1,8 +1,8 @@
 // The case-change run driven through nomtide-cli as a whole process (start-up, plan,
 // run and summary), against a bare loop that lists the tree with readdir(3) and makes
 // the same renames with rename(2) on an identical fresh tree, in rounds as run_bench
-// measures the window. Prints each round's ratio, their median and the program's peak
-// memory.
+// measures the window. Prints each round's ratio, their median and, from one more run,
+// the program's peak memory.
 // Usage: cli_bench [files] [folders] [rounds]   (default 100000 files in 5000 folders, 5 rounds)
 #include <stdio.h>
 #include <unistd.h>
@@ -52,6 +52,22 @@ Round MeasureRound(const QString& program, const QString& work, int round, const
     return result;
 }
 
+// The peak resident set of nomtide-cli in one more run, untimed, read from its status
+// as it runs: a child's resource usage would count the memory of the benchmark that it
+// was forked from.
+double PeakMemoryOfRun(const QString& program, const QString& work, const BenchSize& size) {
+    const QString root = work + QStringLiteral("/memory");
+    MakeBenchTree(root, size.files, size.folders);
+    QProcess process;
+    process.start(program, {"--lower", "--recursive", "--yes", root});
+    process.closeWriteChannel();
+    if (!process.waitForStarted(-1)) return 0;
+    const QString pid = QString::number(process.processId());
+    double peak = 0;
+    while (!process.waitForFinished(1)) peak = std::max(peak, StatusMegabytes(pid, "VmHWM:"));
+    return peak;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,10 +99,6 @@ int main(int argc, char** argv) {
     printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", size->rounds,
            Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
            *std::max_element(ratios.begin(), ratios.end()));
-    // The largest resident set of any child: nomtide-cli's own peak.
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    printf("peak memory of nomtide-cli: %.1f MB\n",
-           static_cast<double>(children.ru_maxrss) / 1024.0);
+    printf("peak memory of nomtide-cli: %.1f MB\n", PeakMemoryOfRun(program, work.path(), *size));
     return 0;
 }
