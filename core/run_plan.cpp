@@ -47,7 +47,7 @@ class OverlayFolder : public FolderHandle {
 
   private:
     mutable Folder disk_;
-    Folder parent_;  // the overlay folder that holds this one, until it is opened
+    Folder parent_;  // the overlay folder that holds this one, for opening it
     QByteArray diskName_;
 };
 
@@ -107,8 +107,9 @@ class OverlayFileSystem : public FileSystem {
     FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
         const OverlayFolder& overlay = AsOverlay(parent);
         QByteArray diskName = name;
-        // A folder that no rename has touched answers as the disk does, even where it
-        // may be searched but not read.
+        // A folder whose names are not known (the listing could not read it, and no
+        // rename has touched it) answers as the disk does, even where it may be searched
+        // but not read.
         if (name != "." && name != ".." && Touched(overlay)) {
             Names* names = nullptr;
             const FsResult read = NamesOf(overlay, &names);
