@@ -72,10 +72,11 @@ QString FoldCase(const QString& text) {
 
 bool EqualIgnoringCase(const QString& a, const QString& b) {
     if (a.size() != b.size()) return false;
+    const char16_t* upper = UpperCaseUnits();
     for (qsizetype i = 0; i < a.size(); ++i) {
         const char16_t x = a.at(i).unicode();
         const char16_t y = b.at(i).unicode();
-        if (x != y && UpperCaseUnit(x) != UpperCaseUnit(y)) return false;
+        if (x != y && upper[x] != upper[y]) return false;
     }
     return true;
 }

@@ -4,17 +4,12 @@
 
 #include <QStringDecoder>
 
-namespace {
-
-// Most names are plain ASCII, whose bytes are their text.
-bool IsAscii(QByteArrayView raw) {
+bool IsAsciiName(QByteArrayView raw) {
     return std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
-}  // namespace
-
 bool DecodeName(QByteArrayView raw, QString* name) {
-    if (IsAscii(raw)) {
+    if (IsAsciiName(raw)) {
         *name = QString::fromLatin1(raw);
         return true;
     }
@@ -45,7 +40,7 @@ QString NameForDisplay(QByteArrayView raw) {
 }
 
 bool AppendDecodedName(QByteArrayView raw, QString* text) {
-    if (IsAscii(raw)) {
+    if (IsAsciiName(raw)) {
         text->append(QLatin1StringView(raw.data(), raw.size()));
         return true;
     }

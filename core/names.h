@@ -13,6 +13,9 @@ bool DecodeName(QByteArrayView raw, QString* name);
 // As DecodeName, with the text appended to Text; Text stays as it was when false.
 bool AppendDecodedName(QByteArrayView raw, QString* text);
 
+// Whether every byte of Raw is ASCII: then its bytes are its text, one unit each.
+bool IsAsciiName(QByteArrayView raw);
+
 // The bytes of Name on disk: its UTF-8 form.
 QByteArray EncodeName(const QString& name);
 // As EncodeName, written over Bytes, whose memory is used again where it can be.

@@ -1,5 +1,6 @@
 #include "core/rename.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <QCoreApplication>
@@ -38,11 +39,22 @@ RenameResult FailedWith(const FsResult& result, const QByteArray& newName) {
 QByteArray OtherMatchIgnoringCase(const QList<QByteArray>& names, const QByteArray& self,
                                   const QByteArray& wanted) {
     const QString wantedText = NameForDisplay(wanted);
+    const bool wantedAscii = IsAsciiName(wanted);
+    const char16_t* upper = UpperCaseUnits();
     for (const QByteArray& name : names) {
-        QString text;
-        if (name != self && DecodeName(name, &text) && EqualIgnoringCase(text, wantedText)) {
-            return name;
+        if (name == self) continue;
+        // Two ASCII names are compared as they are, without decoding either.
+        if (wantedAscii && IsAsciiName(name)) {
+            if (name.size() == wanted.size() &&
+                std::equal(name.begin(), name.end(), wanted.begin(), [upper](char x, char y) {
+                    return upper[static_cast<unsigned char>(x)] ==
+                           upper[static_cast<unsigned char>(y)];
+                }))
+                return name;
+            continue;
         }
+        QString text;
+        if (DecodeName(name, &text) && EqualIgnoringCase(text, wantedText)) return name;
     }
     return {};
 }

@@ -58,9 +58,15 @@ const OverlayFolder& AsOverlay(const Folder& folder) {
 // An entry of a folder of the overlay.
 struct Slot {
     QByteArray diskName;
+    QByteArray name;  // now
     EntryKind kind = EntryKind::File;
     int mover = -1;  // the plan entry that renamed it; -1 for none
 };
+
+// A name as the folder compares it when it ignores case.
+QString Folded(const QByteArray& name) {
+    return FoldCase(NameForDisplay(name));
+}
 
 // The names of a folder of the overlay.
 struct Names {
@@ -68,6 +74,30 @@ struct Names {
     std::vector<Slot> slots;
     bool ignoresCase = false;
     FolderTraits traits;
+    // Where the folder ignores case: its entries by their folded names now, made at the
+    // first name that is not found as it is spelled.
+    mutable std::optional<QMultiHash<QString, int>> folded;
+
+    const QMultiHash<QString, int>& FoldedNames() const {
+        if (!folded) {
+            folded.emplace();
+            folded->reserve(static_cast<qsizetype>(slots.size()));
+            for (auto it = slotOf.constBegin(); it != slotOf.constEnd(); ++it)
+                folded->insert(Folded(it.key()), it.value());
+        }
+        return *folded;
+    }
+
+    // Records that the entry Slot, called Old, is now called New (or gone, when New is
+    // null).
+    void Renamed(int slot, const QByteArray& old, const QByteArray& now) {
+        slotOf.remove(old);
+        if (folded) folded->remove(Folded(old), slot);
+        if (now.isNull()) return;
+        slotOf.insert(now, slot);
+        slots[static_cast<std::size_t>(slot)].name = now;
+        if (folded) folded->insert(Folded(now), slot);
+    }
 };
 
 // One entry of one folder of the overlay.
@@ -245,7 +275,7 @@ class OverlayFileSystem : public FileSystem {
         names.slots.reserve(list.size());
         for (RawEntry& entry : list) {
             names.slotOf.insert(entry.name, static_cast<int>(names.slots.size()));
-            names.slots.push_back({std::move(entry.name), entry.kind});
+            names.slots.push_back({entry.name, std::move(entry.name), entry.kind});
         }
         names.ignoresCase = IgnoresCase(disk, names);
         names.traits = disk_.TraitsOf(disk);
@@ -271,17 +301,18 @@ class OverlayFileSystem : public FileSystem {
         return {};
     }
 
-    // The entry that answers to Name.
+    // The entry that answers to Name; of several that do ignoring case, the first listed.
     static std::optional<Found> Find(const Names& names, const QByteArray& name) {
         const auto exact = names.slotOf.constFind(name);
         if (exact != names.slotOf.constEnd()) return Found{name, exact.value()};
         if (!names.ignoresCase) return std::nullopt;
-        const QString text = NameForDisplay(name);
-        for (auto it = names.slotOf.constBegin(); it != names.slotOf.constEnd(); ++it) {
-            if (EqualIgnoringCase(NameForDisplay(it.key()), text))
-                return Found{it.key(), it.value()};
-        }
-        return std::nullopt;
+        const QMultiHash<QString, int>& folded = names.FoldedNames();
+        const QString key = Folded(name);
+        int first = -1;
+        for (auto it = folded.constFind(key); it != folded.constEnd() && it.key() == key; ++it)
+            if (first < 0 || it.value() < first) first = it.value();
+        if (first < 0) return std::nullopt;
+        return Found{names.slots[static_cast<std::size_t>(first)].name, first};
     }
 
     FsResult Move(const Folder& folder, const QByteArray& from, const QByteArray& to,
@@ -299,12 +330,11 @@ class OverlayFileSystem : public FileSystem {
                 lastConflictMoved_ = SlotOf(*lastConflict_).diskName != target->name;
                 return Error(FsStatus::Exists, EEXIST);
             }
-            names->slotOf.remove(target->name);
+            names->Renamed(target->slot, target->name, {});
         } else if (target && !replace) {
             return Error(FsStatus::Exists, EEXIST);  // the entry itself, ignoring case
         }
-        names->slotOf.remove(source->name);
-        names->slotOf.insert(to, source->slot);
+        names->Renamed(source->slot, source->name, to);
         lastMoved_ = EntryKey{names, source->slot};
         return {};
     }
