@@ -19,7 +19,10 @@ namespace {
 const QByteArray kHeader = "nomtide-journal\t2\n";
 const QByteArray kHeaderVersion1 = "nomtide-journal\t1\n";
 const QString kSuffix = QStringLiteral(".journal");
-constexpr qint64 kSyncInterval = 1000;  // milliseconds
+// How often the journal is forced to the disk while the renames go on, in milliseconds:
+// the more often, the less each time has to write at once, for the end of the run to
+// wait for.
+constexpr qint64 kSyncInterval = 250;
 
 // Appends Bytes to Out with '%', tab, line breaks and the other control bytes as %XX,
 // so that a record is one line of tab-separated fields.
@@ -190,9 +193,9 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
     journal->buffer_ =
         kHeader + "folder\t" + Escaped(QFile::encodeName(AbsoluteFolder(folder))) + '\n';
     // Not forced to the disk yet: that would wait for everything the system has still
-    // to write, and a power cut in the first second loses no more without it than one
-    // later in the run does.
-    const FsResult written = journal->Write(false);
+    // to write, and a power cut in the first quarter second loses no more without it
+    // than one later in the run does.
+    const FsResult written = journal->Write(Reach::File);
     if (!written.ok()) {
         *error = path + QStringLiteral(": ") + written.message;
         return nullptr;
@@ -204,11 +207,11 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
     return journal;
 }
 
-FsResult RunJournal::Write(bool sync) {
+FsResult RunJournal::Write(Reach reach) {
     FsResult result = file_->Append(buffer_);
     buffer_.resize(0);  // keeps its capacity
-    if (result.ok() && sync) {
-        result = file_->Sync();
+    if (result.ok() && reach != Reach::File) {
+        result = reach == Reach::Disk ? file_->Sync() : file_->SyncInBackground();
         sinceSync_.restart();
     }
     return result;
@@ -230,13 +233,13 @@ FsResult RunJournal::RenameStarting(const QString& parent, const QByteArray& old
     buffer_.append('\t');
     AppendEscaped(buffer_, newName);
     buffer_.append('\n');
-    return Write(sinceSync_.elapsed() >= kSyncInterval);
+    return Write(sinceSync_.elapsed() >= kSyncInterval ? Reach::DiskInBackground : Reach::File);
 }
 
 void RunJournal::TemporaryNameChosen(const QByteArray& temporary) {
     // Once the entry is under this name only the journal knows what it was.
     buffer_.append("T\t").append(Escaped(temporary)).append('\n');
-    Write(true);
+    Write(Reach::Disk);
 }
 
 void RunJournal::RenameFinished(const RenameResult& result) {
@@ -245,7 +248,7 @@ void RunJournal::RenameFinished(const RenameResult& result) {
 
 FsResult RunJournal::Finish() {
     buffer_.append("finished\n");
-    const FsResult result = Write(true);
+    const FsResult result = Write(Reach::Disk);
     file_.reset();
     return result;
 }

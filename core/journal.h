@@ -27,8 +27,9 @@ QString JournalFolder();
 
 // The journal of a run being made, written as the run goes. A record reaches the
 // system before the rename it announces is attempted, so it outlives the process; it
-// is forced to the disk before every temporary name, at most a second after the run
-// began or after the last time, and when the run finishes.
+// is forced to the disk before every temporary name and when the run finishes, waiting
+// for the disk, and a quarter of a second after the run began and after each time
+// since, by the file's own thread while the renames go on.
 class RunJournal : public RunRecorder {
   public:
     // Begins the journal of a run in Folder: a new file in JournalFolder (made when
@@ -51,7 +52,10 @@ class RunJournal : public RunRecorder {
 
   private:
     RunJournal(QString path, std::unique_ptr<JournalFile> file);
-    FsResult Write(bool sync);
+    // How far a write goes: to the file, also to the disk while the run goes on, or also
+    // to the disk before it returns.
+    enum class Reach { File, DiskInBackground, Disk };
+    FsResult Write(Reach reach);
 
     QString path_;
     std::unique_ptr<JournalFile> file_;

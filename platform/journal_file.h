@@ -16,8 +16,13 @@ class JournalFile {
     // outlive the process (not a power cut). After a crash the file may end in zeros.
     virtual FsResult Append(const QByteArray& bytes) = 0;
 
-    // Forces what was appended to the disk, so that it outlives a power cut.
+    // Forces what was appended to the disk, so that it outlives a power cut; waits for a
+    // SyncInBackground under way first.
     virtual FsResult Sync() = 0;
+
+    // As Sync, on a thread of the file's own, and returns at once: the renames go on
+    // while the disk catches up. Returns the failure of an earlier one, if it failed.
+    virtual FsResult SyncInBackground() = 0;
 };
 
 // Creates the file at Path (which must not exist) and locks it; its name in its folder

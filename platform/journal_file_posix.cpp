@@ -7,6 +7,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 #include <QString>
 
 namespace {
@@ -31,6 +36,14 @@ class PosixJournalFile : public JournalFile {
     PosixJournalFile(int fd, off_t size, int folderFd = -1)
         : fd_(fd), size_(size), folderFd_(folderFd) {}
     ~PosixJournalFile() override {
+        if (syncer_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            wake_.notify_one();
+            syncer_.join();
+        }
         if (map_ != nullptr) munmap(map_, mapLength_);
         if (ftruncate(fd_, size_) != 0) {
             // The zeros stay; readers stop at them.
@@ -54,18 +67,63 @@ class PosixJournalFile : public JournalFile {
     }
 
     FsResult Sync() override {
-        if (map_ != nullptr && msync(map_, mapLength_, MS_SYNC) != 0) return Error(errno);
-        if (fdatasync(fd_) != 0) return Error(errno);
-        if (folderFd_ >= 0) {
-            if (fsync(folderFd_) != 0) return Error(errno);
-            close(folderFd_);
-            folderFd_ = -1;
+        int folderFd = -1;
+        {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [this] { return !requested_ && !syncing_; });
+            if (!failed_.ok()) return std::exchange(failed_, {});
+            std::swap(folderFd, folderFd_);
         }
+        if (map_ != nullptr && msync(map_, mapLength_, MS_SYNC) != 0) return Error(errno);
+        return SyncFile(folderFd);
+    }
+
+    FsResult SyncInBackground() override {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!failed_.ok()) return std::exchange(failed_, {});
+            requested_ = true;
+            if (!syncer_.joinable()) syncer_ = std::thread([this] { SyncWhenAsked(); });
+        }
+        wake_.notify_one();
         return {};
     }
 
   private:
     static constexpr off_t kChunk = 1 << 20;
+
+    // The data of the file to the disk, then the folder's new entry when FolderFd is
+    // that folder (it is closed). Pages written through the mapping are among the
+    // file's data.
+    FsResult SyncFile(int folderFd) {
+        FsResult result;
+        if (fdatasync(fd_) != 0) result = Error(errno);
+        if (folderFd >= 0) {
+            if (result.ok() && fsync(folderFd) != 0) result = Error(errno);
+            close(folderFd);
+        }
+        return result;
+    }
+
+    // The syncing thread: one sync for each request, or for all requests made while
+    // one was under way, until the file is closed.
+    void SyncWhenAsked() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return requested_ || stopping_; });
+            if (!requested_) return;
+            requested_ = false;
+            syncing_ = true;
+            int folderFd = -1;
+            std::swap(folderFd, folderFd_);
+            lock.unlock();
+            const FsResult result = SyncFile(folderFd);
+            lock.lock();
+            syncing_ = false;
+            if (!result.ok() && failed_.ok()) failed_ = result;
+            done_.notify_all();
+        }
+    }
 
     // Maps the file from the page that holds Offset, grown to take Length more bytes.
     FsResult MapFrom(off_t offset, off_t length) {
@@ -93,10 +151,20 @@ class PosixJournalFile : public JournalFile {
 
     int fd_;
     off_t size_;
-    int folderFd_;
     void* map_ = nullptr;
     off_t mapStart_ = 0;
     size_t mapLength_ = 0;
+
+    // Shared with the syncing thread.
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a sync asked for, or the file closing
+    std::condition_variable done_;  // a sync done
+    int folderFd_;                  // until the first sync has it
+    bool requested_ = false;
+    bool syncing_ = false;
+    bool stopping_ = false;
+    FsResult failed_;  // of a sync made in the background, until it is returned
+    std::thread syncer_;
 };
 
 // Opens Path with Flags and locks it against other journal files.

@@ -17,6 +17,7 @@
 #include "core/names.h"
 #include "core/run_plan.h"
 #include "killed_run.h"
+#include "platform/journal_file.h"
 #include "printers.h"
 #include "recording_run_listener.h"
 #include "state_folder.h"
@@ -57,6 +58,32 @@ const QStringList kTree = {
     "mixed Case/",
     "mixed Case/README",
 };
+
+TEST(JournalFileTest, RecordsAppendedWhileTheDiskCatchesUpAreAllKept) {
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath("test.journal"));
+    QByteArray expected;
+    {
+        std::unique_ptr<JournalFile> file;
+        ASSERT_TRUE(CreateJournalFile(path, &file).ok());
+        // More than one mapped chunk of records, with syncs under way as they are written.
+        for (int i = 0; i < 100000; ++i) {
+            const QByteArray record = "R\tf\tname " + QByteArray::number(i) + '\n';
+            ASSERT_TRUE(file->Append(record).ok());
+            expected += record;
+            if (i % 5000 == 0) {
+                ASSERT_TRUE(file->SyncInBackground().ok());
+            }
+            if (i == 50000) {
+                ASSERT_TRUE(file->Sync().ok());
+            }
+        }
+        ASSERT_TRUE(file->SyncInBackground().ok());  // still under way as the file closes
+    }
+    QFile written(QString::fromUtf8(path));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), expected);
+}
 
 TEST_F(JournalTest, UndoGivesEveryNameBackByteForByte) {
     MakeTree(Root(), kTree);
