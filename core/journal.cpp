@@ -19,6 +19,8 @@ namespace {
 const QByteArray kHeader = "nomtide-journal\t2\n";
 const QByteArray kHeaderVersion1 = "nomtide-journal\t1\n";
 const QString kSuffix = QStringLiteral(".journal");
+// The record before "finished" of a run that chose no temporary name.
+const QByteArray kNoTemporaryNames = "no-temporary-names\n";
 // How often the journal is forced to the disk while the renames go on, in milliseconds:
 // the more often, the less each time has to write at once, for the end of the run to
 // wait for.
@@ -239,6 +241,7 @@ FsResult RunJournal::RenameStarting(const QString& parent, const QByteArray& old
 void RunJournal::TemporaryNameChosen(const QByteArray& temporary) {
     // Once the entry is under this name only the journal knows what it was.
     buffer_.append("T\t").append(Escaped(temporary)).append('\n');
+    temporaryNamed_ = true;
     Write(Reach::Disk);
 }
 
@@ -247,6 +250,9 @@ void RunJournal::RenameFinished(const RenameResult& result) {
 }
 
 FsResult RunJournal::Finish() {
+    // A run that never went through a temporary name says so at its end, where the
+    // search for held entries reads it without reading the rest.
+    if (!temporaryNamed_) buffer_.append(kNoTemporaryNames);
     buffer_.append("finished\n");
     const FsResult result = Write(Reach::Disk);
     file_.reset();
@@ -413,6 +419,7 @@ QStringList HeldTemporaryPaths() {
     QStringList held;
     for (const QString& path : JournalPaths()) {
         // Only a journal with a temporary name in it can hold an entry.
+        if (JournalEndsWith(path, {"\n" + kNoTemporaryNames + "finished\n"})) continue;
         if (!JournalMentions(path, {"\nT\t", "\nU\t"})) continue;
         const std::optional<Journal> journal = ReadJournal(path);
         if (!journal || journal->undone) continue;

@@ -62,6 +62,7 @@ class RunJournal : public RunRecorder {
     QByteArray buffer_;   // records not yet written: at most the end of the last rename
     QString lastParent_;  // the folder of the last P record
     bool parentWritten_ = false;
+    bool temporaryNamed_ = false;  // a T record was written
     QElapsedTimer sinceSync_;
 };
 
