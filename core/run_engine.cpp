@@ -300,23 +300,27 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
             continue;
         EncodeNameInto(entry.name, &oldBytes);
         EncodeNameInto(newName, &newBytes);
-        Folder folder;
-        FolderTraits traits;
         const QString parentNow = places.PathNow(entry.parent);
-        const FsResult recorded =
-            recorder == nullptr ? FsResult{}
-                                : recorder->RenameStarting(places.RelativePathNow(entry.parent),
-                                                           oldBytes, newBytes, entry.folder);
-        RenameResult result =
-            recorded.ok()
-                ? places.Open(entry.parent, &folder, &traits)
-                : RenameResult{
-                      RenameOutcome::Failed, FailureCode::SystemError, recorded.message, {}};
-        if (result.outcome != RenameOutcome::Failed) {
-            result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes, entry.folder,
-                                    recorder);
+        // A name that stays as it is asks nothing of the disk and leaves nothing to undo.
+        RenameResult result{RenameOutcome::Unchanged, FailureCode::None, {}, {}};
+        if (oldBytes != newBytes) {
+            Folder folder;
+            FolderTraits traits;
+            const FsResult recorded =
+                recorder == nullptr ? FsResult{}
+                                    : recorder->RenameStarting(places.RelativePathNow(entry.parent),
+                                                               oldBytes, newBytes, entry.folder);
+            result =
+                recorded.ok()
+                    ? places.Open(entry.parent, &folder, &traits)
+                    : RenameResult{
+                          RenameOutcome::Failed, FailureCode::SystemError, recorded.message, {}};
+            if (result.outcome != RenameOutcome::Failed) {
+                result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes,
+                                        entry.folder, recorder);
+            }
+            if (recorder != nullptr) recorder->RenameFinished(result);
         }
-        if (recorder != nullptr) recorder->RenameFinished(result);
         if (follows) {
             const QString end = entry.folder ? QString(kPathSeparator) : QString();
             QString path = parentNow;

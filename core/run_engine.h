@@ -88,8 +88,9 @@ class RunListener {
     virtual bool StopRequested() { return false; }
 };
 
-// What a run tells its record of itself: each rename before it is attempted, with the
-// folder that holds the entry as it is named at that moment (relative to the chosen
+// What a run tells its record of itself: each rename that changes a name, before it is
+// attempted (a name that stays as it is is neither recorded nor asked of the disk), with
+// the folder that holds the entry as it is named at that moment (relative to the chosen
 // folder, empty for the chosen folder itself, otherwise ending in "/"), any temporary
 // name it goes through, and what became of it. A rename whose start cannot be recorded
 // is not attempted: it fails with SystemError and the recorder's text.

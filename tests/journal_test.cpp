@@ -112,6 +112,22 @@ TEST_F(JournalTest, UndoGivesEveryNameBackByteForByte) {
     }
 }
 
+TEST_F(JournalTest, OnlyTheNamesThatChangeAreRecorded) {
+    MakeTree(Root(), {"done.txt", "Sub/", "Sub/also done.txt", "Sub/To Do.TXT"});
+    RecordingRunListener listener(kCaseLower);
+    const RunReport run = JournaledRun(Recursive(Root()), listener);
+    EXPECT_EQ(run.renamed, 2);
+    EXPECT_EQ(run.unchanged, 2);
+    const std::optional<Journal> journal = LastJournal();
+    ASSERT_TRUE(journal);
+    ASSERT_EQ(journal->renames.size(), 2u);
+    EXPECT_EQ(journal->renames[0].oldName, "To Do.TXT");
+    EXPECT_EQ(journal->renames[1].oldName, "Sub");
+    EXPECT_EQ(UndoJournal(*journal).renamed, 2);
+    EXPECT_EQ(Tree(Root()),
+              (QStringList{"Sub/", "Sub/To Do.TXT", "Sub/also done.txt", "done.txt"}));
+}
+
 TEST_F(JournalTest, UndoSkipsAndReportsEntriesChangedSinceTheRun) {
     MakeTree(Root(), {"a.txt", "b.txt", "c.txt", "d.txt", "sub/", "sub/e.txt"});
     RecordingRunListener listener(kCaseUpper);
