@@ -74,8 +74,12 @@ class PosixJournalFile : public JournalFile {
             if (!failed_.ok()) return std::exchange(failed_, {});
             std::swap(folderFd, folderFd_);
         }
-        if (map_ != nullptr && msync(map_, mapLength_, MS_SYNC) != 0) return Error(errno);
-        return SyncFile(folderFd);
+        FsResult result;
+        if (map_ != nullptr && msync(map_, mapLength_, MS_SYNC) != 0) result = Error(errno);
+        if (result.ok()) result = SyncFile(folderFd);
+        const std::lock_guard lock(mutex_);
+        KeepFolder(folderFd);
+        return result;
     }
 
     FsResult SyncInBackground() override {
@@ -93,16 +97,21 @@ class PosixJournalFile : public JournalFile {
     static constexpr off_t kChunk = 1 << 20;
 
     // The data of the file to the disk, then the folder's new entry when FolderFd is
-    // that folder (it is closed). Pages written through the mapping are among the
-    // file's data.
-    FsResult SyncFile(int folderFd) {
-        FsResult result;
-        if (fdatasync(fd_) != 0) result = Error(errno);
+    // that folder, which is closed and set to -1 once it is done. Pages written through
+    // the mapping are among the file's data.
+    FsResult SyncFile(int& folderFd) {
+        if (fdatasync(fd_) != 0) return Error(errno);
         if (folderFd >= 0) {
-            if (result.ok() && fsync(folderFd) != 0) result = Error(errno);
+            if (fsync(folderFd) != 0) return Error(errno);
             close(folderFd);
+            folderFd = -1;
         }
-        return result;
+        return {};
+    }
+
+    // Gives the folder back for the next sync when this one could not force it.
+    void KeepFolder(int folderFd) {
+        if (folderFd >= 0) folderFd_ = folderFd;
     }
 
     // The syncing thread: one sync for each request, or for all requests made while
@@ -119,6 +128,7 @@ class PosixJournalFile : public JournalFile {
             lock.unlock();
             const FsResult result = SyncFile(folderFd);
             lock.lock();
+            KeepFolder(folderFd);
             syncing_ = false;
             if (!result.ok() && failed_.ok()) failed_ = result;
             done_.notify_all();
