@@ -91,21 +91,11 @@ bool CaseChangedNameInto(QStringView name, int caseIndex, bool folder, QString* 
         const qsizetype dot = folder ? -1 : name.lastIndexOf(u'.');
         properEnd = dot < 0 ? name.size() : dot;
     }
-    const char16_t* upper = UpperCaseUnits();
-    const char16_t* rest = caseIndex == kCaseLower ? LowerCaseUnits() : upper;
-    const char16_t* lower = LowerCaseUnits();
     result->resize(name.size());
     auto* out = reinterpret_cast<char16_t*>(result->data());
-    bool capitalise = true;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t unit = name[i].unicode();
-        if (i >= properEnd) {
-            out[i] = rest[unit];
-            continue;
-        }
-        out[i] = capitalise ? upper[unit] : lower[unit];
-        capitalise = kWordSeparators.contains(QChar(unit));
-    }
+    WriteProperCase(name.first(properEnd), kWordSeparators, out);
+    const char16_t* rest = caseIndex == kCaseLower ? LowerCaseUnits() : UpperCaseUnits();
+    for (qsizetype i = properEnd; i < name.size(); ++i) out[i] = rest[name[i].unicode()];
     return true;
 }
 

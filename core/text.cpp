@@ -50,16 +50,19 @@ QString LowerText(const QString& text) {
 }
 
 QString ProperCase(const QString& text, const QString& separators) {
-    QString result;
-    result.reserve(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    WriteProperCase(text, separators, reinterpret_cast<char16_t*>(result.data()));
+    return result;
+}
+
+void WriteProperCase(QStringView text, const QString& separators, char16_t* out) {
     bool capitalise = true;
     const char16_t* upper = UpperCaseUnits();
     const char16_t* lower = LowerCaseUnits();
     for (const QChar c : text) {
-        result.append(QChar(capitalise ? upper[c.unicode()] : lower[c.unicode()]));
+        *out++ = capitalise ? upper[c.unicode()] : lower[c.unicode()];
         if (!separators.isEmpty()) capitalise = separators.contains(c);
     }
-    return result;
 }
 
 QString CopyText(const QString& text, int index, int count) {

@@ -23,6 +23,8 @@ QString LowerText(const QString& text);
 // The first character and every character right after one of Separators upper-cased,
 // every other character lower-cased. An empty Separators upper-cases every character.
 QString ProperCase(const QString& text, const QString& separators);
+// ProperCase of Text written to Out, which has room for Text's code units.
+void WriteProperCase(QStringView text, const QString& separators, char16_t* out);
 
 // At most Count code units of Text from position Index (from 1) on. An Index below 1
 // counts as 1, a Count below 0 as 0; the empty text when Index lies past the end.
