@@ -1,0 +1,22 @@
+#pragma once
+
+// An environment set by the test: variables, folders, process id and clock.
+
+#include <QHash>
+
+#include "platform/environment.h"
+
+class MemoryEnvironment : public Environment {
+  public:
+    QHash<QByteArray, QString> variables;
+    QString home = QStringLiteral("/home/user");
+    QString working = QStringLiteral("/home/user");
+    qint64 pid = 4242;
+    qint64 now = 1'700'000'000'000;
+
+    QString Variable(const char* name) const override { return variables.value(name); }
+    QString HomeFolder() const override { return home; }
+    QString WorkingFolder() const override { return working; }
+    qint64 ProcessId() const override { return pid; }
+    qint64 NowMs() const override { return now; }
+};
