@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/sessions.h"
 #include "core/display_path.h"
-#include "core/journal.h"
 #include "core/plan_text.h"
-#include "core/root_folder.h"
-#include "core/run_engine.h"
-#include "core/run_plan.h"
 #include "core/text.h"
-#include "platform/folder_test.h"
 
 namespace {
 
@@ -162,7 +158,8 @@ QString HelpText(bool swedish) {
             "  0  inget misslyckades\n"
             "  1  några namn kunde inte ändras (vid --dry-run: skulle inte kunna ändras)\n"
             "  2  felaktiga argument, mappen finns inte, rotmappen, ingen terminal att\n"
-            "     fråga på utan --yes, ingen journal att skriva eller ingen körning att ångra\n"
+            "     fråga på utan --yes, en journal som slutade gå att skriva under körningen\n"
+            "     (som då stoppades) eller ingen körning att ångra\n"
             "  3  frågan besvarades nej; inget ändrades\n");
     }
     return QStringLiteral(
@@ -194,7 +191,8 @@ QString HelpText(bool swedish) {
         "  0  nothing failed\n"
         "  1  some names could not be changed (with --dry-run: would not be)\n"
         "  2  bad arguments, no such folder, the root folder, no terminal to ask\n"
-        "     without --yes, no journal to write, or no run to undo\n"
+        "     without --yes, a journal that could no longer be written during the run\n"
+        "     (which then stopped), or no run to undo\n"
         "  3  the question was answered no; nothing was changed\n");
 }
 
@@ -246,46 +244,109 @@ bool IsYes(const QString& answer) {
            word == QLatin1String("j") || word == QLatin1String("ja");
 }
 
-// The run's front end on a terminal: a progress bar on the error stream, drawn anew
-// only when its percentage changes; or, when verbose, each rename on the output
-// stream as it is made, in place of the bar.
-class ProgressListener : public RunListener {
+// The sessions' front end on a terminal: the plan's sums and the questions on the error
+// stream, answered on the input; a progress bar on the error stream, drawn anew only
+// when its percentage changes; or, when verbose, each rename on the output stream as it
+// is made, in place of the bar.
+class TerminalFrontEnd : public FrontEnd {
   public:
-    ProgressListener(int caseIndex, const CliConsole& console, bool verbose, const LineStyle& style)
-        : caseIndex_(caseIndex), console_(console), verbose_(verbose), style_(style) {}
+    TerminalFrontEnd(const CliOptions& options, const CliConsole& console, const LineStyle& style)
+        : options_(options), console_(console), style_(style) {}
 
-    void PhaseStarted(RunPhase phase) override {
-        label_ =
-            phase == RunPhase::Files
-                ? Choose(console_.swedish, QStringLiteral("Filer"), QStringLiteral("Files"))
-                : Choose(console_.swedish, QStringLiteral("Mappar"), QStringLiteral("Folders"));
+    void StepStarted(WorkStep step) override {
+        const bool swedish = console_.swedish;
+        switch (step) {
+            case WorkStep::Reading:
+                label_.clear();
+                break;
+            case WorkStep::Files:
+                label_ = Choose(swedish, QStringLiteral("Filer"), QStringLiteral("Files"));
+                break;
+            case WorkStep::Folders:
+                label_ = Choose(swedish, QStringLiteral("Mappar"), QStringLiteral("Folders"));
+                break;
+            case WorkStep::Undoing:
+                label_ = Choose(swedish, QStringLiteral("Ångrar"), QStringLiteral("Undoing"));
+                break;
+        }
         shown_ = -1;
     }
-    void EntryStarted(int, int, int progress) override {
-        if (verbose_ || !console_.errorIsTerminal || progress == shown_) return;
-        shown_ = progress;
+    void Progress(int, int, int percent) override {
+        if (label_.isEmpty() || options_.verbose || !console_.errorIsTerminal || percent == shown_)
+            return;
+        shown_ = percent;
         constexpr int kWidth = 30;
-        const int filled = std::clamp(progress, 0, 100) * kWidth / 100;
+        const int filled = std::clamp(percent, 0, 100) * kWidth / 100;
         Write(*console_.err, QStringLiteral("\r%1 [%2%3] %4%")
                                  .arg(label_, -7)
                                  .arg(QString(filled, u'#'), QString(kWidth - filled, u'-'))
-                                 .arg(progress, 3));
+                                 .arg(percent, 3));
     }
-    int CaseIndex() override { return caseIndex_; }
-    bool FollowsEntries() override { return verbose_; }
+    bool StopRequested() override { return false; }
+    bool FollowsEntries() override { return options_.verbose; }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
-        if (verbose_ && result.outcome == RenameOutcome::Renamed)
+        if (options_.verbose && result.outcome == RenameOutcome::Renamed)
             Write(*console_.out, RenameLine(path, newPath, style_.writePath) + style_.end);
     }
-    void PhaseEnded(RunPhase) override {
+    void StepEnded(WorkStep) override {
         if (console_.errorIsTerminal && shown_ >= 0) Write(*console_.err, QStringLiteral("\n"));
+        shown_ = -1;
+    }
+
+    Answer ConfirmRun(const RunPlan& plan) override {
+        if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
+        Write(*console_.err, PlanSums(plan.report, console_.swedish));
+        if (options_.yes) return Answer::Yes;
+        return Ask(Choose(console_.swedish, QStringLiteral("Byta namn på %1 namn? [j/N] "),
+                          QStringLiteral("Rename %1 names? [y/N] "))
+                       .arg(plan.report.renamed));
+    }
+    Answer ConfirmRunWithoutJournal(const QString& error) override {
+        const bool swedish = console_.swedish;
+        Write(*console_.err,
+              kProgram + QStringLiteral(": ") +
+                  Choose(swedish,
+                         QStringLiteral("journalen kunde inte skrivas, så körningen kan inte "
+                                        "ångras: %1\n"),
+                         QStringLiteral("the journal could not be written, so the run cannot "
+                                        "be undone: %1\n"))
+                      .arg(error));
+        // As the window does: the user decides, and --yes answers every question.
+        if (options_.yes) return Answer::Yes;
+        if (!console_.inputIsTerminal) return Answer::CannotAsk;
+        return Ask(Choose(swedish, QStringLiteral("Köra ändå? [j/N] "),
+                          QStringLiteral("Run anyway? [y/N] ")));
+    }
+    Answer ConfirmUndo(const Journal& journal, int count, bool) override {
+        if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
+        Write(*console_.err,
+              Choose(console_.swedish,
+                     QStringLiteral("Ångra senaste körningen, i %1: %2 namn att ge tillbaka.\n"),
+                     QStringLiteral("Undo the last run, in %1: %2 names to give back.\n"))
+                  .arg(CliPath(journal.folder))
+                  .arg(count));
+        if (options_.yes) return Answer::Yes;
+        return Ask(Choose(console_.swedish, QStringLiteral("Ångra? [j/N] "),
+                          QStringLiteral("Undo? [y/N] ")));
     }
 
   private:
-    int caseIndex_;
+    // Asks Question on the terminal; says that nothing was changed unless answered yes.
+    Answer Ask(const QString& question) {
+        Write(*console_.err, question);
+        const std::optional<QString> answer =
+            console_.readLine ? console_.readLine() : std::nullopt;
+        if (answer && IsYes(*answer)) return Answer::Yes;
+        if (!answer) Write(*console_.err, QStringLiteral("\n"));
+        Write(*console_.err, Choose(console_.swedish, QStringLiteral("Inget ändrades."),
+                                    QStringLiteral("Nothing was changed.")) +
+                                 u'\n');
+        return Answer::No;
+    }
+
+    const CliOptions& options_;
     const CliConsole& console_;
-    bool verbose_;
     const LineStyle& style_;
     QString label_;
     int shown_ = -1;
@@ -309,20 +370,6 @@ int PrintSummary(const RunReport& report, const CliConsole& console) {
     return report.failures.empty() ? kExitDone : kExitSomeFailed;
 }
 
-// Asks the question on the terminal; true when answered yes. Says that nothing was
-// changed otherwise.
-bool AskYes(const QString& question, const CliConsole& console) {
-    const bool swedish = console.swedish;
-    Write(*console.err, question);
-    const std::optional<QString> answer = console.readLine ? console.readLine() : std::nullopt;
-    if (answer && IsYes(*answer)) return true;
-    if (!answer) Write(*console.err, QStringLiteral("\n"));
-    Write(*console.err, Choose(swedish, QStringLiteral("Inget ändrades."),
-                               QStringLiteral("Nothing was changed.")) +
-                            u'\n');
-    return false;
-}
-
 int NoTerminalToAsk(const CliConsole& console) {
     return UsageError(
         console,
@@ -333,57 +380,74 @@ int NoTerminalToAsk(const CliConsole& console) {
                               "asking")));
 }
 
-// --undo: every rename of the last run taken back.
-int UndoLastRun(const CliOptions& options, const CliConsole& console) {
+// The line that a failed journal adds to the summary of a run.
+void NoteJournalFailure(const QString& error, const CliConsole& console) {
+    Write(*console.err,
+          kProgram + QStringLiteral(": ") +
+              Choose(console.swedish,
+                     QStringLiteral("journalen kunde inte skrivas, så körningen stoppades: %1\n"),
+                     QStringLiteral("the journal could not be written, so the run was stopped: "
+                                    "%1\n"))
+                  .arg(error));
+}
+
+// Says how a session ended and returns the exit code that tells it.
+int Report(const SessionResult& result, const CliConsole& console) {
     const bool swedish = console.swedish;
-    if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
-        return UsageError(console,
-                          Choose(swedish,
-                                 QStringLiteral("--undo tar ingen mapp, inget skiftläge och "
-                                                "inte --dry-run"),
-                                 QStringLiteral("--undo takes no folder, no case and no "
-                                                "--dry-run")));
+    const QString folder = CliPath(result.folder);
+    switch (result.end) {
+        case SessionEnd::Done:
+            return PrintSummary(result.report, console);
+        case SessionEnd::NoSuchFolder:
+            return UsageError(console,
+                              Choose(swedish, QStringLiteral("Ange en existerande mapp: %1"),
+                                     QStringLiteral("Specify an existing folder: %1"))
+                                  .arg(folder));
+        case SessionEnd::RootFolder:
+            return UsageError(console,
+                              Choose(swedish,
+                                     QStringLiteral("vägrar att arbeta i rotmappen %1; ange en "
+                                                    "mapp under den"),
+                                     QStringLiteral("refusing to work on the root folder %1; "
+                                                    "name a folder below it"))
+                                  .arg(folder));
+        case SessionEnd::ReadingStopped:
+        case SessionEnd::AnsweredNo:
+            return kExitAnsweredNo;
+        case SessionEnd::NothingToRename:
+            Write(*console.err, PlanSums(result.plan.report, swedish));
+            return PrintSummary(result.plan.report, console);
+        case SessionEnd::CannotAsk:
+            return NoTerminalToAsk(console);
+        case SessionEnd::NoJournal:
+            return kExitUsageError;
+        case SessionEnd::JournalFailed:
+            PrintSummary(result.report, console);
+            NoteJournalFailure(result.journalError, console);
+            return kExitUsageError;
+        case SessionEnd::NoRunToUndo:
+        case SessionEnd::NotInterrupted:
+            return UsageError(console, Choose(swedish, QStringLiteral("ingen körning att ångra"),
+                                              QStringLiteral("no run to undo")));
+        case SessionEnd::AlreadyUndone:
+            return UsageError(
+                console, Choose(swedish, QStringLiteral("senaste körningen, i %1, är redan ångrad"),
+                                QStringLiteral("the last run, in %1, has already been undone"))
+                             .arg(folder));
+        case SessionEnd::StillGoing:
+            return UsageError(
+                console,
+                Choose(swedish, QStringLiteral("senaste körningen, i %1, pågår fortfarande"),
+                       QStringLiteral("the last run, in %1, is still going"))
+                    .arg(folder));
     }
-    const std::optional<Journal> journal = LastJournal();
-    if (!journal) {
-        return UsageError(console, Choose(swedish, QStringLiteral("ingen körning att ångra"),
-                                          QStringLiteral("no run to undo")));
-    }
-    const QString folder = CliPath(journal->folder);
-    if (journal->undone) {
-        return UsageError(
-            console, Choose(swedish, QStringLiteral("senaste körningen, i %1, är redan ångrad"),
-                            QStringLiteral("the last run, in %1, has already been undone"))
-                         .arg(folder));
-    }
-    if (JournalInUse(*journal)) {
-        return UsageError(
-            console, Choose(swedish, QStringLiteral("senaste körningen, i %1, pågår fortfarande"),
-                            QStringLiteral("the last run, in %1, is still going"))
-                         .arg(folder));
-    }
-    const auto count = std::count_if(
-        journal->renames.begin(), journal->renames.end(), [](const JournalRename& rename) {
-            return rename.state != JournalState::Old && rename.state != JournalState::Gone;
-        });
-    if (!options.yes && !console.inputIsTerminal) return NoTerminalToAsk(console);
-    Write(
-        *console.err,
-        Choose(swedish, QStringLiteral("Ångra senaste körningen, i %1: %2 namn att ge tillbaka.\n"),
-               QStringLiteral("Undo the last run, in %1: %2 names to give back.\n"))
-            .arg(folder)
-            .arg(count));
-    if (!options.yes &&
-        !AskYes(Choose(swedish, QStringLiteral("Ångra? [j/N] "), QStringLiteral("Undo? [y/N] ")),
-                console))
-        return kExitAnsweredNo;
-    return PrintSummary(UndoJournal(*journal), console);
+    return kExitUsageError;
 }
 
 // A line on standard error when the last run did not finish.
 void NoteInterruptedRun(const CliConsole& console) {
-    const std::optional<Journal> last = InterruptedLastJournal();
-    if (!last) return;
+    const QString folder = InterruptedRunFolder();
+    if (folder.isEmpty()) return;
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
               Choose(console.swedish,
@@ -391,7 +455,7 @@ void NoteInterruptedRun(const CliConsole& console) {
                                     "ger namnen tillbaka\n"),
                      QStringLiteral("the last run, in %1, did not finish; nomtide-cli --undo "
                                     "gives its names back\n"))
-                  .arg(CliPath(last->folder)));
+                  .arg(CliPath(folder)));
 }
 
 }  // namespace
@@ -419,7 +483,19 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                           QStringLiteral("unknown option %1 (see --help)"))
                                        .arg(CliPath(options.unknown)));
     }
-    if (options.undo) return UndoLastRun(options, console);
+    const LineStyle style = StyleOf(options);
+    TerminalFrontEnd frontEnd(options, console, style);
+    if (options.undo) {
+        if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
+            return UsageError(console,
+                              Choose(swedish,
+                                     QStringLiteral("--undo tar ingen mapp, inget skiftläge och "
+                                                    "inte --dry-run"),
+                                     QStringLiteral("--undo takes no folder, no case and no "
+                                                    "--dry-run")));
+        }
+        return Report(UndoSession(UndoTarget::LastRun, frontEnd), console);
+    }
     NoteInterruptedRun(console);
     if (options.modes != 1) {
         return UsageError(
@@ -436,66 +512,22 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                           QStringLiteral("more than one folder: %1"))
                                        .arg(CliPath(options.folders_.at(1))));
     }
-    const QString folder = options.folders_.first();
-    if (!IsExistingFolder(folder)) {
-        return UsageError(console, Choose(swedish, QStringLiteral("Ange en existerande mapp: %1"),
-                                          QStringLiteral("Specify an existing folder: %1"))
-                                       .arg(CliPath(folder)));
-    }
-
-    if (IsRootFolder(folder)) {
-        return UsageError(console,
-                          Choose(swedish,
-                                 QStringLiteral("vägrar att arbeta i rotmappen %1; ange en mapp "
-                                                "under den"),
-                                 QStringLiteral("refusing to work on the root folder %1; name a "
-                                                "folder below it"))
-                              .arg(CliPath(folder)));
-    }
 
     RunRequest request;
-    request.folder = folder;
+    request.folder = options.folders_.first();
     request.recursive = options.recursive;
     // Neither given means both, as in the window.
     request.files = options.files || !options.folders;
     request.folders = options.folders || !options.files;
     request.hidden = options.hidden;
-    request.held = HeldTemporaryPaths();
 
-    const LineStyle style = StyleOf(options);
-    // Before a run only the sums are shown.
-    const RunPlan plan = PlanCaseChange(
-        request, options.caseIndex, options.dryRun ? PlanEntries::Kept : PlanEntries::ReportOnly);
-    if (options.dryRun) return PrintPlan(plan, console, style);
-
-    QTextStream& err = *console.err;
-    const RunReport& foreseen = plan.report;
-    const bool anythingToDo = foreseen.renamed > 0 || !foreseen.failures.empty();
-    const bool ask = anythingToDo && !options.yes;
-    if (ask && !console.inputIsTerminal) return NoTerminalToAsk(console);
-    Write(err, PlanSums(foreseen, swedish));
-    if (ask && !AskYes(Choose(swedish, QStringLiteral("Byta namn på %1 namn? [j/N] "),
-                              QStringLiteral("Rename %1 names? [y/N] "))
-                           .arg(foreseen.renamed),
-                       console))
-        return kExitAnsweredNo;
-
-    ProgressListener listener(options.caseIndex, console, options.verbose, style);
-    // Exactly the entries of the plan that was shown; one that changed on disk since
-    // fails with its own reason.
-    QString journalError;
-    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(folder, &journalError);
-    if (!journal) {
-        Write(err, kProgram + QStringLiteral(": ") +
-                       Choose(swedish,
-                              QStringLiteral("journalen kunde inte skrivas, så körningen kan inte "
-                                             "ångras: %1\n"),
-                              QStringLiteral("the journal could not be written, so the run cannot "
-                                             "be undone: %1\n"))
-                           .arg(journalError));
+    if (options.dryRun) {
+        const SessionResult result = PlanSession(request, options.caseIndex, frontEnd);
+        if (result.end != SessionEnd::Done) return Report(result, console);
+        return PrintPlan(result.plan, console, style);
     }
-    const RunReport report =
-        RunCaseChange(request, listener, SystemFileSystem(), &plan.lists, journal.get());
-    if (journal) journal->Finish();
-    return PrintSummary(report, console);
+    // Before a run only the sums are shown; the run renames exactly the entries of the
+    // plan that was shown, and one that changed on disk since fails with its own reason.
+    return Report(RunSession(request, options.caseIndex, frontEnd, {PlanEntries::ReportOnly}),
+                  console);
 }

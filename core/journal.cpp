@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include "core/names.h"
+#include "core/numeric.h"
 
 namespace {
 
@@ -216,11 +217,14 @@ FsResult RunJournal::Write(Reach reach) {
         result = reach == Reach::Disk ? file_->Sync() : file_->SyncInBackground();
         sinceSync_.restart();
     }
+    if (!result.ok() && failure_.ok()) failure_ = result;
     return result;
 }
 
 FsResult RunJournal::RenameStarting(const QString& parent, const QByteArray& oldName,
                                     const QByteArray& newName, bool folder) {
+    // No rename goes unrecorded: once the journal has failed, none is attempted.
+    if (!failure_.ok()) return failure_;
     // The end of the previous rename and the start of this one go out together, after
     // the folder when it is not that of the rename before.
     if (parent != lastParent_ || !parentWritten_) {
@@ -464,7 +468,7 @@ class UndoRecorder : public TemporaryNameObserver {
 
 }  // namespace
 
-RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem) {
+RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, RunListener* listener) {
     RunReport report;
     std::unique_ptr<JournalFile> file;
     const FsResult opened = OpenJournalFile(QFile::encodeName(journal.path), journal.length, &file);
@@ -474,9 +478,20 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem) {
     }
     UndoRecorder recorder(*file);
     const QString root = journal.folder + u'/';
+    const int last = static_cast<int>(journal.renames.size()) - 1;
     for (std::size_t index = journal.renames.size(); index-- > 0;) {
         const JournalRename& rename = journal.renames[index];
         recorder.index = index;
+        if (listener != nullptr) {
+            if (listener->StopRequested()) {
+                // Not marked undone: the next undo takes up the rest.
+                report.stopped = true;
+                report.left = static_cast<int>(index) + 1;
+                return report;
+            }
+            const int done = last - static_cast<int>(index);
+            listener->EntryStarted(done, last, static_cast<int>(ScaledRound(done, last, 100)));
+        }
         if (rename.state == JournalState::Old || rename.state == JournalState::Gone) continue;
         const QString end = rename.folder ? QStringLiteral("/") : QString();
         const QString parentPath = root + NameForDisplay(rename.parent);

@@ -47,6 +47,10 @@ class RunJournal : public RunRecorder {
     // released.
     FsResult Finish();
 
+    // The first failure to write the journal or force it to the disk; Ok while there is
+    // none. Once it has failed, RenameStarting refuses every rename with it.
+    const FsResult& Failure() const { return failure_; }
+
     // The path of the journal file.
     const QString& Path() const { return path_; }
 
@@ -64,6 +68,7 @@ class RunJournal : public RunRecorder {
     bool parentWritten_ = false;
     bool temporaryNamed_ = false;  // a T record was written
     QElapsedTimer sinceSync_;
+    FsResult failure_;
 };
 
 // Where the entry of a recorded rename is, as far as its journal says.
@@ -130,5 +135,8 @@ QStringList HeldTemporaryPaths();
 // next. The report counts as renamed the entries given back their names and as
 // unchanged those already under them. Marks the journal undone. Fails as a whole, with
 // one SystemError on the journal's path, only when the journal cannot be written (or
-// another undo holds it); nothing is renamed then.
-RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem = SystemFileSystem());
+// another undo holds it); nothing is renamed then. Listener, when given, hears the
+// progress of each entry before it is given back and is asked whether to stop; an undo
+// stopped there is not marked undone, so that the next takes up the rest.
+RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem = SystemFileSystem(),
+                      RunListener* listener = nullptr);

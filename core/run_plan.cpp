@@ -350,11 +350,17 @@ class OverlayFileSystem : public FileSystem {
 // Records the plan as the engine makes it, with what the overlay saw of each request.
 class PlanListener : public RunListener {
   public:
-    PlanListener(int caseIndex, OverlayFileSystem& overlay, bool keepEntries)
-        : caseIndex_(caseIndex), overlay_(overlay), keepEntries_(keepEntries) {}
+    PlanListener(int caseIndex, OverlayFileSystem& overlay, bool keepEntries, RunListener* follower)
+        : caseIndex_(caseIndex),
+          overlay_(overlay),
+          keepEntries_(keepEntries),
+          follower_(follower) {}
 
     void PhaseStarted(RunPhase) override {}
-    void EntryStarted(int, int, int) override { overlay_.ClearLastEvents(); }
+    void EntryStarted(int index, int last, int progress) override {
+        overlay_.ClearLastEvents();
+        if (follower_ != nullptr) follower_->EntryStarted(index, last, progress);
+    }
     int CaseIndex() override { return caseIndex_; }
     bool FollowsEntries() override { return keepEntries_; }
     void EntryFinished(const QString& path, const QString& newPath,
@@ -376,6 +382,7 @@ class PlanListener : public RunListener {
         entries.push_back(std::move(entry));
     }
     void PhaseEnded(RunPhase) override {}
+    bool StopRequested() override { return follower_ != nullptr && follower_->StopRequested(); }
 
     std::vector<PlannedEntry> entries;
 
@@ -383,6 +390,7 @@ class PlanListener : public RunListener {
     int caseIndex_;
     OverlayFileSystem& overlay_;
     bool keepEntries_;
+    RunListener* follower_;
 };
 
 }  // namespace
@@ -392,7 +400,7 @@ RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, PlanEntries ent
 }
 
 RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk,
-                       PlanEntries entries) {
+                       PlanEntries entries, RunListener* follower) {
     RunPlan plan;
     OverlayFileSystem overlay(disk);
     plan.lists = ListRun(
@@ -400,7 +408,7 @@ RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& dis
         [&overlay](const QByteArray& path, const Folder& folder, std::vector<RawEntry> entries) {
             overlay.AddListedFolder(path, folder, std::move(entries));
         });
-    PlanListener listener(caseIndex, overlay, entries == PlanEntries::Kept);
+    PlanListener listener(caseIndex, overlay, entries == PlanEntries::Kept, follower);
     if (entries == PlanEntries::Kept) {
         listener.entries.reserve(
             static_cast<std::size_t>(plan.lists.files.size() + plan.lists.folders.size()));

@@ -49,6 +49,8 @@ enum class PlanEntries { Kept, ReportOnly };
 // disk, entries that change in the meantime). Never fails: every outcome is in the plan.
 RunPlan PlanCaseChange(const RunRequest& request, int caseIndex,
                        PlanEntries entries = PlanEntries::Kept);
-// As above, reading through Disk instead of the system's file system.
+// As above, reading through Disk instead of the system's file system. Follower, when
+// given, hears the progress of each entry as it is foretold (EntryStarted) and is asked
+// before each whether to stop, which ends the plan there (Report.stopped).
 RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk,
-                       PlanEntries entries = PlanEntries::Kept);
+                       PlanEntries entries = PlanEntries::Kept, RunListener* follower = nullptr);

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -16,18 +16,16 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
+#include "app/sessions.h"
 #include "core/display_path.h"
-#include "core/journal.h"
 #include "core/language.h"
 #include "core/plan_text.h"
-#include "core/root_folder.h"
-#include "core/run_engine.h"
-#include "core/run_plan.h"
 #include "core/text.h"
 #include "gui/busy.h"
 #include "gui/colour.h"
@@ -41,7 +39,6 @@
 #include "gui/progress.h"
 #include "gui/run_stopper.h"
 #include "gui/window_settings.h"
-#include "platform/folder_test.h"
 
 namespace {
 
@@ -242,58 +239,6 @@ void TfrmMain::FormDestroy(QObject*) {
 
 namespace {
 
-// Drives the run with the window's status line, progress picture and message pumping;
-// the stopper tells it when to stop. Handling the queue costs about 2 microseconds even
-// when it is empty, as much as a rename, so during the entries it is handled when the
-// percentage changes or a few milliseconds have passed since the last time: often
-// enough for the window to show every step of the progress and to answer at once.
-class WindowRunListener : public RunListener {
-  public:
-    WindowRunListener(TfrmMain& window, const TRunStopper& stopper)
-        : window_(window), stopper_(stopper) {
-        sincePump_.start();
-    }
-
-    void PhaseStarted(RunPhase phase) override {
-        const bool swedish = IsSwedish();
-        window_.lblStatus->setText(
-            (phase == RunPhase::Files
-                 ? Choose(swedish, QStringLiteral("Filer"), QStringLiteral("Files"))
-                 : Choose(swedish, QStringLiteral("Mappar"), QStringLiteral("Folders"))) +
-            QStringLiteral("..."));
-        ProcessPendingMessages();
-    }
-    void EntryStarted(int, int, int progress) override {
-        // The picture changes only with the percentage; it is painted each time it does.
-        const bool changed = progress != window_.ImageProgress->Tag() || !painted_;
-        if (changed) {
-            window_.ImageProgress->SetTag(progress);
-            window_.PaintProgress(window_.ImageProgress);
-            painted_ = true;
-        }
-        if (changed || sincePump_.nsecsElapsed() >= kPumpInterval) {
-            ProcessPendingMessages();
-            sincePump_.restart();
-        }
-    }
-    int CaseIndex() override { return window_.rgCase->ItemIndex(); }
-    void PhaseEnded(RunPhase) override {
-        window_.lblStatus->setText(QString());
-        ProcessPendingMessages();
-        window_.ImageProgress->SetTag(0);
-        window_.PaintProgress(window_.ImageProgress);
-        ProcessPendingMessages();
-    }
-    bool StopRequested() override { return stopper_.StopRequested(); }
-
-  private:
-    static constexpr qint64 kPumpInterval = 4'000'000;  // nanoseconds
-    TfrmMain& window_;
-    const TRunStopper& stopper_;
-    QElapsedTimer sincePump_;
-    bool painted_ = false;
-};
-
 // A count as the interface's language writes numbers: 1,204 or 1 204.
 QString Count(int count, bool swedish) {
     return QLocale(swedish ? QLocale::Swedish : QLocale::English).toString(count);
@@ -403,189 +348,297 @@ std::pair<QString, QString> RunSummary(const RunReport& report) {
     return {summary.join(u'\n'), lines.join(u'\n')};
 }
 
+// The sessions' front end in the window, called on the work's own thread: the status
+// line and the progress picture change on the window's thread, which the work waits for,
+// so that the window shows every step of the progress; the questions are the window's
+// message boxes, asked with the controls given back for the moment.
+class WindowFrontEnd : public FrontEnd {
+  public:
+    WindowFrontEnd(TfrmMain& window, const TRunStopper& stopper, int caseIndex = kCaseNone,
+                   QString folder = QString())
+        : window_(window), stopper_(stopper), caseIndex_(caseIndex), folder_(std::move(folder)) {}
+
+    void StepStarted(WorkStep step) override {
+        shown_ = -1;
+        OnWindow([this, step] {
+            const bool swedish = IsSwedish();
+            QString status;
+            switch (step) {
+                case WorkStep::Reading:
+                    status = Choose(swedish, QStringLiteral("Läser"), QStringLiteral("Reading"));
+                    break;
+                case WorkStep::Files:
+                    status = Choose(swedish, QStringLiteral("Filer"), QStringLiteral("Files"));
+                    break;
+                case WorkStep::Folders:
+                    status = Choose(swedish, QStringLiteral("Mappar"), QStringLiteral("Folders"));
+                    break;
+                case WorkStep::Undoing:
+                    status = Choose(swedish, QStringLiteral("Ångrar"), QStringLiteral("Undoing"));
+                    break;
+            }
+            window_.lblStatus->setText(status + QStringLiteral("..."));
+        });
+    }
+    void Progress(int, int, int percent) override {
+        // The picture changes only with the percentage; it is painted each time it does.
+        if (percent == shown_) return;
+        shown_ = percent;
+        OnWindow([this, percent] {
+            window_.ImageProgress->SetTag(percent);
+            window_.PaintProgress(window_.ImageProgress);
+        });
+    }
+    void StepEnded(WorkStep) override {
+        OnWindow([this] { window_.lblStatus->setText(QString()); });
+        OnWindow([this] {
+            window_.ImageProgress->SetTag(0);
+            window_.PaintProgress(window_.ImageProgress);
+        });
+    }
+    bool StopRequested() override { return stopper_.StopRequested(); }
+
+    Answer ConfirmRun(const RunPlan& plan) override {
+        return Ask([&] {
+            const bool swedish = IsSwedish();
+            return AskConfirm(&window_, QString(), QString(),
+                              PlanSummary(plan, caseIndex_, folder_, swedish),
+                              PlanDetails(plan, swedish));
+        });
+    }
+    Answer ConfirmRunWithoutJournal(const QString& error) override {
+        return Ask([&] {
+            return AskConfirm(
+                &window_,
+                Choose(IsSwedish(),
+                       QStringLiteral("Journalen kunde inte skrivas, så körningen kan inte "
+                                      "ångras. Köra ändå?"),
+                       QStringLiteral("The journal could not be written, so the run cannot be "
+                                      "undone. Run anyway?")),
+                QString(), error);
+        });
+    }
+    Answer ConfirmUndo(const Journal& journal, int count, bool interrupted) override {
+        return Ask([&] {
+            const bool swedish = IsSwedish();
+            const QString folder = DisplayPath(journal.folder);
+            if (interrupted) {
+                return AskConfirm(
+                    &window_,
+                    Choose(swedish,
+                           QStringLiteral("Senaste körningen, i %1, blev inte klar. Ångra den nu?"),
+                           QStringLiteral("The last run, in %1, did not finish. Undo it now?"))
+                        .arg(folder),
+                    QString(),
+                    Choose(swedish,
+                           QStringLiteral("Varje namn den bytte, och varje post den lämnade under "
+                                          "ett tillfälligt namn, får tillbaka sitt gamla namn."),
+                           QStringLiteral("Every name it changed, and every entry it left under a "
+                                          "temporary name, gets its old name back.")));
+            }
+            return AskConfirm(
+                &window_,
+                Choose(swedish, QStringLiteral("Ångra senaste körningen, i %1?"),
+                       QStringLiteral("Undo the last run, in %1?"))
+                    .arg(folder),
+                QString(),
+                Choose(swedish, QStringLiteral("%1 namn får tillbaka sina gamla namn."),
+                       QStringLiteral("%1 names get their old names back."))
+                    .arg(Count(count, swedish)));
+        });
+    }
+
+  private:
+    // Runs Change on the window's thread and waits for it.
+    void OnWindow(const std::function<void()>& change) {
+        if (QThread::currentThread() == window_.thread()) {
+            change();
+        } else {
+            QMetaObject::invokeMethod(&window_, change, Qt::BlockingQueuedConnection);
+        }
+    }
+    // Asks Question on the window's thread with the controls given back meanwhile; they
+    // are locked again for the work when the answer is yes.
+    Answer Ask(const std::function<bool()>& question) {
+        bool yes = false;
+        OnWindow([&] {
+            window_.UnlockAfterWork();
+            yes = question();
+            if (yes) window_.LockForWork();
+        });
+        return yes ? Answer::Yes : Answer::No;
+    }
+
+    TfrmMain& window_;
+    const TRunStopper& stopper_;
+    int caseIndex_;
+    QString folder_;
+    int shown_ = -1;
+};
+
 }  // namespace
 
 void TfrmMain::btnRunClick(QObject*) {
-    const bool swedish = IsSwedish();
-    if (txtFolder->text().isEmpty() || !IsExistingFolder(txtFolder->text())) {
-        ShowError(this,
-                  Choose(swedish, QStringLiteral("Ange en existerande mapp."),
-                         QStringLiteral("Specify an existing folder.")),
-                  QString());
+    // During the work the button reads Stop.
+    if (working_) {
+        runStopper_->RequestStop();
         return;
     }
-    if (IsRootFolder(txtFolder->text())) {
-        ShowError(
-            this,
-            Choose(swedish, QStringLiteral("Rotmappen / kan inte väljas. Välj en mapp under den."),
-                   QStringLiteral("The root folder / cannot be chosen. Choose a folder below it.")),
-            QString());
-        return;
-    }
-
-    // The inputs, and the menu, which could otherwise change the window's state mid-run.
-    const std::array<QWidget*, 7> inputs = {txtFolder, cbRecursive, btnBrowse, rgCase,
-                                            cbFiles,   cbFolders,   btnRun};
-    const std::array<QAction*, 4> commands = {mnuMainFileHidden, mnuMainFileUndo, mnuMainFileQuit,
-                                              mnuMainHelpAbout};
-    const auto toggleInputs = [&inputs, &commands] {
-        for (QWidget* input : inputs) input->setEnabled(Negate(input->isEnabled()));
-        for (QAction* command : commands) command->setEnabled(Negate(command->isEnabled()));
-    };
-    const RunRequest request{
-        txtFolder->text(),      cbRecursive->isChecked(),       cbFiles->isChecked(),
-        cbFolders->isChecked(), mnuMainFileHidden->isChecked(), HeldTemporaryPaths()};
+    const RunRequest request{txtFolder->text(), cbRecursive->isChecked(), cbFiles->isChecked(),
+                             cbFolders->isChecked(), mnuMainFileHidden->isChecked()};
     const int caseIndex = rgCase->ItemIndex();
+    WindowFrontEnd frontEnd(*this, *runStopper_, caseIndex, request.folder);
+    SessionResult result;
+    if (!RunWork([&] { result = RunSession(request, caseIndex, frontEnd); })) return;
 
-    // The plan first, with the inputs locked while the folder is read; Esc or a close
-    // in the meantime ends the click there.
-    RunPlan plan;
-    {
-        toggleInputs();
-        SetBusyCursor();
-        lblStatus->setText(Choose(swedish, QStringLiteral("Läser"), QStringLiteral("Reading")) +
-                           QStringLiteral("..."));
-        runStopper_->Start();
-        const auto restore = qScopeGuard([&] {
-            runStopper_->Finish();
-            lblStatus->setText(QString());
-            toggleInputs();
-            SetNormalCursor();
-        });
-        ProcessPendingMessages();
-        if (!runStopper_->StopRequested()) plan = PlanCaseChange(request, caseIndex);
+    const bool swedish = IsSwedish();
+    switch (result.end) {
+        case SessionEnd::NoSuchFolder:
+            ShowError(this,
+                      Choose(swedish, QStringLiteral("Ange en existerande mapp."),
+                             QStringLiteral("Specify an existing folder.")),
+                      QString());
+            break;
+        case SessionEnd::RootFolder:
+            ShowError(this,
+                      Choose(swedish,
+                             QStringLiteral("Rotmappen / kan inte väljas. Välj en mapp under den."),
+                             QStringLiteral(
+                                 "The root folder / cannot be chosen. Choose a folder below it.")),
+                      QString());
+            break;
+        case SessionEnd::NothingToRename:
+            ShowInfo(this,
+                     Choose(swedish, QStringLiteral("Inget kommer att byta namn i %1."),
+                            QStringLiteral("Nothing will be renamed in %1."))
+                         .arg(DisplayPath(request.folder)),
+                     QString(),
+                     CannotBeChanged(static_cast<int>(result.plan.report.failures.size()), swedish),
+                     PlanDetails(result.plan, swedish));
+            break;
+        case SessionEnd::Done: {
+            const auto [summary, details] = RunSummary(result.report);
+            ShowDone(this, summary, details);
+            break;
+        }
+        case SessionEnd::JournalFailed: {
+            const auto [summary, details] = RunSummary(result.report);
+            ShowError(this,
+                      Choose(swedish,
+                             QStringLiteral("Journalen kunde inte skrivas, så körningen "
+                                            "stoppades: %1"),
+                             QStringLiteral("The journal could not be written, so the run was "
+                                            "stopped: %1"))
+                          .arg(result.journalError),
+                      QString(), summary, details);
+            break;
+        }
+        default:  // stopped while reading, or answered no: nothing was changed
+            break;
     }
-    if (runStopper_->StopRequested()) {
-        if (runStopper_->CloseRequested()) close();
-        return;
-    }
-    if (plan.report.renamed == 0) {
-        ShowInfo(this,
-                 Choose(swedish, QStringLiteral("Inget kommer att byta namn i %1."),
-                        QStringLiteral("Nothing will be renamed in %1."))
-                     .arg(DisplayPath(request.folder)),
-                 QString(), CannotBeChanged(static_cast<int>(plan.report.failures.size()), swedish),
-                 PlanDetails(plan, swedish));
-        return;
-    }
-    if (!AskConfirm(this, QString(), QString(),
-                    PlanSummary(plan, caseIndex, request.folder, swedish),
-                    PlanDetails(plan, swedish)))
-        return;
-    // Shown and answered: the run needs only the lists. Kept, the entries' memory would
-    // lie between what the run allocates for each entry and slow every one of them.
-    std::vector<PlannedEntry>().swap(plan.entries);
-
-    // The journal first: without it the run could not be undone, which the user decides.
-    QString journalError;
-    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(request.folder, &journalError);
-    if (!journal &&
-        !AskConfirm(this,
-                    Choose(swedish,
-                           QStringLiteral("Journalen kunde inte skrivas, så körningen kan inte "
-                                          "ångras. Köra ändå?"),
-                           QStringLiteral("The journal could not be written, so the run cannot be "
-                                          "undone. Run anyway?")),
-                    QString(), journalError))
-        return;
-
-    toggleInputs();
-    ProcessPendingMessages();
-    SetBusyCursor();
-
-    RunReport report;
-    {
-        // Should the run end early, the inputs and the cursor come back all the same.
-        const auto restore = qScopeGuard([&] {
-            runStopper_->Finish();
-            toggleInputs();
-            ProcessPendingMessages();
-            SetNormalCursor();
-        });
-        WindowRunListener listener(*this, *runStopper_);
-        runStopper_->Start();
-        report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists, journal.get());
-        if (journal) journal->Finish();
-    }
-    // Closed during the run: the run has stopped, and the window closes without a word.
-    if (runStopper_->CloseRequested()) {
-        close();
-        return;
-    }
-    const auto [summary, details] = RunSummary(report);
-    ShowDone(this, summary, details);
 }
 
 void TfrmMain::mnuMainFileUndoClick(QObject*) {
-    const bool swedish = IsSwedish();
-    const std::optional<Journal> journal = LastJournal();
-    if (!journal) {
-        ShowInfo(this,
-                 Choose(swedish, QStringLiteral("Det finns ingen körning att ångra."),
-                        QStringLiteral("There is no run to undo.")),
-                 QString());
-        return;
-    }
-    const QString folder = DisplayPath(journal->folder);
-    if (journal->undone || JournalInUse(*journal)) {
-        ShowInfo(this,
-                 (journal->undone
-                      ? Choose(swedish, QStringLiteral("Senaste körningen, i %1, är redan ångrad."),
-                               QStringLiteral("The last run, in %1, has already been undone."))
-                      : Choose(swedish, QStringLiteral("Senaste körningen, i %1, pågår ännu."),
-                               QStringLiteral("The last run, in %1, is still going.")))
-                     .arg(folder),
-                 QString());
-        return;
-    }
-    const auto count = std::count_if(
-        journal->renames.begin(), journal->renames.end(), [](const JournalRename& rename) {
-            return rename.state != JournalState::Old && rename.state != JournalState::Gone;
-        });
-    if (!AskConfirm(this,
-                    Choose(swedish, QStringLiteral("Ångra senaste körningen, i %1?"),
-                           QStringLiteral("Undo the last run, in %1?"))
-                        .arg(folder),
-                    QString(),
-                    Choose(swedish, QStringLiteral("%1 namn får tillbaka sina gamla namn."),
-                           QStringLiteral("%1 names get their old names back."))
-                        .arg(Count(static_cast<int>(count), swedish))))
-        return;
-    UndoRun(*journal);
+    WindowFrontEnd frontEnd(*this, *runStopper_);
+    SessionResult result;
+    if (RunWork([&] { result = UndoSession(UndoTarget::LastRun, frontEnd); })) ReportUndo(result);
 }
 
 void TfrmMain::OfferUndoOfInterruptedRun() {
-    const std::optional<Journal> journal = InterruptedLastJournal();
-    if (!journal) return;
-    const bool swedish = IsSwedish();
-    if (AskConfirm(this,
-                   Choose(swedish,
-                          QStringLiteral("Senaste körningen, i %1, blev inte klar. Ångra den nu?"),
-                          QStringLiteral("The last run, in %1, did not finish. Undo it now?"))
-                       .arg(DisplayPath(journal->folder)),
-                   QString(),
-                   Choose(swedish,
-                          QStringLiteral("Varje namn den bytte, och varje post den lämnade under "
-                                         "ett tillfälligt namn, får tillbaka sitt gamla namn."),
-                          QStringLiteral("Every name it changed, and every entry it left under a "
-                                         "temporary name, gets its old name back."))))
-        UndoRun(*journal);
+    WindowFrontEnd frontEnd(*this, *runStopper_);
+    SessionResult result;
+    if (RunWork([&] { result = UndoSession(UndoTarget::InterruptedRun, frontEnd); }))
+        ReportUndo(result);
 }
 
-void TfrmMain::UndoRun(const Journal& journal) {
-    RunReport report;
-    {
-        setEnabled(false);
-        SetBusyCursor();
-        const auto restore = qScopeGuard([this] {
-            setEnabled(true);
-            SetNormalCursor();
-        });
-        ProcessPendingMessages();
-        report = UndoJournal(journal);
+void TfrmMain::ReportUndo(const SessionResult& result) {
+    const bool swedish = IsSwedish();
+    const QString folder = DisplayPath(result.folder);
+    switch (result.end) {
+        case SessionEnd::NoRunToUndo:
+            ShowInfo(this,
+                     Choose(swedish, QStringLiteral("Det finns ingen körning att ångra."),
+                            QStringLiteral("There is no run to undo.")),
+                     QString());
+            break;
+        case SessionEnd::AlreadyUndone:
+            ShowInfo(this,
+                     Choose(swedish, QStringLiteral("Senaste körningen, i %1, är redan ångrad."),
+                            QStringLiteral("The last run, in %1, has already been undone."))
+                         .arg(folder),
+                     QString());
+            break;
+        case SessionEnd::StillGoing:
+            ShowInfo(this,
+                     Choose(swedish, QStringLiteral("Senaste körningen, i %1, pågår ännu."),
+                            QStringLiteral("The last run, in %1, is still going."))
+                         .arg(folder),
+                     QString());
+            break;
+        case SessionEnd::Done: {
+            const auto [summary, details] = RunSummary(result.report);
+            ShowDone(this, summary, details);
+            break;
+        }
+        default:  // answered no, or no interrupted run to offer
+            break;
     }
-    const auto [summary, details] = RunSummary(report);
-    ShowDone(this, summary, details);
+}
+
+bool TfrmMain::RunWork(const std::function<void()>& work) {
+    LockForWork();
+    working_ = true;
+    runStopper_->Start();
+    QThread* thread = QThread::create(work);
+    QEventLoop loop;
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    runStopper_->Finish();
+    working_ = false;
+    UnlockAfterWork();
+    // Closed during the work: it has stopped, and the window closes without a word.
+    if (runStopper_->CloseRequested()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::LockForWork() {
+    if (locked_) return;
+    locked_ = true;
+    // The inputs, and the menu, which could otherwise change the window's state mid-run;
+    // the Run button stays, to stop the work.
+    lockedStates_.clear();
+    for (QWidget* input : {static_cast<QWidget*>(txtFolder), static_cast<QWidget*>(cbRecursive),
+                           static_cast<QWidget*>(btnBrowse), static_cast<QWidget*>(rgCase),
+                           static_cast<QWidget*>(cbFiles), static_cast<QWidget*>(cbFolders)}) {
+        lockedStates_.emplace_back(input, input->isEnabled());
+        input->setEnabled(false);
+    }
+    for (QAction* command :
+         {mnuMainFileHidden, mnuMainFileUndo, mnuMainFileQuit, mnuMainHelpAbout}) {
+        lockedStates_.emplace_back(command, command->isEnabled());
+        command->setEnabled(false);
+    }
+    runCaption_ = btnRun->text();
+    btnRun->setText(Choose(IsSwedish(), QStringLiteral("Stoppa"), QStringLiteral("Stop")));
+    SetBusyCursor();
+}
+
+void TfrmMain::UnlockAfterWork() {
+    if (!locked_) return;
+    locked_ = false;
+    for (const auto& [control, enabled] : lockedStates_) {
+        if (auto* widget = qobject_cast<QWidget*>(control)) widget->setEnabled(enabled);
+        if (auto* action = qobject_cast<QAction*>(control)) action->setEnabled(enabled);
+    }
+    lockedStates_.clear();
+    btnRun->setText(runCaption_);
+    SetNormalCursor();
 }
 
 void TfrmMain::FormPaint(QObject*) {

@@ -4,6 +4,9 @@
 // line and the menu, captioned in Swedish or English.
 
 #include <QMainWindow>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/version.h"
 
@@ -19,7 +22,7 @@ class TClientArea;
 class TImage;
 class TRadioGroup;
 class TRunStopper;
-struct Journal;
+struct SessionResult;
 
 // The window's title in each language.
 inline constexpr auto kSwedishTitle = "Nomtide " NOMTIDE_VERSION;
@@ -68,10 +71,27 @@ class TfrmMain : public QMainWindow {
     // The client area below the menu bar, where the controls lie and the decoration is drawn.
     TClientArea* ClientArea() const { return clientArea_; }
 
+    // Whether a reading, a run or an undo is under way.
+    bool Working() const { return working_; }
+
+    // Locks the inputs and the menu for the work, remembering what they were, shows the
+    // busy cursor and makes the Run button read Stop; UnlockAfterWork gives each control
+    // back what it was. Neither does anything twice in a row.
+    void LockForWork();
+    void UnlockAfterWork();
+
   private:
-    // Undoes the run of Journal with the inputs locked, then shows the Done box.
-    void UndoRun(const Journal& journal);
+    // Runs Work on a thread of its own with the controls locked, handling the window's
+    // events until it has ended; then unlocks them. False when the window was closed
+    // meanwhile: the work has stopped and the window is closed.
+    bool RunWork(const std::function<void()>& work);
+    // Says how an undo ended.
+    void ReportUndo(const SessionResult& result);
 
     TClientArea* clientArea_;
-    TRunStopper* runStopper_;  // Esc and the close button while a run goes
+    TRunStopper* runStopper_;  // Esc, Stop and the close button while work goes
+    bool working_ = false;
+    bool locked_ = false;
+    std::vector<std::pair<QObject*, bool>> lockedStates_;  // what LockForWork changed
+    QString runCaption_;                                   // the Run button's caption
 };

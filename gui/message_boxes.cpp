@@ -47,9 +47,10 @@ void ShowInfo(QWidget* owner, const QString& text, const QString& caption,
              BoxIcon::Information, BoxButtons::Ok, details, informative});
 }
 
-void ShowError(QWidget* owner, const QString& text, const QString& caption) {
+void ShowError(QWidget* owner, const QString& text, const QString& caption,
+               const QString& informative, const QString& details) {
     Present({owner, text, CaptionOr(caption, QStringLiteral("Fel"), QStringLiteral("Error")),
-             BoxIcon::Error, BoxButtons::Ok, QString(), QString()});
+             BoxIcon::Error, BoxButtons::Ok, details, informative});
 }
 
 void ShowAbout(QWidget* owner, const QString& text, const QString& caption) {

@@ -34,8 +34,10 @@ void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 // when not empty, are shown under the text and behind the box's details button.
 void ShowInfo(QWidget* owner, const QString& text, const QString& caption,
               const QString& informative = QString(), const QString& details = QString());
-// An error box; an empty caption gives "Fel" or "Error".
-void ShowError(QWidget* owner, const QString& text, const QString& caption);
+// An error box; an empty caption gives "Fel" or "Error". Informative and Details as for
+// ShowInfo.
+void ShowError(QWidget* owner, const QString& text, const QString& caption,
+               const QString& informative = QString(), const QString& details = QString());
 // The about box; an empty caption gives "Om..." or "About...".
 void ShowAbout(QWidget* owner, const QString& text, const QString& caption);
 // A Yes/No question; an empty text gives "Fortsätta?" or "Continue?", an empty caption

@@ -1,10 +1,12 @@
 #pragma once
 
-// Stopping a run from the window: while a run goes, Esc and the window's close button
-// ask nothing and stop it after the entry in hand; a close asked for during the run is
-// carried out by the window once the run has ended.
+// Stopping the work from the window: while it goes, Esc, the Stop button and the
+// window's close button ask nothing and stop it after the entry in hand; a close asked
+// for meanwhile is carried out by the window once the work has ended. The work, on a
+// thread of its own, reads whether to stop at any time.
 
 #include <QObject>
+#include <atomic>
 
 class QWidget;
 
@@ -15,7 +17,9 @@ class TRunStopper : public QObject {
     // Watches the application's events for Window until Finish; forgets earlier requests.
     void Start();
     void Finish();
-    // Whether Esc or a close came since Start.
+    // Asks the work to stop, as Esc does.
+    void RequestStop() { stopRequested_ = true; }
+    // Whether Esc, RequestStop or a close came since Start. Safe from any thread.
     bool StopRequested() const { return stopRequested_; }
     // Whether the window was asked to close since Start.
     bool CloseRequested() const { return closeRequested_; }
@@ -26,6 +30,6 @@ class TRunStopper : public QObject {
   private:
     QWidget* window_;
     bool running_ = false;
-    bool stopRequested_ = false;
-    bool closeRequested_ = false;
+    std::atomic<bool> stopRequested_ = false;
+    std::atomic<bool> closeRequested_ = false;
 };

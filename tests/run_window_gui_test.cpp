@@ -69,6 +69,13 @@ class RunThroughWindow : public ::testing::Test {
         window_->btnRun->click();
     }
 
+    // True while the files are renamed, past the first quarter of them: the work waits
+    // for the window at every step of the progress, so the entries before are renamed.
+    bool MidwayThroughFiles() const {
+        return window_->lblStatus->text() == QStringLiteral("Files...") &&
+               window_->ImageProgress->Tag() >= 25;
+    }
+
     std::vector<bool> InputsEnabled() const {
         TfrmMain& w = *window_;
         return {w.txtFolder->isEnabled(), w.cbRecursive->isEnabled(), w.btnBrowse->isEnabled(),
@@ -118,6 +125,7 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
     // A timer that fires at every pump watches the inputs, the status and the progress.
     std::vector<std::vector<bool>> enabledDuringRun;
     std::vector<std::vector<bool>> menuDuringRun;
+    QStringList captionsDuringRun;
     QStringList statuses;
     std::vector<int> progress;
     QTimer watch;
@@ -125,6 +133,7 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         enabledDuringRun.push_back(InputsEnabled());
         menuDuringRun.push_back(MenuEnabled());
+        captionsDuringRun.append(window_->btnRun->text());
         if (statuses.isEmpty() || statuses.back() != window_->lblStatus->text())
             statuses.append(window_->lblStatus->text());
         if (progress.empty() || progress.back() != window_->ImageProgress->Tag())
@@ -135,18 +144,23 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
     watch.stop();
 
     EXPECT_EQ((QStringList{"abc.txt", "photo.jpg", "sub"}), Names());
-    // Every pump of the run sees the inputs locked, but the one right after unlocking.
+    // Every pump of the work sees the inputs and the menu locked, and the Run button
+    // there to stop it; afterwards each is what it was.
     ASSERT_GE(enabledDuringRun.size(), 2u);
-    for (size_t i = 0; i + 1 < enabledDuringRun.size(); ++i) {
-        EXPECT_EQ(std::vector<bool>(7, false), enabledDuringRun[i]) << "pump " << i;
+    const std::vector<bool> locked = {false, false, false, false, false, false, true};
+    for (size_t i = 0; i < enabledDuringRun.size(); ++i) {
+        EXPECT_EQ(locked, enabledDuringRun[i]) << "pump " << i;
         EXPECT_EQ(std::vector<bool>(4, false), menuDuringRun[i]) << "pump " << i;
+        EXPECT_EQ(QStringLiteral("Stop"), captionsDuringRun[i]) << "pump " << i;
     }
     EXPECT_EQ(std::vector<bool>(4, true), MenuEnabled());
-    EXPECT_EQ(std::vector<bool>(7, true), enabledDuringRun.back());
     EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
-    // The plan is read first, under a status of its own.
+    EXPECT_EQ(QStringLiteral("Run"), window_->btnRun->text());
+    // The plan is read first, under a status of its own, with its progress shown too. (A
+    // pump may come between the lock and the first status, as the work's thread starts.)
+    if (!statuses.isEmpty() && statuses.front().isEmpty()) statuses.removeFirst();
     EXPECT_EQ((QStringList{"Reading...", "", "Files...", "", "Folders...", ""}), statuses);
-    EXPECT_EQ((std::vector<int>{0, 100, 0}), progress);
+    EXPECT_EQ((std::vector<int>{0, 100, 0, 100, 0}), progress);
     ASSERT_EQ(2u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[1].text);
     EXPECT_EQ(QStringLiteral("Information"), boxes.boxes[1].caption);
@@ -172,7 +186,10 @@ TEST_F(RunThroughWindow, ProgressRisesEntryByEntry) {
     });
     watch.start();
     window_->btnRun->click();
-    EXPECT_EQ((std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100, 0}), progress);
+    // Once as the plan is read, once as the names change.
+    EXPECT_EQ((std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100, 0, 12, 25, 38, 50, 62, 75, 88,
+                                100, 0}),
+              progress);
 }
 
 // A plan that changes nothing is said in an Information box; the question is skipped.
@@ -378,10 +395,8 @@ TEST_F(RunThroughWindow, EscStopsTheRunAndTheDoneBoxCountsMatchTheDisk) {
     window_->cbRecursive->setChecked(true);
     window_->rgCase->SetItemIndex(0);
     MessageBoxRecorder boxes;
-    int filePumps = 0;
     RunWatching([&] {
-        if (window_->lblStatus->text() == QStringLiteral("Files...") && ++filePumps == 8)
-            QTest::keyClick(window_.get(), Qt::Key_Escape);
+        if (MidwayThroughFiles()) QTest::keyClick(window_.get(), Qt::Key_Escape);
     });
     ASSERT_EQ(2u, boxes.boxes.size());
     const QRegularExpression stopped(
@@ -417,12 +432,11 @@ TEST_F(RunThroughWindow, ClosingDuringARunStopsItThenCloses) {
     window_->cbRecursive->setChecked(true);
     window_->rgCase->SetItemIndex(0);
     MessageBoxRecorder boxes;
-    int filePumps = 0;
     int renamedAtClose = -1;
     std::vector<bool> visibleAfterClose;
     RunWatching([&] {
         if (renamedAtClose >= 0) visibleAfterClose.push_back(window_->isVisible());
-        if (window_->lblStatus->text() != QStringLiteral("Files...") || ++filePumps != 8) return;
+        if (renamedAtClose >= 0 || !MidwayThroughFiles()) return;
         window_->mnuMainFileQuit->trigger();  // locked: nothing happens
         EXPECT_TRUE(window_->isVisible());
         renamedAtClose = RenamedOnDisk(d);
@@ -440,6 +454,83 @@ TEST_F(RunThroughWindow, ClosingDuringARunStopsItThenCloses) {
     EXPECT_FALSE(window_->isVisible());
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Continue?"), boxes.boxes[0].text);
+}
+
+// Esc while the folder is read ends the reading: no question, nothing renamed, the
+// controls as they were.
+TEST_F(RunThroughWindow, EscWhileReadingAsksNothing) {
+    const QString d = temp_.path();
+    MakeTree(d, GeneratedTree());
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->cbFolders->setEnabled(false);  // restored as it was, not toggled
+    window_->rgCase->SetItemIndex(0);
+    MessageBoxRecorder boxes;
+    bool escaped = false;
+    RunWatching([&] {
+        if (!escaped && window_->lblStatus->text() == QStringLiteral("Reading...")) {
+            escaped = true;
+            QTest::keyClick(window_.get(), Qt::Key_Escape);
+        }
+    });
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(0, RenamedOnDisk(d));
+    EXPECT_EQ((std::vector<bool>{true, true, true, true, true, false, true}), InputsEnabled());
+    EXPECT_EQ(QString(), window_->lblStatus->text());
+}
+
+// The Run button reads Stop during a run and an undo, and stops either after the entry
+// in hand; an undo stopped so is taken up by the next. The window handles its events
+// all the while.
+TEST_F(RunThroughWindow, TheStopButtonStopsARunAndAnUndo) {
+    ScopedStateFolder state;
+    const QString d = temp_.path();
+    MakeTree(d, GeneratedTree());
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->rgCase->SetItemIndex(0);
+    MessageBoxRecorder boxes;
+    RunWatching([&] {
+        if (MidwayThroughFiles() && window_->btnRun->text() == QStringLiteral("Stop"))
+            window_->btnRun->click();
+    });
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(QStringLiteral("Done!\n\nThe run was stopped: ")))
+        << boxes.boxes[1].text.toStdString();
+    const int renamed = RenamedOnDisk(d);
+    EXPECT_GT(renamed, 0);
+    EXPECT_LT(renamed, 30);
+
+    // Its undo, stopped midway.
+    boxes.boxes.clear();
+    QStringList statuses;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        statuses.append(window_->lblStatus->text());
+        if (window_->lblStatus->text() == QStringLiteral("Undoing...") &&
+            window_->ImageProgress->Tag() >= 25)
+            window_->btnRun->click();
+    });
+    watch.start();
+    window_->mnuMainFileUndo->trigger();
+    watch.stop();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Undoing...")));
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(QStringLiteral("Done!\n\nThe run was stopped: ")))
+        << boxes.boxes[1].text.toStdString();
+    const int left = RenamedOnDisk(d);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, renamed);
+    EXPECT_EQ(QStringLiteral("Run"), window_->btnRun->text());
+
+    // Not marked undone: the next undo gives back the rest.
+    boxes.boxes.clear();
+    window_->mnuMainFileUndo->trigger();
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[1].text);
+    EXPECT_EQ(0, RenamedOnDisk(d));
 }
 
 TEST_F(RunThroughWindow, UndoLastRunFromTheFileMenu) {

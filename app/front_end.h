@@ -1,0 +1,55 @@
+#pragma once
+
+// What a session asks of the front end that started it: the questions only the user
+// can answer, the progress and status of the work, and whether to stop. The window
+// and nomtide-cli each answer it in their own way; a session may call it from a thread
+// of its own.
+
+#include <QString>
+
+#include "core/journal.h"
+#include "core/run_plan.h"
+
+// The work a session is doing, shown as its status.
+enum class WorkStep {
+    Reading,  // listing the folder and foretelling the run
+    Files,    // renaming the files
+    Folders,  // renaming the folders
+    Undoing,  // giving names back
+};
+
+// A front end's answer to a question.
+enum class Answer {
+    Yes,
+    No,
+    CannotAsk,  // there is no one to ask (no terminal), and nothing was said in advance
+};
+
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+
+    // A step of the work begins, or ends; between the two come its Progress calls.
+    virtual void StepStarted(WorkStep step) = 0;
+    virtual void StepEnded(WorkStep step) = 0;
+    // The entry Index of a step's entries counted from 0 to Last is about to be worked
+    // on; Percent is ScaledRound(Index, Last, 100).
+    virtual void Progress(int index, int last, int percent) = 0;
+    // Asked before each entry: true ends the work there, after the entry in hand.
+    virtual bool StopRequested() = 0;
+    // Whether EntryFinished is wanted for every rename of the run (it costs time).
+    virtual bool FollowsEntries() { return false; }
+    virtual void EntryFinished(const QString& path, const QString& newPath,
+                               const RenameResult& result) {
+        (void)path, (void)newPath, (void)result;
+    }
+
+    // The plan is read: whether to rename as it says.
+    virtual Answer ConfirmRun(const RunPlan& plan) = 0;
+    // The journal cannot be written (Error says why), so the run could not be undone:
+    // whether to run without it.
+    virtual Answer ConfirmRunWithoutJournal(const QString& error) = 0;
+    // Whether to give Count names of the run of Journal their old names back;
+    // Interrupted when that run did not finish.
+    virtual Answer ConfirmUndo(const Journal& journal, int count, bool interrupted) = 0;
+};

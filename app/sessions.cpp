@@ -1,0 +1,172 @@
+#include "app/sessions.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/journal.h"
+#include "core/root_folder.h"
+#include "platform/folder_test.h"
+
+namespace {
+
+WorkStep StepOf(RunPhase phase) {
+    return phase == RunPhase::Files ? WorkStep::Files : WorkStep::Folders;
+}
+
+// The engine's listener, passing everything on to the front end; the run also stops
+// when its journal has failed, so that no rename goes unrecorded.
+class SessionListener : public RunListener {
+  public:
+    SessionListener(FrontEnd& frontEnd, int caseIndex, const RunJournal* journal = nullptr)
+        : frontEnd_(frontEnd), caseIndex_(caseIndex), journal_(journal) {}
+
+    void PhaseStarted(RunPhase phase) override { frontEnd_.StepStarted(StepOf(phase)); }
+    void EntryStarted(int index, int last, int progress) override {
+        frontEnd_.Progress(index, last, progress);
+    }
+    int CaseIndex() override { return caseIndex_; }
+    bool FollowsEntries() override { return frontEnd_.FollowsEntries(); }
+    void EntryFinished(const QString& path, const QString& newPath,
+                       const RenameResult& result) override {
+        frontEnd_.EntryFinished(path, newPath, result);
+    }
+    void PhaseEnded(RunPhase phase) override { frontEnd_.StepEnded(StepOf(phase)); }
+    bool StopRequested() override {
+        return (journal_ != nullptr && !journal_->Failure().ok()) || frontEnd_.StopRequested();
+    }
+
+  private:
+    FrontEnd& frontEnd_;
+    int caseIndex_;
+    const RunJournal* journal_;
+};
+
+// The check of the folder that every run begins with; Done when it may be worked in.
+SessionEnd CheckFolder(const QString& folder) {
+    if (folder.isEmpty() || !IsExistingFolder(folder)) return SessionEnd::NoSuchFolder;
+    if (IsRootFolder(folder)) return SessionEnd::RootFolder;
+    return SessionEnd::Done;
+}
+
+// Reads the plan with the step Reading shown; ReadingStopped when a stop came meanwhile.
+SessionEnd ReadPlan(RunRequest& request, int caseIndex, FrontEnd& frontEnd, PlanEntries entries,
+                    FileSystem& fileSystem, RunPlan* plan) {
+    if (const SessionEnd checked = CheckFolder(request.folder); checked != SessionEnd::Done)
+        return checked;
+    request.held = HeldTemporaryPaths();
+    frontEnd.StepStarted(WorkStep::Reading);
+    if (!frontEnd.StopRequested()) {
+        SessionListener follower(frontEnd, caseIndex);
+        *plan = PlanCaseChange(request, caseIndex, fileSystem, entries, &follower);
+    }
+    frontEnd.StepEnded(WorkStep::Reading);
+    return frontEnd.StopRequested() || plan->report.stopped ? SessionEnd::ReadingStopped
+                                                            : SessionEnd::Done;
+}
+
+SessionEnd EndOf(Answer answer) {
+    return answer == Answer::CannotAsk ? SessionEnd::CannotAsk : SessionEnd::AnsweredNo;
+}
+
+// How many names the undo of Journal gives back.
+int NamesToGiveBack(const Journal& journal) {
+    return static_cast<int>(std::count_if(
+        journal.renames.begin(), journal.renames.end(), [](const JournalRename& rename) {
+            return rename.state != JournalState::Old && rename.state != JournalState::Gone;
+        }));
+}
+
+}  // namespace
+
+SessionResult PlanSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
+                          FileSystem& fileSystem) {
+    SessionResult result;
+    result.folder = request.folder;
+    result.end =
+        ReadPlan(request, caseIndex, frontEnd, PlanEntries::Kept, fileSystem, &result.plan);
+    return result;
+}
+
+SessionResult RunSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
+                         const RunOptions& options, FileSystem& fileSystem) {
+    SessionResult result;
+    result.folder = request.folder;
+    RunPlan plan;
+    result.end = ReadPlan(request, caseIndex, frontEnd, options.planEntries, fileSystem, &plan);
+    if (result.end != SessionEnd::Done) return result;
+
+    if (plan.report.renamed == 0) {
+        result.end = SessionEnd::NothingToRename;
+        result.plan = std::move(plan);
+        return result;
+    }
+    if (const Answer answer = frontEnd.ConfirmRun(plan); answer != Answer::Yes) {
+        result.end = EndOf(answer);
+        return result;
+    }
+    // Answered: the run needs only the lists. Kept, the entries' memory would lie
+    // between what the run allocates for each entry and slow every one of them.
+    std::vector<PlannedEntry>().swap(plan.entries);
+
+    // The journal first: without it the run could not be undone, which the user decides.
+    const std::unique_ptr<RunJournal> journal =
+        RunJournal::Begin(request.folder, &result.journalError);
+    if (!journal) {
+        if (const Answer answer = frontEnd.ConfirmRunWithoutJournal(result.journalError);
+            answer != Answer::Yes) {
+            result.end = answer == Answer::No ? SessionEnd::AnsweredNo : SessionEnd::NoJournal;
+            return result;
+        }
+        result.journalError.clear();
+    }
+
+    SessionListener listener(frontEnd, caseIndex, journal.get());
+    result.report = RunCaseChange(request, listener, fileSystem, &plan.lists, journal.get());
+    if (journal) {
+        const FsResult finished = journal->Finish();
+        const FsResult& failure = journal->Failure().ok() ? finished : journal->Failure();
+        if (!failure.ok()) {
+            result.end = SessionEnd::JournalFailed;
+            result.journalError = failure.message;
+        }
+    }
+    return result;
+}
+
+SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, FileSystem& fileSystem) {
+    SessionResult result;
+    const std::optional<Journal> journal =
+        target == UndoTarget::LastRun ? LastJournal() : InterruptedLastJournal();
+    if (!journal) {
+        result.end =
+            target == UndoTarget::LastRun ? SessionEnd::NoRunToUndo : SessionEnd::NotInterrupted;
+        return result;
+    }
+    result.folder = journal->folder;
+    if (journal->undone) {
+        result.end = SessionEnd::AlreadyUndone;
+        return result;
+    }
+    if (JournalInUse(*journal)) {
+        result.end = SessionEnd::StillGoing;
+        return result;
+    }
+    const Answer answer = frontEnd.ConfirmUndo(*journal, NamesToGiveBack(*journal),
+                                               target == UndoTarget::InterruptedRun);
+    if (answer != Answer::Yes) {
+        result.end = EndOf(answer);
+        return result;
+    }
+    frontEnd.StepStarted(WorkStep::Undoing);
+    SessionListener listener(frontEnd, kCaseNone);
+    result.report = UndoJournal(*journal, fileSystem, &listener);
+    frontEnd.StepEnded(WorkStep::Undoing);
+    return result;
+}
+
+QString InterruptedRunFolder() {
+    const std::optional<Journal> journal = InterruptedLastJournal();
+    return journal ? journal->folder : QString();
+}

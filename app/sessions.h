@@ -1,0 +1,71 @@
+#pragma once
+
+// The run and the undo, each written once for both front ends: every step from the
+// check of the folder to the report, in the same order whoever drives it.
+
+#include <QString>
+#include <functional>
+
+#include "app/front_end.h"
+#include "core/run_engine.h"
+#include "platform/file_system.h"
+
+// How a session ended.
+enum class SessionEnd {
+    Done,             // the work was done (Report says what became of each name)
+    NoSuchFolder,     // the folder is empty or names no folder
+    RootFolder,       // the folder is the root of the file system
+    ReadingStopped,   // stopped while the folder was read: nothing was changed
+    NothingToRename,  // the plan renames nothing: nothing was asked or changed (Plan
+                      // holds what it found)
+    AnsweredNo,       // the user said no: nothing was changed
+    CannotAsk,        // no one to ask: nothing was changed
+    NoJournal,        // the journal could not be written and the run was not made
+    JournalFailed,    // the journal failed during the run, which stopped there
+    NoRunToUndo,      // there is no journal to undo
+    AlreadyUndone,    // the last run has been undone already
+    StillGoing,       // the last run is still going, in this process or another
+    NotInterrupted,   // asked to undo an interrupted run, and the last run finished
+};
+
+// What a session did.
+struct SessionResult {
+    SessionEnd end = SessionEnd::Done;
+    RunReport report;      // Done, JournalFailed: what became of every name
+    RunPlan plan;          // NothingToRename: the plan, for the front end to show
+    QString folder;        // the folder of the run, or of the run undone
+    QString journalError;  // NoJournal, JournalFailed: the system's text
+};
+
+// What a run is asked to do, beside the request of the engine.
+struct RunOptions {
+    // Whether the plan keeps what becomes of each entry, for a front end that shows it.
+    PlanEntries planEntries = PlanEntries::Kept;
+};
+
+// The run of Request under the case mode CaseIndex: checks the folder, reads the plan
+// (the entries held by unfinished runs left alone), asks FrontEnd to confirm it, begins
+// the journal (asking whether to run without one when it cannot be written), renames,
+// and finishes the journal. A journal that fails during the run stops it. Never throws.
+SessionResult RunSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
+                         const RunOptions& options = {},
+                         FileSystem& fileSystem = SystemFileSystem());
+
+// The plan alone of Request under CaseIndex (a dry run): checks the folder and reads
+// the plan into Result.plan; nothing is asked or changed.
+SessionResult PlanSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
+                          FileSystem& fileSystem = SystemFileSystem());
+
+// Which run an undo takes.
+enum class UndoTarget {
+    LastRun,         // the newest run
+    InterruptedRun,  // the newest run, only when it did not finish
+};
+
+// The undo of the run Target names: finds its journal, asks FrontEnd to confirm with
+// the number of names to give back, and gives them back, newest first.
+SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
+                          FileSystem& fileSystem = SystemFileSystem());
+
+// The folder of the last run when it did not finish; empty otherwise.
+QString InterruptedRunFolder();
