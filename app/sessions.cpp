@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/journal.h"
+#include "core/names.h"
 #include "core/root_folder.h"
-#include "platform/folder_test.h"
 
 namespace {
 
@@ -43,9 +43,14 @@ class SessionListener : public RunListener {
     const RunJournal* journal_;
 };
 
-// The check of the folder that every run begins with; Done when it may be worked in.
-SessionEnd CheckFolder(const QString& folder) {
-    if (folder.isEmpty() || !IsExistingFolder(folder)) return SessionEnd::NoSuchFolder;
+// The check of the folder that every run begins with; Done when it may be worked in. A
+// folder that exists but cannot be read is left to the plan, which says why.
+SessionEnd CheckFolder(const QString& folder, FileSystem& fileSystem) {
+    if (folder.isEmpty() || folder.contains(QChar(u'\0'))) return SessionEnd::NoSuchFolder;
+    Folder opened;
+    const FsStatus status = fileSystem.OpenFolder(EncodeName(folder), &opened).status;
+    if (status == FsStatus::NotFound || status == FsStatus::NotFolder)
+        return SessionEnd::NoSuchFolder;
     if (IsRootFolder(folder)) return SessionEnd::RootFolder;
     return SessionEnd::Done;
 }
@@ -53,7 +58,8 @@ SessionEnd CheckFolder(const QString& folder) {
 // Reads the plan with the step Reading shown; ReadingStopped when a stop came meanwhile.
 SessionEnd ReadPlan(RunRequest& request, int caseIndex, FrontEnd& frontEnd, PlanEntries entries,
                     FileSystem& fileSystem, RunPlan* plan) {
-    if (const SessionEnd checked = CheckFolder(request.folder); checked != SessionEnd::Done)
+    if (const SessionEnd checked = CheckFolder(request.folder, fileSystem);
+        checked != SessionEnd::Done)
         return checked;
     request.held = HeldTemporaryPaths();
     frontEnd.StepStarted(WorkStep::Reading);

@@ -1,0 +1,217 @@
+// The run and the undo sessions driven by a scripted front end: every answer, every
+// stop and every fault at its step, over the in-memory file system and real trees.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "app/sessions.h"
+#include "memory_file_system.h"
+#include "state_folder.h"
+#include "test_tree.h"
+
+namespace {
+
+// Answers each question as scripted and records what the session told it, as one line
+// per call.
+class ScriptedFrontEnd : public FrontEnd {
+  public:
+    Answer run = Answer::Yes;
+    Answer withoutJournal = Answer::No;
+    Answer undo = Answer::Yes;
+    // The step during which a stop is asked, and after how many of its entries.
+    std::optional<WorkStep> stopIn;
+    int stopAfter = 0;
+    QStringList calls;
+
+    void StepStarted(WorkStep step) override {
+        step_ = step;
+        entries_ = 0;
+        calls.append("start " + Name(step));
+    }
+    void StepEnded(WorkStep step) override { calls.append("end " + Name(step)); }
+    void Progress(int, int, int) override { ++entries_; }
+    bool StopRequested() override { return stopIn == step_ && entries_ >= stopAfter; }
+    Answer ConfirmRun(const RunPlan& plan) override {
+        calls.append(QStringLiteral("confirm %1").arg(plan.report.renamed));
+        return run;
+    }
+    Answer ConfirmRunWithoutJournal(const QString&) override {
+        calls.append("without journal");
+        return withoutJournal;
+    }
+    Answer ConfirmUndo(const Journal&, int count, bool interrupted) override {
+        calls.append(QStringLiteral("undo %1%2").arg(count).arg(interrupted ? " interrupted" : ""));
+        return undo;
+    }
+
+  private:
+    static QString Name(WorkStep step) {
+        switch (step) {
+            case WorkStep::Reading:
+                return "reading";
+            case WorkStep::Files:
+                return "files";
+            case WorkStep::Folders:
+                return "folders";
+            case WorkStep::Undoing:
+                return "undoing";
+        }
+        return {};
+    }
+    std::optional<WorkStep> step_;
+    int entries_ = 0;
+};
+
+RunRequest Request(const QString& folder) {
+    RunRequest request;
+    request.folder = folder;
+    request.recursive = true;
+    return request;
+}
+
+// Every answer and every stop before anything is renamed leaves the disk as it was; the
+// steps come in the order of the run.
+TEST(RunSessionSteps, EachAnswerAndStopBeforeTheRenamesChangesNothing) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        std::optional<WorkStep> stopIn;
+        SessionEnd end;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"no",
+         Answer::No,
+         {},
+         SessionEnd::AnsweredNo,
+         {"start reading", "end reading", "confirm 3"}},
+        {"no one to ask",
+         Answer::CannotAsk,
+         {},
+         SessionEnd::CannotAsk,
+         {"start reading", "end reading", "confirm 3"}},
+        {"stop while reading",
+         Answer::Yes,
+         WorkStep::Reading,
+         SessionEnd::ReadingStopped,
+         {"start reading", "end reading"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem fs;
+        fs.Add({"/d/a.txt", "/d/Sub/b.txt"});
+        ScriptedFrontEnd frontEnd;
+        frontEnd.run = c.answer;
+        frontEnd.stopIn = c.stopIn;
+        const SessionResult result = RunSession(Request("/d"), kCaseUpper, frontEnd, {}, fs);
+        EXPECT_EQ(c.end, result.end);
+        EXPECT_EQ(c.calls, frontEnd.calls);
+        EXPECT_EQ((QStringList{"Sub/", "Sub/b.txt=/d/Sub/b.txt", "a.txt=/d/a.txt"}), fs.Tree("/d"));
+    }
+}
+
+TEST(RunSessionSteps, FolderChecksComeFirst) {
+    MemoryFileSystem fs;
+    fs.Add({"/d/a.txt"});
+    for (const auto& [folder, end] : std::vector<std::pair<QString, SessionEnd>>{
+             {"", SessionEnd::NoSuchFolder},
+             {"/missing", SessionEnd::NoSuchFolder},
+             {"/d/a.txt", SessionEnd::NoSuchFolder},
+             {QStringLiteral("/d\\0x"), SessionEnd::NoSuchFolder},
+         }) {
+        ScriptedFrontEnd frontEnd;
+        EXPECT_EQ(end, RunSession(Request(folder), kCaseUpper, frontEnd, {}, fs).end)
+            << folder.toStdString();
+        EXPECT_TRUE(frontEnd.calls.isEmpty());
+    }
+    ScriptedFrontEnd frontEnd;
+    EXPECT_EQ(SessionEnd::RootFolder, RunSession(Request("/"), kCaseUpper, frontEnd).end);
+    EXPECT_TRUE(frontEnd.calls.isEmpty());
+}
+
+// A plan that renames nothing is handed back without a question.
+TEST(RunSessionSteps, NothingToRenameAsksNothing) {
+    MemoryFileSystem fs;
+    fs.Add({"/d/A.TXT"});
+    ScriptedFrontEnd frontEnd;
+    const SessionResult result = RunSession(Request("/d"), kCaseUpper, frontEnd, {}, fs);
+    EXPECT_EQ(SessionEnd::NothingToRename, result.end);
+    EXPECT_EQ(1, result.plan.report.unchanged);
+    EXPECT_EQ((QStringList{"start reading", "end reading"}), frontEnd.calls);
+}
+
+// On a real tree: the run with its journal, a stop in each phase, and the undo of what
+// was done, stopped and taken up again.
+TEST(RunSessionOnDisk, RunStopAndUndo) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt", "c.txt", "Sub/", "Sub/d.txt"});
+
+    ScriptedFrontEnd frontEnd;
+    frontEnd.stopIn = WorkStep::Files;
+    frontEnd.stopAfter = 2;
+    SessionResult result = RunSession(Request(d), kCaseUpper, frontEnd);
+    EXPECT_EQ(SessionEnd::Done, result.end);
+    EXPECT_TRUE(result.report.stopped);
+    EXPECT_EQ(2, result.report.renamed);
+    EXPECT_EQ(3, result.report.left);  // two files and the folder
+    EXPECT_EQ(
+        (QStringList{"start reading", "end reading", "confirm 5", "start files", "end files"}),
+        frontEnd.calls);
+
+    ScriptedFrontEnd undo;
+    undo.undo = Answer::No;
+    EXPECT_EQ(SessionEnd::AnsweredNo, UndoSession(UndoTarget::LastRun, undo).end);
+    EXPECT_EQ(SessionEnd::NotInterrupted, UndoSession(UndoTarget::InterruptedRun, undo).end);
+    undo.undo = Answer::Yes;
+    undo.stopIn = WorkStep::Undoing;
+    undo.stopAfter = 1;
+    result = UndoSession(UndoTarget::LastRun, undo);
+    EXPECT_EQ(SessionEnd::Done, result.end);
+    EXPECT_TRUE(result.report.stopped);
+    EXPECT_EQ(1, result.report.renamed);
+    EXPECT_EQ(1, result.report.left);
+
+    // Not marked undone: the next undo gives back the rest, and then there is no more.
+    ScriptedFrontEnd rest;
+    result = UndoSession(UndoTarget::LastRun, rest);
+    EXPECT_EQ(SessionEnd::Done, result.end);
+    EXPECT_EQ((QStringList{"undo 2", "start undoing", "end undoing"}), rest.calls);
+    EXPECT_FALSE(result.report.stopped);
+    EXPECT_EQ(1, result.report.renamed);
+    EXPECT_EQ(1, result.report.unchanged);
+    EXPECT_EQ((QStringList{"Sub/", "Sub/d.txt", "a.txt", "b.txt", "c.txt"}), Tree(d));
+    EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, rest).end);
+}
+
+// A journal that cannot be begun: the front end decides whether to run without one.
+TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(d + "/state"));
+    for (const Answer answer : {Answer::No, Answer::CannotAsk, Answer::Yes}) {
+        ScriptedFrontEnd frontEnd;
+        frontEnd.withoutJournal = answer;
+        const SessionResult result = RunSession(Request(d + "/tree"), kCaseUpper, frontEnd);
+        EXPECT_EQ(answer == Answer::Yes  ? SessionEnd::Done
+                  : answer == Answer::No ? SessionEnd::AnsweredNo
+                                         : SessionEnd::NoJournal,
+                  result.end);
+        EXPECT_TRUE(frontEnd.calls.contains("without journal"));
+        EXPECT_EQ(answer == Answer::Yes ? QStringList{"A.TXT"} : QStringList{"a.txt"},
+                  Tree(d + "/tree"));
+    }
+    qputenv("XDG_STATE_HOME", saved);
+    ScopedStateFolder empty;
+    ScriptedFrontEnd frontEnd;
+    EXPECT_EQ(SessionEnd::NoRunToUndo, UndoSession(UndoTarget::LastRun, frontEnd).end);
+}
+
+}  // namespace
