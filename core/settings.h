@@ -19,8 +19,8 @@
 struct SettingsServices {
     SettingsStore& store = SystemSettingsStore();
     const Environment& environment = SystemEnvironment();
-    // The running program's file, beside which a portable settings file may lie; nothing
-    // asks the system for it when it is needed.
+    // The running program's file, beside which a portable settings file may lie; when it
+    // is not given, the system is asked for it where it is needed.
     std::optional<QString> programPath = std::nullopt;
 };
 

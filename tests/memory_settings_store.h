@@ -21,7 +21,6 @@ class MemorySettingsStore : public SettingsStore {
     QMap<QString, File> files;
     QSet<QString> folders{QStringLiteral("/")};
     QSet<QString> others;
-    int writes = 0;  // files written, whether they were new or replaced
 
     // Puts a file at Path with Content, making the folders above it.
     void Add(const QString& path, const QByteArray& content) {
@@ -60,7 +59,6 @@ class MemorySettingsStore : public SettingsStore {
         const StoreResult parent = FolderAt(Parent(clean));
         if (!parent.ok()) return parent;
         files[clean].content = content;
-        ++writes;
         return {};
     }
 
