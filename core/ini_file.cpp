@@ -2,13 +2,8 @@
 
 #include <vector>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include "platform/file_ownership.h"
 
 namespace {
 
@@ -223,53 +218,28 @@ std::optional<QByteArray> SetIniValue(const QByteArray& content, const QString& 
     return result;
 }
 
-std::optional<QString> ReadIniValue(const QString& path, const QString& section,
-                                    const QString& key) {
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
+std::optional<QString> ReadIniValue(const QString& path, const QString& section, const QString& key,
+                                    SettingsStore& store) {
+    if (path.isEmpty()) return std::nullopt;
+    QByteArray content;
+    if (!store.ReadFile(path, &content).ok()) return std::nullopt;
     return FindIniValue(Decode(content).utf8, section, key);
 }
 
 IniWriteResult WriteIniValue(const QString& path, const QString& section, const QString& key,
-                             const QString& value) {
+                             const QString& value, SettingsStore& store) {
     if (path.isEmpty()) return Failed(path, QStringLiteral("no file name"));
-    FileText content;
-    std::optional<FileOwnership> ownership;
-    const QFileInfo info(path);
-    if (info.exists()) {
-        if (!info.isFile()) return Failed(path, QStringLiteral("not a regular file"));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return Failed(path, file.errorString());
-        content = Decode(file.readAll());
-        if (file.error() != QFileDevice::NoError) return Failed(path, file.errorString());
-        ownership = ReadFileOwnership(path);
-        if (!ownership) return Failed(path, QStringLiteral("the file's owner cannot be read"));
-    }
+    // A file that is there but cannot be read is never replaced: the write would lose
+    // every other line of it.
+    QByteArray bytes;
+    const StoreResult read = store.ReadFile(path, &bytes);
+    if (!read.ok() && read.status != StoreStatus::Missing) return Failed(path, read.reason);
+    const FileText content = Decode(bytes);
     const std::optional<QByteArray> changedText = SetIniValue(content.utf8, section, key, value);
     if (!changedText) {
         return Failed(path, QStringLiteral("section, key or value cannot be stored"));
     }
-    const QByteArray changed = Encode(*changedText, content.form);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return Failed(path, file.errorString());
-    // The new file takes the old one's owner and permission bits before it takes its
-    // place; where they cannot be kept, the old file stays.
-    if (ownership) {
-        const QString reason = ApplyFileOwnership(file.handle(), *ownership);
-        if (!reason.isEmpty()) {
-            file.cancelWriting();
-            return Failed(path, reason);
-        }
-    }
-    if (file.write(changed) != changed.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Failed(path, reason);
-    }
-    if (!file.commit()) return Failed(path, file.errorString());
+    const StoreResult written = store.WriteFile(path, Encode(*changedText, content.form));
+    if (!written.ok()) return Failed(path, written.reason);
     return IniWriteResult{true, path, QString()};
 }

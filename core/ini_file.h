@@ -14,14 +14,16 @@
 //   mark is read as UTF-16 and written back as UTF-16 with the same mark. A new key goes after the
 //   last non-blank line of its section; a new section goes at the end of the file, after a blank
 //   line.
-// - A write replaces the whole file at once (write to a temporary file in the same
-//   folder, then rename), so the file holds either its old or its new content. The new
-//   file keeps the old one's permission bits, owner and group.
+// - A write replaces the whole file at once through the settings store, so the file holds
+//   either its old or its new content. The new file keeps the old one's permission bits,
+//   owner and group. A file that is there but cannot be read is never replaced.
 // - Only regular files (or links to them) are read or replaced.
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
+
+#include "platform/settings_store.h"
 
 // What a write did: ok, or failed with the path and the reason.
 struct IniWriteResult {
@@ -41,15 +43,15 @@ std::optional<QString> FindIniValue(const QByteArray& content, const QString& se
 std::optional<QByteArray> SetIniValue(const QByteArray& content, const QString& section,
                                       const QString& key, const QString& value);
 
-// The value of Key in Section of the file at Path; nothing when the file is missing or
-// cannot be read, is no regular file, or holds no such section or key.
-std::optional<QString> ReadIniValue(const QString& path, const QString& section,
-                                    const QString& key);
-// Sets Key in Section of the file at Path to Value as SetIniValue does, creating the
-// file when it is missing, and replaces the file atomically. Fails, leaving the file as
+// The value of Key in Section of the file at Path in Store; nothing when the file is
+// missing or cannot be read, is no regular file, or holds no such section or key.
+std::optional<QString> ReadIniValue(const QString& path, const QString& section, const QString& key,
+                                    SettingsStore& store = SystemSettingsStore());
+// Sets Key in Section of the file at Path in Store to Value as SetIniValue does, creating
+// the file when it is missing, and replaces the file atomically. Fails, leaving the file as
 // it was, when Path is empty or names something other than a regular file, the existing
 // file cannot be read, the names or value cannot be stored, or the new file cannot be
 // written in place of the old (a folder without write access, a parent that is no folder),
 // or would not keep the old file's owner and permission bits.
 IniWriteResult WriteIniValue(const QString& path, const QString& section, const QString& key,
-                             const QString& value);
+                             const QString& value, SettingsStore& store = SystemSettingsStore());

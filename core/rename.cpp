@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include <QCoreApplication>
 #include <QList>
 
 #include "core/case_rules.h"
@@ -59,20 +58,24 @@ QByteArray OtherMatchIgnoringCase(const QList<QByteArray>& names, const QByteArr
     return {};
 }
 
-// A temporary name no entry of the process has used: unique in the folder as long
-// as no other program picks the same pattern.
-QByteArray NextTemporaryName() {
+// A temporary name no entry of the process ProcessId has used: unique in the folder as
+// long as no other program picks the same pattern.
+QByteArray NextTemporaryName(qint64 processId) {
     static std::atomic<int> counter{0};
-    return ".nomtide-" + QByteArray::number(QCoreApplication::applicationPid()) + '-' +
-           QByteArray::number(++counter) + ".tmp";
+    return ".nomtide-" + QByteArray::number(processId) + '-' + QByteArray::number(++counter) +
+           ".tmp";
 }
 
 // One request: the folder it works in and what is known of its file system.
 class Request {
   public:
     Request(FileSystem& fileSystem, const Folder& folder, const FolderTraits& traits,
-            TemporaryNameObserver* observer)
-        : fs_(fileSystem), folder_(folder), traits_(traits), observer_(observer) {}
+            TemporaryNameObserver* observer, const Environment& environment)
+        : fs_(fileSystem),
+          folder_(folder),
+          traits_(traits),
+          observer_(observer),
+          environment_(environment) {}
 
     RenameResult Rename(const QByteArray& oldName, const QByteArray& newName, bool mustBeFolder);
 
@@ -91,6 +94,7 @@ class Request {
     const Folder& folder_;
     const FolderTraits& traits_;
     TemporaryNameObserver* observer_;
+    const Environment& environment_;
 };
 
 RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newName,
@@ -239,7 +243,7 @@ RenameResult Request::ThroughTemporary(const QByteArray& oldName, const QByteArr
     if (!listed.ok()) return why(Failed(FailureCode::SystemError, listed.message));
     QByteArray temporary;
     for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
-        const QByteArray candidate = NextTemporaryName();
+        const QByteArray candidate = NextTemporaryName(environment_.ProcessId());
         EntryKind kind = EntryKind::File;
         if (OtherMatchIgnoringCase(names, QByteArray(), candidate).isEmpty() &&
             fs_.Lookup(folder_, candidate, &kind).status == FsStatus::NotFound) {
@@ -293,6 +297,7 @@ RenameResult Request::PutBack(const QByteArray& temporary, const QByteArray& old
 RenameResult RenameInFolder(FileSystem& fileSystem, const Folder& folder,
                             const FolderTraits& traits, const QByteArray& oldName,
                             const QByteArray& newName, bool mustBeFolder,
-                            TemporaryNameObserver* observer) {
-    return Request(fileSystem, folder, traits, observer).Rename(oldName, newName, mustBeFolder);
+                            TemporaryNameObserver* observer, const Environment& environment) {
+    return Request(fileSystem, folder, traits, observer, environment)
+        .Rename(oldName, newName, mustBeFolder);
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/environment.h"
 #include "platform/file_system.h"
 
 enum class RenameOutcome { Renamed, Unchanged, Failed };
@@ -49,8 +50,10 @@ class TemporaryNameObserver {
 // in which case the entry keeps its old name (unless the code says otherwise); no
 // other entry is ever replaced. With MustBeFolder, an entry that is not a folder (or a
 // link to one) is refused. Traits are those of Folder's file system. Observer, when
-// given, hears of every temporary name before it is used.
+// given, hears of every temporary name before it is used; a temporary name carries the
+// process id that Environment gives.
 RenameResult RenameInFolder(FileSystem& fileSystem, const Folder& folder,
                             const FolderTraits& traits, const QByteArray& oldName,
                             const QByteArray& newName, bool mustBeFolder,
-                            TemporaryNameObserver* observer = nullptr);
+                            TemporaryNameObserver* observer = nullptr,
+                            const Environment& environment = SystemEnvironment());

@@ -1,11 +1,9 @@
 #include "core/root_folder.h"
 
 #include <QDir>
-#include <QFileInfo>
 
-bool IsRootFolder(const QString& folder) {
+bool IsRootFolder(const QString& folder, QString (*resolve)(const QString&)) {
     if (folder.isEmpty()) return false;
-    if (QDir(QDir::cleanPath(folder)).isRoot()) return true;
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return !canonical.isEmpty() && QDir(canonical).isRoot();
+    const QString root = QStringLiteral("/");
+    return QDir::cleanPath(folder) == root || resolve(folder) == root;
 }

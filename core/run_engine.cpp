@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <memory>
 #include <unordered_map>
 
+#include "core/absolute_path.h"
 #include "core/display_path.h"
 #include "core/listing.h"
 #include "core/names.h"
@@ -235,7 +234,7 @@ void LeaveHeldEntries(QStringList& list, const QStringList& held,
         const QString name = clean.mid(clean.lastIndexOf(kPathSeparator) + 1);
         // Only a temporary name can be held; the others are not looked up.
         if (!name.startsWith(u'.')) return false;
-        if (!heldSet.contains(QDir::cleanPath(QFileInfo(clean).absoluteFilePath()))) return false;
+        if (!heldSet.contains(AbsoluteCleanPath(clean, SystemEnvironment()))) return false;
         found.push_back({EncodeName(path), FailureCode::HeldByUnfinishedRun});
         return true;
     });

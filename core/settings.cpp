@@ -2,14 +2,10 @@
 
 #include <optional>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
-
 #include "core/ini_file.h"
-#include "core/language.h"
 #include "core/path_separator.h"
 #include "core/text.h"
+#include "platform/program_path.h"
 
 namespace {
 
@@ -18,8 +14,8 @@ QString& PathOverride() {
     return path;
 }
 
-QString FileOrDefault(const QString& fileName) {
-    return fileName.isEmpty() ? SettingsPath() : fileName;
+QString FileOrDefault(const QString& fileName, const SettingsServices& services) {
+    return fileName.isEmpty() ? SettingsPath(services) : fileName;
 }
 
 const QString& UsableAlphabet(const QString& alphabet) {
@@ -28,57 +24,62 @@ const QString& UsableAlphabet(const QString& alphabet) {
 
 // The stored text of Key, or nothing when it is missing or cannot be read.
 std::optional<QString> ReadValue(const QString& section, const QString& key,
-                                 const QString& fileName) {
-    const QString path = FileOrDefault(fileName);
+                                 const QString& fileName, const SettingsServices& services) {
+    const QString path = FileOrDefault(fileName, services);
     if (path.isEmpty()) return std::nullopt;
-    return ReadIniValue(path, section, key);
+    return ReadIniValue(path, section, key, services.store);
 }
 
 void WriteValue(const QString& section, const QString& key, const QString& value,
-                const QString& fileName) {
-    const QString path = FileOrDefault(fileName);
+                const QString& fileName, const SettingsServices& services) {
+    const QString path = FileOrDefault(fileName, services);
     if (path.isEmpty()) return;
     // The first save of a user's settings makes their folder; a failure shows in the write.
-    if (fileName.isEmpty()) QDir().mkpath(QFileInfo(path).absolutePath());
+    const qsizetype separator = path.lastIndexOf(kPathSeparator);
+    if (fileName.isEmpty() && separator > 0) {
+        (void)services.store.MakeFolders(path.left(separator));
+    }
     // A write that cannot be made is dropped: the settings never fail towards the window.
-    (void)WriteIniValue(path, section, key, value);
+    (void)WriteIniValue(path, section, key, value, services.store);
 }
 
 std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue,
-                         const QString& fileName) {
-    return IniTextToInt(ReadValue(section, key, fileName).value_or(QString()), defaultValue);
+                         const QString& fileName, const SettingsServices& services) {
+    return IniTextToInt(ReadValue(section, key, fileName, services).value_or(QString()),
+                        defaultValue);
 }
 
 }  // namespace
 
 QString ReadIniString(const QString& section, const QString& key, const QString& defaultValue,
-                      const QString& fileName) {
-    const std::optional<QString> stored = ReadValue(section, key, fileName);
+                      const QString& fileName, const SettingsServices& services) {
+    const std::optional<QString> stored = ReadValue(section, key, fileName, services);
     return stored ? HexDecode(*stored, kHexAlphabet, true) : defaultValue;
 }
 
 bool ReadIniBool(const QString& section, const QString& key, bool defaultValue,
-                 const QString& fileName) {
-    return ReadInteger(section, key, defaultValue ? 1 : 0, fileName) != 0;
+                 const QString& fileName, const SettingsServices& services) {
+    return ReadInteger(section, key, defaultValue ? 1 : 0, fileName, services) != 0;
 }
 
 std::int32_t ReadIniInteger(const QString& section, const QString& key, std::int32_t defaultValue,
-                            const QString& fileName) {
-    return ReadInteger(section, key, defaultValue, fileName);
+                            const QString& fileName, const SettingsServices& services) {
+    return ReadInteger(section, key, defaultValue, fileName, services);
 }
 
 void WriteIniString(const QString& section, const QString& key, const QString& value,
-                    const QString& fileName) {
-    WriteValue(section, key, HexEncode(value, kHexAlphabet, true), fileName);
+                    const QString& fileName, const SettingsServices& services) {
+    WriteValue(section, key, HexEncode(value, kHexAlphabet, true), fileName, services);
 }
 
-void WriteIniBool(const QString& section, const QString& key, bool value, const QString& fileName) {
-    WriteValue(section, key, value ? QStringLiteral("1") : QStringLiteral("0"), fileName);
+void WriteIniBool(const QString& section, const QString& key, bool value, const QString& fileName,
+                  const SettingsServices& services) {
+    WriteValue(section, key, value ? QStringLiteral("1") : QStringLiteral("0"), fileName, services);
 }
 
 void WriteIniInteger(const QString& section, const QString& key, std::int32_t value,
-                     const QString& fileName) {
-    WriteValue(section, key, IntToText(value), fileName);
+                     const QString& fileName, const SettingsServices& services) {
+    WriteValue(section, key, IntToText(value), fileName, services);
 }
 
 QString HexEncode(const QString& text, const QString& alphabet, bool plain) {
@@ -133,22 +134,29 @@ QString IniPathFor(const QString& programPath) {
     return programPath + QStringLiteral(".INI");
 }
 
-QString ChooseSettingsPath(const QString& programPath, const QString& configFolder) {
+QString ChooseSettingsPath(const QString& programPath, const QString& configFolder,
+                           SettingsStore& store) {
     if (!programPath.isEmpty()) {
         const QString portable = IniPathFor(programPath);
-        if (QFileInfo(portable).isFile()) return portable;
+        if (store.IsFile(portable)) return portable;
     }
     if (configFolder.isEmpty()) return QString();
     return configFolder + QStringLiteral("/nomtide/nomtide.INI");
 }
 
-QString UserConfigFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+QString UserConfigFolder(const Environment& environment) {
+    // Taken as it is set, as the other programs of the desktop take it.
+    const QString configHome = environment.Variable("XDG_CONFIG_HOME");
+    if (!configHome.isEmpty()) return configHome;
+    const QString home = environment.HomeFolder();
+    if (home.isEmpty()) return QString();
+    return home + QStringLiteral("/.config");
 }
 
-QString SettingsPath() {
+QString SettingsPath(const SettingsServices& services) {
     if (!PathOverride().isEmpty()) return PathOverride();
-    return ChooseSettingsPath(ProgramPath(), UserConfigFolder());
+    const QString programPath = services.programPath ? *services.programPath : ProgramFilePath();
+    return ChooseSettingsPath(programPath, UserConfigFolder(services.environment), services.store);
 }
 
 void SetSettingsPathOverride(const QString& path) {

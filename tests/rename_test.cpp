@@ -16,6 +16,7 @@
 
 #include "core/names.h"
 #include "forwarding_file_system.h"
+#include "memory_environment.h"
 #include "memory_file_system.h"
 #include "printers.h"
 #include "test_tree.h"
@@ -242,6 +243,32 @@ TEST(RenameInMemory, FoldersThatADriverWouldEmptyAreRenamedOnlyWhenEmpty) {
     EXPECT_EQ(RenameOutcome::Renamed,
               RenameInFolder(fs, folder, fs.traits, "empty", "EMPTY", true).outcome);
     EXPECT_EQ(fs.Tree("/d"), (QStringList{"EMPTY/", "full/", "full/x=/d/full/x"}));
+}
+
+// Hears of every temporary name a rename chooses.
+class TemporaryNames : public TemporaryNameObserver {
+  public:
+    void TemporaryNameChosen(const QByteArray& temporary) override { chosen.append(temporary); }
+    QList<QByteArray> chosen;
+};
+
+TEST(RenameInMemory, TemporaryNamesCarryTheProcessIdOfTheEnvironment) {
+    MemoryFileSystem fs;
+    fs.renamesDoingNothing = 1;
+    fs.Add({"/d/notes.txt"});
+    Folder folder;
+    ASSERT_TRUE(fs.OpenFolder("/d", &folder).ok());
+    MemoryEnvironment environment;
+    environment.pid = 31337;
+    TemporaryNames observer;
+    const RenameResult result =
+        RenameInFolder(fs, folder, {}, "notes.txt", "Notes.txt", false, &observer, environment);
+    EXPECT_EQ(RenameOutcome::Renamed, result.outcome) << CodeName(result.code);
+    ASSERT_EQ(observer.chosen.size(), 1);
+    static const QRegularExpression name(QStringLiteral("^\\.nomtide-31337-\\d+\\.tmp$"));
+    EXPECT_TRUE(name.match(QString::fromUtf8(observer.chosen[0])).hasMatch())
+        << observer.chosen[0].toStdString();
+    EXPECT_EQ(fs.Tree("/d"), QStringList{"Notes.txt=/d/notes.txt"});
 }
 
 TEST_F(RenameTest, GoesOnAfterAnEntryVanishes) {

@@ -1,5 +1,6 @@
-// The settings file: the hex text codec, the integer rule, the INI engine and the six
-// typed operations on real temporary files.
+// The settings file: the hex text codec, the integer rule, the INI engine, where the file
+// lives and what a failing store does, in memory; the six typed operations on real
+// temporary files.
 #include "core/settings.h"
 
 #include <sys/stat.h>
@@ -16,6 +17,9 @@
 #include "test_tree.h"
 
 #include "core/ini_file.h"
+#include "faulty_settings_store.h"
+#include "memory_environment.h"
+#include "memory_settings_store.h"
 #include "printers.h"
 
 namespace {
@@ -162,46 +166,115 @@ TEST(SettingsPath, ReplacesTheExtensionOrAppendsOne) {
 }
 
 TEST(SettingsPath, PortableFileBesideTheProgramElseTheUserConfigFolder) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString program = dir.filePath("bin/nomtide");
-    const QString config = dir.filePath("config");
+    MemorySettingsStore store;
+    const QString program = "/opt/bin/nomtide";
+    const QString config = "/home/user/.config";
     const QString user = config + "/nomtide/nomtide.INI";
     // Without a file beside the program, or with a folder of that name, the user's file.
-    EXPECT_EQ(ChooseSettingsPath(program, config), user);
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin/nomtide.INI")));
-    EXPECT_EQ(ChooseSettingsPath(program, config), user);
-    ASSERT_TRUE(QDir().rmdir(dir.filePath("bin/nomtide.INI")));
+    EXPECT_EQ(ChooseSettingsPath(program, config, store), user);
+    ASSERT_TRUE(store.MakeFolders("/opt/bin/nomtide.INI").ok());
+    EXPECT_EQ(ChooseSettingsPath(program, config, store), user);
+    store.folders.remove("/opt/bin/nomtide.INI");
     // A portable copy beside the program wins, even when the user's file exists.
-    WriteFile(user, "[Main]\n");
-    WriteFile(dir.filePath("bin/nomtide.INI"), "[Main]\n");
-    EXPECT_EQ(ChooseSettingsPath(program, config), dir.filePath("bin/nomtide.INI"));
-    EXPECT_EQ(ChooseSettingsPath(QString(), config), user);
-    EXPECT_EQ(ChooseSettingsPath(QString(), QString()), QString());
+    store.Add(user, "[Main]\n");
+    store.Add("/opt/bin/nomtide.INI", "[Main]\n");
+    EXPECT_EQ(ChooseSettingsPath(program, config, store), "/opt/bin/nomtide.INI");
+    EXPECT_EQ(ChooseSettingsPath(QString(), config, store), user);
+    EXPECT_EQ(ChooseSettingsPath(QString(), QString(), store), QString());
 }
 
-TEST(SettingsPath, FollowsXdgConfigHomeAndTheFirstSaveMakesItsFolder) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+TEST(SettingsPath, FollowsXdgConfigHomeElseTheHomeFolder) {
+    struct Case {
+        const char* configHome;
+        const char* home;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/xdg", "/home/user", "/xdg/nomtide/nomtide.INI"},
+        {"", "/home/user", "/home/user/.config/nomtide/nomtide.INI"},
+        // Taken as it is set, relative or not.
+        {"relative/config", "/home/user", "relative/config/nomtide/nomtide.INI"},
+        {"/xdg", "", "/xdg/nomtide/nomtide.INI"},
+        {"", "", ""},
+    };
     const QString saved = SettingsPathOverride();
-    const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
     SetSettingsPathOverride(QString());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    // No file lies beside the test program, so its settings go to the user's folder.
-    const QString expected = dir.filePath("config/nomtide/nomtide.INI");
-    EXPECT_EQ(SettingsPath(), expected);
-    WriteIniInteger("Main", "Case", 2);
-    EXPECT_EQ(ReadFile(expected), "[Main]\nCase=2\n");
-    EXPECT_EQ(ReadIniInteger("Main", "Case", 0), 2);
+    for (const Case& c : cases) {
+        MemorySettingsStore store;
+        MemoryEnvironment environment;
+        environment.variables["XDG_CONFIG_HOME"] = QString::fromUtf8(c.configHome);
+        environment.home = QString::fromUtf8(c.home);
+        const SettingsServices services{store, environment, QStringLiteral("/opt/bin/nomtide")};
+        EXPECT_EQ(SettingsPath(services), QString::fromUtf8(c.path))
+            << c.configHome << " / " << c.home;
+    }
+    SetSettingsPathOverride(saved);
+}
+
+TEST(SettingsPath, FirstSaveMakesTheUserFolderAndTheOverrideWins) {
+    const QString saved = SettingsPathOverride();
+    SetSettingsPathOverride(QString());
+    MemorySettingsStore store;
+    MemoryEnvironment environment;
+    environment.variables["XDG_CONFIG_HOME"] = QStringLiteral("/home/user/config");
+    const SettingsServices services{store, environment, QStringLiteral("/opt/bin/nomtide")};
+    const QString user = QStringLiteral("/home/user/config/nomtide/nomtide.INI");
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 7, QString(), services), 7);
+    WriteIniInteger("Main", "Case", 2, QString(), services);
+    EXPECT_EQ(store.Content(user), "[Main]\nCase=2\n");
+    EXPECT_TRUE(store.folders.contains("/home/user/config/nomtide"));
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 0, QString(), services), 2);
+    // A file named by the caller gets no folder made for it.
+    WriteIniInteger("Main", "Case", 3, "/elsewhere/nomtide.INI", services);
+    EXPECT_EQ(store.Content("/elsewhere/nomtide.INI"), "<missing>");
+    // A portable file beside the program is read and written from then on.
+    store.Add("/opt/bin/nomtide.INI", "[Main]\nCase=5\n");
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 0, QString(), services), 5);
+    WriteIniInteger("Main", "Case", 6, QString(), services);
+    EXPECT_EQ(store.Content("/opt/bin/nomtide.INI"), "[Main]\nCase=6\n");
+    EXPECT_EQ(store.Content(user), "[Main]\nCase=2\n");
 
     SetSettingsPathOverride(QStringLiteral("/tmp/elsewhere.INI"));
-    EXPECT_EQ(SettingsPath(), QStringLiteral("/tmp/elsewhere.INI"));
+    EXPECT_EQ(SettingsPath(services), QStringLiteral("/tmp/elsewhere.INI"));
     SetSettingsPathOverride(saved);
-    if (savedXdg.isNull()) {
-        qunsetenv("XDG_CONFIG_HOME");
-    } else {
-        qputenv("XDG_CONFIG_HOME", savedXdg);
-    }
+}
+
+TEST(SettingsStoreFaults, AFailedReadGivesDefaultsAndNeverReplacesTheFile) {
+    const QString ini = QStringLiteral("/home/user/nomtide.INI");
+    const QByteArray before = "[Main]\nFolder=0041\nCase=1\n";
+    MemorySettingsStore memory;
+    memory.Add(ini, before);
+    FaultySettingsStore store(memory);
+    store.readsFail = true;
+    const SettingsServices services{store};
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 7, ini, services), 7);
+    EXPECT_EQ(ReadIniString("Main", "Folder", "default", ini, services), "default");
+    // Writing the one key into an empty text would lose every other line.
+    WriteIniInteger("Main", "Case", 2, ini, services);
+    const IniWriteResult result = WriteIniValue(ini, "Main", "Case", "2", store);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.path, ini);
+    EXPECT_EQ(result.reason, "Input/output error");
+    EXPECT_EQ(store.writesTried, 0);
+    EXPECT_EQ(memory.Content(ini), before);
+}
+
+TEST(SettingsStoreFaults, AFailedWriteIsReportedAndDropped) {
+    const QString ini = QStringLiteral("/home/user/nomtide.INI");
+    MemorySettingsStore memory;
+    memory.Add(ini, "[Main]\nCase=1\n");
+    FaultySettingsStore store(memory);
+    store.writesFail = true;
+    const IniWriteResult result = WriteIniValue(ini, "Main", "Case", "2", store);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.path, ini);
+    EXPECT_EQ(result.reason, "No space left on device");
+    // The typed write drops the failure; the file and every read stay as they were.
+    WriteIniBool("Main", "Files", false, ini, {store});
+    EXPECT_EQ(store.writesTried, 2);
+    EXPECT_EQ(memory.Content(ini), "[Main]\nCase=1\n");
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini, {store}), 1);
+    EXPECT_TRUE(ReadIniBool("Main", "Files", true, ini, {store}));
 }
 
 const QByteArray kHandWritten =

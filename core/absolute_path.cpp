@@ -1,0 +1,12 @@
+#include "core/absolute_path.h"
+
+#include <QDir>
+
+#include "core/path_separator.h"
+
+QString AbsoluteCleanPath(const QString& path, const Environment& environment) {
+    if (path.startsWith(kPathSeparator)) return QDir::cleanPath(path);
+    const QString working = environment.WorkingFolder();
+    if (working.isEmpty()) return QDir::cleanPath(path);
+    return QDir::cleanPath(working + kPathSeparator + path);
+}
