@@ -47,14 +47,14 @@ struct RunOptions {
 // (the entries held by unfinished runs left alone), asks FrontEnd to confirm it, begins
 // the journal (asking whether to run without one when it cannot be written), renames,
 // and finishes the journal. A journal that fails during the run stops it. Never throws.
-SessionResult RunSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
-                         const RunOptions& options = {},
-                         FileSystem& fileSystem = SystemFileSystem());
+[[nodiscard]] SessionResult RunSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
+                                       const RunOptions& options = {},
+                                       FileSystem& fileSystem = SystemFileSystem());
 
 // The plan alone of Request under CaseIndex (a dry run): checks the folder and reads
 // the plan into Result.plan; nothing is asked or changed.
-SessionResult PlanSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
-                          FileSystem& fileSystem = SystemFileSystem());
+[[nodiscard]] SessionResult PlanSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
+                                        FileSystem& fileSystem = SystemFileSystem());
 
 // Which run an undo takes.
 enum class UndoTarget {
@@ -64,8 +64,8 @@ enum class UndoTarget {
 
 // The undo of the run Target names: finds its journal, asks FrontEnd to confirm with
 // the number of names to give back, and gives them back, newest first.
-SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
-                          FileSystem& fileSystem = SystemFileSystem());
+[[nodiscard]] SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
+                                        FileSystem& fileSystem = SystemFileSystem());
 
 // The folder of the last run when it did not finish; empty otherwise.
 QString InterruptedRunFolder();
