@@ -56,6 +56,7 @@ struct RunLists {
     struct Problem {
         QByteArray path;
         FailureCode code;
+        QString systemText;  // the system's own text, where it gave one
     };
     QStringList files;
     QStringList folders;

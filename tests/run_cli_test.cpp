@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "core/journal.h"
+#include "deep_tree.h"
 #include "printers.h"
 #include "state_folder.h"
 #include "test_tree.h"
@@ -525,6 +526,29 @@ TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
     EXPECT_EQ(missing.code, kExitUsageError);
     EXPECT_EQ(missing.err, "nomtide-cli: Ange en existerande mapp: " + d + "/saknas\n");
     EXPECT_TRUE(missing.out.isEmpty());
+}
+
+// A tree far deeper than the program may hold descriptors is renamed whole.
+TEST(NomtideCliProgram, TreeDeeperThanTheDescriptorLimitIsRenamedWhole) {
+    if (QStandardPaths::findExecutable("prlimit").isEmpty())
+        GTEST_SKIP() << "needs prlimit to start the program under a descriptor limit";
+    constexpr int kDepth = 2000;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_TRUE(MakeDeepTree(temp.path(), kDepth));
+
+    QProcess process;
+    process.start("prlimit",
+                  {"--nofile=256", NOMTIDE_CLI_PATH, "--upper", "-r", "-y", temp.path()});
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(240000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), kExitDone) << err.left(2000).toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("Renamed: %1, unchanged: 0, failed: 0.").arg(3 * kDepth)))
+        << err.left(2000).toStdString();
+    EXPECT_EQ(UpperCasedLevels(temp.path(), kDepth), kDepth);
+    RemoveDeepTree(temp.path());
 }
 
 // An ordinary user renames inside a folder whose parent may be entered but not listed,
