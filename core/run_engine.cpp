@@ -370,8 +370,9 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Folder
                         request.files ? &lists.files : nullptr,
                         request.folders ? &lists.folders : nullptr, &problems, fileSystem,
                         folderRead);
-    SortList(lists.files, false);
-    SortList(lists.folders, false);
+    const QCollator collator = CollatorForLocale(request.collationLocale);
+    SortList(lists.files, false, collator);
+    SortList(lists.folders, false, collator);
     QSet<QByteArray> reported;
     AddListingProblems(problems, reported, lists.problems);
     LeaveHeldEntries(lists.files, request.held, lists.problems);
