@@ -1,5 +1,6 @@
 #include "core/listing.h"
 
+#include "core/folder_way.h"
 #include "core/names.h"
 #include "core/path_separator.h"
 #include "core/wildcard.h"
@@ -52,22 +53,29 @@ bool WalkedInto(const Walk& walk, const Attributes& attributes) {
     return walk.recursive && attributes.directory && !attributes.link;
 }
 
-void ReportUnreadable(const Walk& walk, const QString& folder) {
-    if (walk.problems != nullptr) walk.problems->unreadableFolders.append(EncodeName(folder));
+void ReportUnreadable(const Walk& walk, const QString& folder, const FsResult& result) {
+    if (walk.problems != nullptr)
+        walk.problems->unreadableFolders.append({EncodeName(folder), result.message});
 }
 
-// Adds the entries of the open folder Handle, whose path is Folder, then walks into its
-// subfolders one after the other.
-void Collect(const Walk& walk, const Folder& handle, const QString& folder) {
-    std::vector<RawEntry> raw;
-    const bool read = walk.fileSystem.ListEntries(handle, &raw).ok();
-    if (!read) ReportUnreadable(walk, folder);
-    const QString prefix = AddBackslash(folder);
-    struct Entry {
+// A folder of the walk whose subfolders are still to be walked into.
+struct Pending {
+    struct Subfolder {
         QString path;  // with a final separator
         QByteArray raw;
     };
-    std::vector<Entry> subfolders;
+    std::vector<Subfolder> subfolders;
+    std::size_t next = 0;
+};
+
+// Adds the entries of the open folder Handle, whose path is Folder, and answers the
+// subfolders to walk into next.
+Pending Read(const Walk& walk, const Folder& handle, const QString& folder) {
+    std::vector<RawEntry> raw;
+    const FsResult listed = walk.fileSystem.ListEntries(handle, &raw);
+    if (!listed.ok()) ReportUnreadable(walk, folder, listed);
+    const QString prefix = AddBackslash(folder);
+    Pending pending;
     for (const RawEntry& rawEntry : raw) {
         const Attributes attributes = AttributesOf(rawEntry);
         if (LeftOut(walk, attributes)) continue;
@@ -76,37 +84,57 @@ void Collect(const Walk& walk, const Folder& handle, const QString& folder) {
         path.reserve(prefix.size() + rawEntry.name.size() + 1);
         path.append(prefix);
         if (!AppendDecodedName(rawEntry.name, &path)) {
-            const bool listed = ListOf(walk, attributes) != nullptr &&
+            const bool wanted = ListOf(walk, attributes) != nullptr &&
                                 MatchesMask(NameForDisplay(rawEntry.name), walk.mask);
-            if (walk.problems != nullptr && (listed || WalkedInto(walk, attributes)))
+            if (walk.problems != nullptr && (wanted || WalkedInto(walk, attributes)))
                 walk.problems->undecodableNames.append(EncodeName(prefix) + rawEntry.name);
             continue;
         }
         TStringArray* list = ListOf(walk, attributes);
-        const bool listed =
+        const bool wanted =
             list != nullptr && MatchesMask(QStringView(path).sliced(prefix.size()), walk.mask);
         if (attributes.directory) path.append(kPathSeparator);
-        if (listed) list->append(path);
-        if (WalkedInto(walk, attributes)) subfolders.push_back({std::move(path), rawEntry.name});
+        if (wanted) list->append(path);
+        if (WalkedInto(walk, attributes))
+            pending.subfolders.push_back({std::move(path), rawEntry.name});
     }
-    if (read && walk.folderRead != nullptr && *walk.folderRead)
+    if (listed.ok() && walk.folderRead != nullptr && *walk.folderRead)
         (*walk.folderRead)(EncodeName(prefix), handle, std::move(raw));
-    for (const Entry& entry : subfolders) {
-        Folder subfolder;
-        if (!walk.fileSystem.OpenSubfolder(handle, entry.raw, &subfolder).ok()) {
-            ReportUnreadable(walk, entry.path);
+    return pending;
+}
+
+// Walks the tree below the open folder Top, whose path is Folder, depth first. The folders
+// above the one being read are held in a FolderWay, so that a tree deeper than the process
+// may hold descriptors is walked whole; the walk's own stack is on the heap.
+void Collect(const Walk& walk, const Folder& top, const QString& folder) {
+    FolderWay way(walk.fileSystem, top);
+    std::vector<Pending> stack;
+    stack.push_back(Read(walk, top, folder));
+    while (!stack.empty()) {
+        Pending& pending = stack.back();
+        if (pending.next == pending.subfolders.size()) {
+            stack.pop_back();
             continue;
         }
-        Collect(walk, subfolder, entry.path);
+        const Pending::Subfolder subfolder = std::move(pending.subfolders[pending.next++]);
+        way.Ascend(stack.size() - 1);
+        Folder handle;
+        FsResult opened = way.Descend(subfolder.raw);
+        if (opened.ok()) opened = way.Deepest(&handle);
+        if (!opened.ok()) {
+            ReportUnreadable(walk, subfolder.path, opened);
+            continue;
+        }
+        stack.push_back(Read(walk, handle, subfolder.path));
     }
 }
 
 void Start(const Walk& walk, const QString& folder) {
     Folder handle;
-    if (!walk.fileSystem
-             .OpenFolder(folder.isEmpty() ? QByteArray(".") : EncodeName(folder), &handle)
-             .ok()) {
-        ReportUnreadable(walk, folder);
+    const FsResult opened = walk.fileSystem.OpenFolder(
+        folder.isEmpty() ? QByteArray(".") : EncodeName(folder), &handle);
+    if (!opened.ok()) {
+        ReportUnreadable(walk, folder, opened);
         return;
     }
     Collect(walk, handle, folder);

@@ -15,8 +15,15 @@ struct ListingProblems {
     // Entries that the listing would have given, and folders that it would have walked
     // into, whose names are not valid UTF-8; each at most once per listing.
     QList<QByteArray> undecodableNames;
-    // Folders that could not be opened or read to their end, the top folder included.
-    QList<QByteArray> unreadableFolders;
+    // A folder that could not be opened or read to its end.
+    struct Unreadable {
+        QByteArray path;
+        QString systemText;  // the system's own text for the error
+
+        bool operator==(const Unreadable&) const = default;
+    };
+    // Such folders, the top folder included.
+    QList<Unreadable> unreadableFolders;
 };
 
 // What a listing hands on of each folder it read, while that folder is still open: the
@@ -32,9 +39,10 @@ using FolderRead = std::function<void(const QByteArray& path, const Folder& fold
 // An entry, folders included, is left out when a Skip flag that is true finds its
 // attribute set; a folder left out is not walked into. Links to folders are never walked
 // into, and each folder is opened inside the one above it without following links, so a
-// folder swapped for a link is never entered and a tree of any depth is walked. A file
-// entry is AddBackslash(folder) followed by the name; the top folder is used as given. Never fails:
-// what cannot be read adds nothing, and is added to Problems when it is given.
+// folder swapped for a link is never entered. The walk holds at most kMaxOpenFolders
+// folders open, so a tree of any depth is walked. A file entry is AddBackslash(folder)
+// followed by the name; the top folder is used as given. Never fails: what cannot be read
+// adds nothing, and is added to Problems, with the system's text, when it is given.
 TStringArray ListFiles(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
                        bool skipHidden, bool skipDevices, ListingProblems* problems = nullptr,
                        FileSystem& fileSystem = SystemFileSystem());

@@ -269,8 +269,15 @@ std::int32_t NumericKey(const QString& text) {
     return TextToInt(DigitsOnly(text), 0);
 }
 
-void SortList(TStringArray& list, bool numeric) {
-    SortList(list, numeric, QCollator(QLocale()));
+QCollator CollatorForLocale(const QString& name) {
+    // QLocale reads the language and territory of a POSIX name and passes over its
+    // codeset and modifier; C, POSIX and names it does not know give the C locale.
+    return QCollator(QLocale(name));
+}
+
+void SortList(TStringArray& list, bool numeric, const QString& collationLocale) {
+    if (list.size() < 2) return;
+    SortList(list, numeric, CollatorForLocale(collationLocale));
 }
 
 void SortList(TStringArray& list, bool numeric, const QCollator& collator) {

@@ -3,11 +3,18 @@
 #include <QCollator>
 
 #include "core/text.h"
+#include "platform/locale_name.h"
+
+// The collator of the POSIX locale name Name, such as "sv_SE.UTF-8" or "sv_FI@euro": the
+// collation of its language and territory. C, POSIX, the empty name and names that no
+// collation is known for order by code unit.
+QCollator CollatorForLocale(const QString& name);
 
 // Puts List into ascending order in place, stably: elements that compare equal keep their
-// order. Numeric false orders by the collation of the user's locale (QCollator of the
-// default QLocale), true by NumericKey. Never fails.
-void SortList(TStringArray& list, bool numeric);
+// order. Numeric false orders by the collation of the locale CollationLocale (by default
+// the user's, CollationLocaleName), true by NumericKey. Never fails.
+void SortList(TStringArray& list, bool numeric,
+              const QString& collationLocale = CollationLocaleName());
 
 // SortList with Collator deciding the text order.
 void SortList(TStringArray& list, bool numeric, const QCollator& collator);

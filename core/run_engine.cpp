@@ -5,10 +5,12 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "core/absolute_path.h"
 #include "core/display_path.h"
+#include "core/folder_way.h"
 #include "core/listing.h"
 #include "core/names.h"
 #include "core/numeric.h"
@@ -24,7 +26,8 @@ const QString kMask = QStringLiteral("*.*");
 // under, with the name it has on disk now.
 struct Node {
     Node* parent = nullptr;
-    QByteArray name;  // on disk now; empty for the chosen folder
+    QByteArray name;        // on disk now; empty for the chosen folder
+    std::size_t depth = 0;  // folders between it and the chosen folder, itself included
     std::unordered_map<QString, std::unique_ptr<Node>> children;  // by the name listed under
 };
 
@@ -80,6 +83,9 @@ class Places {
     void FolderRenamed(Node* parent, QStringView name, const QByteArray& newName) {
         Node* renamed = Child(parent, name.toString());
         renamed->name = newName;
+        // A closed folder of the way is opened again by its name now.
+        if (renamed->depth <= wayNodes_.size() && wayNodes_[renamed->depth - 1] == renamed)
+            way_->Renamed(renamed->depth, newName);
         // Only the path of a folder at or below the renamed one changes.
         for (Node* n = pathNode_; n != nullptr; n = n->parent) {
             if (n == renamed) {
@@ -100,28 +106,31 @@ class Places {
         }
         lastNode_ = nullptr;
         lastFolder_.reset();
-        std::vector<Node*> way;
-        for (Node* n = node; n != &root_; n = n->parent) way.push_back(n);
-        std::reverse(way.begin(), way.end());
-        if (!rootFolder_) {
+        std::vector<Node*> way(node->depth);
+        for (Node* n = node; n != &root_; n = n->parent) way[n->depth - 1] = n;
+        if (!way_) {
+            Folder root;
             const FsResult opened = fileSystem_.OpenFolder(
-                prefix_.isEmpty() ? QByteArray(".") : EncodeName(prefix_), &rootFolder_);
+                prefix_.isEmpty() ? QByteArray(".") : EncodeName(prefix_), &root);
             if (!opened.ok()) return Failure(opened);
+            way_.emplace(fileSystem_, std::move(root));
         }
-        // Open handles stay with their folders when those are renamed: the part of the
-        // way that the last folder shares is kept.
+        // Open handles stay with their folders when those are renamed, and closed ones are
+        // opened again by their names now: the part of the way that the last folder shares
+        // is kept.
         std::size_t shared = 0;
-        while (shared < chain_.size() && shared < way.size() && chain_[shared].first == way[shared])
+        while (shared < wayNodes_.size() && shared < way.size() && wayNodes_[shared] == way[shared])
             ++shared;
-        chain_.resize(shared);
-        Folder current = shared == 0 ? rootFolder_ : chain_.back().second;
+        way_->Ascend(shared);
+        wayNodes_.resize(shared);
         for (std::size_t i = shared; i < way.size(); ++i) {
-            Folder next;
-            const FsResult opened = fileSystem_.OpenSubfolder(current, way[i]->name, &next);
+            const FsResult opened = way_->Descend(way[i]->name);
             if (!opened.ok()) return Failure(opened);
-            chain_.emplace_back(way[i], next);
-            current = next;
+            wayNodes_.push_back(way[i]);
         }
+        Folder current;
+        const FsResult reached = way_->Deepest(&current);
+        if (!reached.ok()) return Failure(reached);
         lastNode_ = node;
         lastFolder_ = current;
         lastTraits_ = fileSystem_.TraitsOf(current);
@@ -133,9 +142,11 @@ class Places {
     // The path of Node as it is on disk now, with a final separator.
     const QString& PathNow(Node* node) {
         if (node == pathNode_ && generation_ == pathGeneration_) return pathNow_;
+        // Built from the top down: a deep folder's path is long.
+        std::vector<const Node*> way(node->depth);
+        for (const Node* n = node; n != &root_; n = n->parent) way[n->depth - 1] = n;
         QString path;
-        for (Node* n = node; n != &root_; n = n->parent)
-            path.prepend(NameForDisplay(n->name) + kPathSeparator);
+        for (const Node* n : way) path.append(NameForDisplay(n->name)).append(kPathSeparator);
         pathNode_ = node;
         pathGeneration_ = generation_;
         pathNow_ = prefix_ + path;
@@ -183,6 +194,7 @@ class Places {
             child = std::make_unique<Node>();
             child->parent = node;
             child->name = EncodeName(name);
+            child->depth = node->depth + 1;
         }
         return child.get();
     }
@@ -190,8 +202,10 @@ class Places {
     FileSystem& fileSystem_;
     QString prefix_;
     Node root_;
-    Folder rootFolder_;
-    std::vector<std::pair<Node*, Folder>> chain_;
+    // The way from the chosen folder down to the folder of the last entry, and its folders;
+    // opened at the first entry.
+    std::optional<FolderWay> way_;
+    std::vector<Node*> wayNodes_;
     Node* lastNode_ = nullptr;
     Folder lastFolder_;
     FolderTraits lastTraits_;
@@ -213,15 +227,16 @@ QString LastComponent(const QString& path) {
 
 void AddListingProblems(const ListingProblems& problems, QSet<QByteArray>& reported,
                         std::vector<RunLists::Problem>& found) {
-    const auto add = [&](const QList<QByteArray>& paths, FailureCode code) {
-        for (const QByteArray& raw : paths) {
-            if (reported.contains(raw)) continue;
-            reported.insert(raw);
-            found.push_back({raw, code});
-        }
-    };
-    add(problems.undecodableNames, FailureCode::UndecodableName);
-    add(problems.unreadableFolders, FailureCode::UnreadableFolder);
+    for (const QByteArray& raw : problems.undecodableNames) {
+        if (reported.contains(raw)) continue;
+        reported.insert(raw);
+        found.push_back({raw, FailureCode::UndecodableName, {}});
+    }
+    for (const ListingProblems::Unreadable& folder : problems.unreadableFolders) {
+        if (reported.contains(folder.path)) continue;
+        reported.insert(folder.path);
+        found.push_back({folder.path, FailureCode::UnreadableFolder, folder.systemText});
+    }
 }
 
 // Moves the entries of List that Held names to the problems, with their reason.
@@ -235,7 +250,7 @@ void LeaveHeldEntries(QStringList& list, const QStringList& held,
         // Only a temporary name can be held; the others are not looked up.
         if (!name.startsWith(u'.')) return false;
         if (!heldSet.contains(AbsoluteCleanPath(clean, SystemEnvironment()))) return false;
-        found.push_back({EncodeName(path), FailureCode::HeldByUnfinishedRun});
+        found.push_back({EncodeName(path), FailureCode::HeldByUnfinishedRun, {}});
         return true;
     });
 }
@@ -354,8 +369,9 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Folder
                         request.files ? &lists.files : nullptr,
                         request.folders ? &lists.folders : nullptr, &problems, fileSystem,
                         folderRead);
-    SortList(lists.files, false);
-    SortList(lists.folders, false);
+    const QCollator collator = CollatorForLocale(request.collationLocale);
+    SortList(lists.files, false, collator);
+    SortList(lists.folders, false, collator);
     QSet<QByteArray> reported;
     AddListingProblems(problems, reported, lists.problems);
     LeaveHeldEntries(lists.files, request.held, lists.problems);
@@ -374,8 +390,11 @@ RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSy
     Places places(fileSystem, request.folder);
     std::vector<PendingFailure> pending;
     for (const RunLists::Problem& problem : lists->problems) {
-        pending.push_back(
-            {nullptr, {}, false, {RenameOutcome::Failed, problem.code, {}, {}}, problem.path});
+        pending.push_back({nullptr,
+                           {},
+                           false,
+                           {RenameOutcome::Failed, problem.code, problem.systemText, {}},
+                           problem.path});
         report.failures.push_back({});
     }
     if (request.files)
@@ -426,7 +445,8 @@ QString FailureReasonText(FailureCode code, const QString& systemText, const QSt
             return text("not a folder, or a link to elsewhere",
                         "inte en mapp, eller en länk till annat ställe");
         case FailureCode::UnreadableFolder:
-            return text("the folder could not be read", "mappen kunde inte läsas");
+            return text("the folder could not be read", "mappen kunde inte läsas") +
+                   (systemText.isEmpty() ? QString() : QStringLiteral(": ") + systemText);
         case FailureCode::UndecodableName:
             return text("the name is not valid UTF-8 text", "namnet är inte giltig UTF-8-text");
         case FailureCode::UnchangedByFileSystem:

@@ -12,6 +12,7 @@
 #include "core/case_rules.h"
 #include "core/listing.h"
 #include "core/rename.h"
+#include "platform/locale_name.h"
 
 // Which list a phase of the run works on.
 enum class RunPhase { Files, Folders };
@@ -29,6 +30,9 @@ struct RunRequest {
     // Entries left alone, with the reason HeldByUnfinishedRun: the absolute, clean paths
     // (without a final separator) of the temporary names that unfinished runs left.
     QStringList held = {};
+    // The POSIX name of the locale whose collation orders the run (CollatorForLocale): by
+    // default the user's collation locale, which need not be the interface language's.
+    QString collationLocale = CollationLocaleName();
 };
 
 // A name that could not be changed.
@@ -56,6 +60,7 @@ struct RunLists {
     struct Problem {
         QByteArray path;
         FailureCode code;
+        QString systemText;  // the system's own text, where it gave one
     };
     QStringList files;
     QStringList folders;
@@ -102,8 +107,9 @@ class RunRecorder : public TemporaryNameObserver {
 };
 
 // The entries of Request in the order of the run: each phase's list below the folder
-// (recursively when asked), ordered by the user's collation. FolderRead, when given,
-// hears of every folder read, as ListFilesAndFolders tells of them.
+// (recursively when asked), ordered by the collation of Request.collationLocale.
+// FolderRead, when given, hears of every folder read, as ListFilesAndFolders tells of
+// them.
 RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem(),
                  const FolderRead& folderRead = {});
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include <QHash>
 
@@ -28,15 +29,24 @@ class OverlayFolder : public FolderHandle {
     OverlayFolder(Folder parent, QByteArray diskName, QByteArray key)
         : key(std::move(key)), parent_(std::move(parent)), diskName_(std::move(diskName)) {}
 
-    // The folder on disk, opened inside its parent at the first call.
+    // The folder on disk, opened at the first call inside the nearest folder above it
+    // that is open on disk, through the folders between them by name. Only this folder
+    // is kept open: those between are closed again, so that a deep way holds no
+    // descriptor for each of its folders.
     FsResult Disk(FileSystem& fileSystem, Folder* folder) const {
         if (!disk_) {
-            Folder parent;
-            const FsResult reached =
-                static_cast<const OverlayFolder&>(*parent_).Disk(fileSystem, &parent);
-            if (!reached.ok()) return reached;
-            const FsResult opened = fileSystem.OpenSubfolder(parent, diskName_, &disk_);
-            if (!opened.ok()) return opened;
+            std::vector<const OverlayFolder*> way;
+            const OverlayFolder* open = this;
+            for (; !open->disk_; open = &static_cast<const OverlayFolder&>(*open->parent_))
+                way.push_back(open);
+            Folder current = open->disk_;
+            for (auto it = way.rbegin(); it != way.rend(); ++it) {
+                Folder next;
+                const FsResult opened = fileSystem.OpenSubfolder(current, (*it)->diskName_, &next);
+                if (!opened.ok()) return opened;
+                current = std::move(next);
+            }
+            disk_ = std::move(current);
         }
         *folder = disk_;
         return {};

@@ -9,3 +9,11 @@ QString MessagesLocaleName() {
     }
     return {};
 }
+
+QString CollationLocaleName(const Environment& environment) {
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        QString value = environment.Variable(variable);
+        if (!value.isEmpty()) return value;
+    }
+    return {};
+}

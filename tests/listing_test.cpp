@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "core/listing.h"
 #include "core/names.h"
 #include "core/wildcard.h"
+#include "deep_tree.h"
+#include "memory_file_system.h"
 #include "platform/file_system.h"
 #include "printers.h"
 
@@ -226,8 +230,57 @@ TEST(ListingTest, MissingOrEmptyFoldersGiveNothing) {
     const QString missing = tree.Path("missing");
     EXPECT_TRUE(ListFiles(missing, "*.*", true, false, false, false, &problems).isEmpty());
     EXPECT_TRUE(ListFolders(missing, "*.*", true, false, false, false).isEmpty());
-    EXPECT_EQ(problems.unreadableFolders, QList<QByteArray>{EncodeName(missing)});
+    const QList<ListingProblems::Unreadable> unreadable{
+        {EncodeName(missing), QString::fromLocal8Bit(std::strerror(ENOENT))}};
+    EXPECT_EQ(problems.unreadableFolders, unreadable);
     EXPECT_TRUE(problems.undecodableNames.isEmpty());
+}
+
+// The walk holds a bounded number of folders open, so a tree far deeper than the process
+// may hold descriptors is listed whole, and its paths, longer than a system call takes,
+// are only ever reached by handle.
+TEST(ListingTest, TreeDeeperThanTheDescriptorLimitIsListedWhole) {
+    constexpr int kDepth = 2000;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_TRUE(MakeDeepTree(temp.path(), kDepth));
+    TStringArray files;
+    TStringArray folders;
+    ListingProblems problems;
+    {
+        DescriptorLimit limit(256);
+        ASSERT_TRUE(limit.set());
+        ListFilesAndFolders(temp.path(), "*.*", true, false, false, false, &files, &folders,
+                            &problems);
+    }
+    RemoveDeepTree(temp.path());
+
+    ASSERT_TRUE(problems.unreadableFolders.isEmpty())
+        << problems.unreadableFolders.first().systemText.toStdString();
+    TStringArray expectedFiles;
+    TStringArray expectedFolders;
+    QString level = temp.path() + u'/';
+    for (int i = 0; i < kDepth; ++i) {
+        expectedFiles.append(level + u'f');
+        expectedFolders.append(level + QStringLiteral("e/"));
+        level += QStringLiteral("d/");
+        expectedFolders.append(level);
+    }
+    EXPECT_TRUE(files == expectedFiles) << files.size() << " files";
+    EXPECT_TRUE(Sorted(folders) == Sorted(expectedFolders)) << folders.size() << " folders";
+}
+
+// A folder that cannot be opened is reported with the system's own text.
+TEST(ListingTest, AFolderThatCannotBeOpenedIsReportedWithTheSystemsText) {
+    MemoryFileSystem fs;
+    fs.Add({"/t/a/b/c/d/x.txt", "/t/a/b/y.txt"});
+    fs.openFolderLimit = 3;  // the top, a and b
+    ListingProblems problems;
+    EXPECT_EQ(ListFiles("/t", "*.*", true, false, false, false, &problems, fs),
+              TStringArray{"/t/a/b/y.txt"});
+    const QList<ListingProblems::Unreadable> unreadable{
+        {"/t/a/b/c/", QString::fromLocal8Bit(std::strerror(EMFILE))}};
+    EXPECT_EQ(problems.unreadableFolders, unreadable);
 }
 
 TEST(ListingTest, NameWithALineBreakIsOneEntry) {

@@ -2,9 +2,11 @@
 
 // A file system in memory for tests: it can ignore case, refuse to list a folder or to
 // rename an entry, lose an entry between the listing and the rename, answer success and
-// change nothing, or lack a rename that refuses to replace. Open folders stay the same
-// folders when they are renamed, as on disk.
+// change nothing, lack a rename that refuses to replace, or refuse to open more folders
+// than a descriptor limit allows. Open folders stay the same folders when they are renamed,
+// as on disk.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -97,21 +99,25 @@ class MemoryFileSystem : public FileSystem {
     std::function<void(const QByteArray& from)> beforeRename;  // runs before each rename
     FolderTraits traits;
     std::vector<Node*> listed;  // every folder listed, in order
+    // Opening a folder while this many are open fails with EMFILE; 0 for no limit.
+    int openFolderLimit = 0;
+
+    // How many folders are open now, and the most that were open at once.
+    int OpenFolders() const { return counts_->open; }
+    int PeakOpenFolders() const { return counts_->peak; }
 
     FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
         std::shared_ptr<Node> node = Find(path);
         if (!node) return Error(FsStatus::NotFound, ENOENT);
         if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
-        *folder = std::make_shared<Handle>(node);
-        return {};
+        return Opened(node, folder);
     }
     FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
         std::shared_ptr<Node> node = Answering(NodeOf(parent), name);
         if (!node) return Error(FsStatus::NotFound, ENOENT);
         if (node->kind == EntryKind::LinkToFolder) return Error(FsStatus::NotFolder, ELOOP);
         if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
-        *folder = std::make_shared<Handle>(node);
-        return {};
+        return Opened(node, folder);
     }
     FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
         Node& node = NodeOf(folder);
@@ -162,10 +168,27 @@ class MemoryFileSystem : public FileSystem {
     FolderTraits TraitsOf(const Folder&) override { return traits; }
 
   private:
-    struct Handle : FolderHandle {
-        explicit Handle(std::shared_ptr<Node> node) : node(std::move(node)) {}
-        std::shared_ptr<Node> node;
+    struct Counts {
+        int open = 0;
+        int peak = 0;
     };
+
+    struct Handle : FolderHandle {
+        Handle(std::shared_ptr<Node> node, std::shared_ptr<Counts> counts)
+            : node(std::move(node)), counts(std::move(counts)) {
+            this->counts->peak = std::max(this->counts->peak, ++this->counts->open);
+        }
+        ~Handle() override { --counts->open; }
+        std::shared_ptr<Node> node;
+        std::shared_ptr<Counts> counts;
+    };
+
+    FsResult Opened(std::shared_ptr<Node> node, Folder* folder) {
+        if (openFolderLimit > 0 && counts_->open >= openFolderLimit)
+            return Error(FsStatus::Failed, EMFILE);
+        *folder = std::make_shared<Handle>(std::move(node), counts_);
+        return {};
+    }
 
     static Node& NodeOf(const Folder& folder) { return *static_cast<Handle&>(*folder).node; }
 
@@ -235,4 +258,5 @@ class MemoryFileSystem : public FileSystem {
 
     bool ignoreCase_;
     std::shared_ptr<Node> root_ = std::make_shared<Node>();
+    std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
 };

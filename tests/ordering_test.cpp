@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ordering.h"
+#include "memory_environment.h"
+#include "platform/locale_name.h"
 #include "printers.h"
 
 namespace {
@@ -75,6 +77,62 @@ TEST(SortListTest, TextOrderFollowsTheLocale) {
     for (const auto& c : cases) {
         EXPECT_EQ(Sorted(c.before, false, c.locale), c.after)
             << c.locale << ": " << c.before.join(u',').toStdString();
+    }
+}
+
+// The order of texts follows LC_ALL, else LC_COLLATE, else LANG, whatever the language
+// of messages (LC_MESSAGES, LANGUAGE) is.
+TEST(CollationLocaleTest, IsTheFirstOfLcAllLcCollateAndLangThatIsSet) {
+    const struct {
+        QHash<QByteArray, QString> variables;
+        const char* name;
+    } cases[] = {
+        {{{"LC_ALL", "sv_SE.UTF-8"}, {"LANGUAGE", "en"}}, "sv_SE.UTF-8"},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}, "sv_SE.UTF-8"},
+        {{{"LC_ALL", "en_US.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}, "en_US.UTF-8"},
+        {{{"LC_ALL", ""}, {"LC_COLLATE", ""}, {"LANG", "sv_FI.UTF-8@euro"}}, "sv_FI.UTF-8@euro"},
+        {{{"LC_MESSAGES", "sv_SE.UTF-8"}, {"LANG", "en_US.UTF-8"}}, "en_US.UTF-8"},
+        {{{"LANGUAGE", "sv"}}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        MemoryEnvironment environment;
+        environment.variables = c.variables;
+        EXPECT_EQ(CollationLocaleName(environment), QString::fromLatin1(c.name))
+            << QStringList(c.variables.keys().begin(), c.variables.keys().end())
+                   .join(u',')
+                   .toStdString();
+    }
+}
+
+// A POSIX locale name orders by its language and territory; C, POSIX, an empty name and
+// an unknown one by code unit.
+TEST(CollationLocaleTest, CollatorOfAPosixLocaleName) {
+    const TStringArray names = {"bok", "apa", "Zebra", QString::fromUtf16(u"Åsa")};
+    const TStringArray swedish = {"apa", "bok", "Zebra", QString::fromUtf16(u"Åsa")};
+    const TStringArray english = {"apa", QString::fromUtf16(u"Åsa"), "bok", "Zebra"};
+    const TStringArray codeUnits = {"Zebra", "apa", "bok", QString::fromUtf16(u"Åsa")};
+    const struct {
+        const char* locale;
+        const TStringArray& order;
+    } cases[] = {
+        {"sv_SE.UTF-8", swedish},
+        {"sv_FI.UTF-8@euro", swedish},
+        {"sv", swedish},
+        {"en_US.UTF-8", english},
+        {"de_DE@euro", english},
+        {"C.UTF-8", codeUnits},
+        {"POSIX", codeUnits},
+        {"", codeUnits},
+        {"xx_YY.UTF-8", codeUnits},
+    };
+    for (const auto& c : cases) {
+        TStringArray list = names;
+        SortList(list, false, CollatorForLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(list, c.order) << c.locale;
+        list = names;
+        SortList(list, false, QString::fromLatin1(c.locale));
+        EXPECT_EQ(list, c.order) << c.locale;
     }
 }
 

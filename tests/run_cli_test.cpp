@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "core/journal.h"
+#include "deep_tree.h"
 #include "printers.h"
 #include "state_folder.h"
 #include "test_tree.h"
@@ -525,6 +526,67 @@ TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
     EXPECT_EQ(missing.code, kExitUsageError);
     EXPECT_EQ(missing.err, "nomtide-cli: Ange en existerande mapp: " + d + "/saknas\n");
     EXPECT_TRUE(missing.out.isEmpty());
+}
+
+// The program orders its run by the user's collation locale, read from its environment,
+// not by the language of its messages.
+TEST(NomtideCliProgram, OrderFollowsTheCollationLocaleOfTheEnvironment) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"bok", "Åsa", "zebra"});
+    // Each rename as "old -> new", below the folder.
+    const QStringList swedish = {"bok -> BOK", "zebra -> ZEBRA", "Åsa -> ÅSA"};
+    const QStringList english = {"Åsa -> ÅSA", "bok -> BOK", "zebra -> ZEBRA"};
+    const struct {
+        QStringList variables;
+        QStringList order;
+    } cases[] = {
+        {{"LC_ALL=sv_SE.UTF-8", "LANGUAGE=en"}, swedish},
+        {{"LANG=en_US.UTF-8", "LC_COLLATE=sv_SE.UTF-8"}, swedish},
+        {{"LC_ALL=en_US.UTF-8", "LC_COLLATE=sv_SE.UTF-8"}, english},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_COLLATE", "LC_MESSAGES", "LANG", "LANGUAGE"})
+            environment.remove(name);
+        for (const QString& variable : c.variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "--files", "--dry-run", d});
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        QStringList expected;
+        for (const QString& line : c.order)
+            expected.append(d + u'/' + line.section(" -> ", 0, 0) + " -> " + d + u'/' +
+                            line.section(" -> ", 1));
+        EXPECT_EQ(Lines(QString::fromUtf8(process.readAllStandardOutput())), expected)
+            << c.variables.join(u' ').toStdString();
+    }
+}
+
+// A tree far deeper than the program may hold descriptors is renamed whole.
+TEST(NomtideCliProgram, TreeDeeperThanTheDescriptorLimitIsRenamedWhole) {
+    if (QStandardPaths::findExecutable("prlimit").isEmpty())
+        GTEST_SKIP() << "needs prlimit to start the program under a descriptor limit";
+    constexpr int kDepth = 2000;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_TRUE(MakeDeepTree(temp.path(), kDepth));
+
+    QProcess process;
+    process.start("prlimit",
+                  {"--nofile=256", NOMTIDE_CLI_PATH, "--upper", "-r", "-y", temp.path()});
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(240000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), kExitDone) << err.left(2000).toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("Renamed: %1, unchanged: 0, failed: 0.").arg(3 * kDepth)))
+        << err.left(2000).toStdString();
+    EXPECT_EQ(UpperCasedLevels(temp.path(), kDepth), kDepth);
+    RemoveDeepTree(temp.path());
 }
 
 // An ordinary user renames inside a folder whose parent may be entered but not listed,

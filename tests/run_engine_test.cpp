@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "core/numeric.h"
+#include "core/run_plan.h"
+#include "memory_environment.h"
+#include "platform/locale_name.h"
 #include "printers.h"
 #include "test_tree.h"
 
@@ -336,6 +339,39 @@ TEST(RunCaseChange, NamesThatAreNotTextAreReportedOnce) {
     // The temporary folder cannot remove what it cannot name.
     ::unlink(raw.constData());
     ::rmdir((QFile::encodeName(temp.path()) + "/SUB/dir\xfe").constData());
+}
+
+// The run is ordered by the user's collation locale, not by the language of messages: in
+// Swedish, Å comes after Z; in English, with A.
+TEST(RunCaseChange, OrderFollowsTheCollationLocale) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"bok.txt", "Åsa.txt", "zebra.txt", "apa.txt"});
+    const QString swedish[] = {"apa.txt", "bok.txt", "zebra.txt", "Åsa.txt"};
+    const QString english[] = {"apa.txt", "Åsa.txt", "bok.txt", "zebra.txt"};
+    const struct {
+        QHash<QByteArray, QString> variables;
+        const QString* order;
+    } cases[] = {
+        {{{"LC_ALL", "sv_SE.UTF-8"}, {"LANGUAGE", "en"}}, swedish},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}, swedish},
+        {{{"LC_ALL", "en_US.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}, english},
+        {{{"LANG", "sv_SE.UTF-8"}, {"LC_COLLATE", "en_US.UTF-8"}}, english},
+    };
+    for (const auto& c : cases) {
+        MemoryEnvironment environment;
+        environment.variables = c.variables;
+        RunRequest request{d, false, true, false};
+        request.collationLocale = CollationLocaleName(environment);
+        QStringList expected;
+        for (int i = 0; i < 4; ++i) expected.append(d + u'/' + c.order[i]);
+        const RunPlan plan = PlanCaseChange(request, kCaseUpper);
+        EXPECT_EQ(plan.lists.files, expected) << request.collationLocale.toStdString();
+        QStringList planned;
+        for (const PlannedEntry& entry : plan.entries) planned.append(entry.outcome.path);
+        EXPECT_EQ(planned, expected) << request.collationLocale.toStdString();
+    }
 }
 
 }  // namespace

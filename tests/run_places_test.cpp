@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "core/run_plan.h"
+#include "deep_tree.h"
 #include "memory_file_system.h"
 #include "printers.h"
 #include "recording_run_listener.h"
@@ -125,7 +126,8 @@ TEST(RunPlaces, WhatChangesOnDiskDuringARunIsReportedAndNothingElseIsTouched) {
     // Each named as it is after the run: the unread folder and the link were renamed
     // themselves; the link was never entered.
     EXPECT_EQ(Failures(report),
-              (QStringList{"/d/UNREAD/: the folder could not be read",
+              (QStringList{"/d/UNREAD/: the folder could not be read: " +
+                               QString::fromLocal8Bit(std::strerror(EACCES)),
                            "/d/LOCKED/x.txt: " + QString::fromLocal8Bit(std::strerror(EPERM)),
                            "/d/SWAPPED/in.txt: not a folder, or a link to elsewhere",
                            "/d/gone.txt: no longer there"}));
@@ -281,6 +283,85 @@ TEST(RunPlaces, TreesDeeperThanAPathCanNameAreWalkedAndRenamed) {
     // Leave a tree the temporary folder can remove.
     QProcess::execute("rm", {"-rf", temp.path()});
     ::close(root);
+}
+
+// The plan and the run hold a bounded number of folders open, however deep the tree: a
+// process that may hold 100 folders open plans and renames 600 levels, reaching folders
+// that the run renamed itself again by their new names; one that may hold only 3 reports
+// what it could not open with the system's text.
+TEST(RunPlaces, DeepTreesNeedOnlyABoundedNumberOfOpenFolders) {
+    constexpr int kDepth = 600;
+    const auto deepTree = [](MemoryFileSystem& fs) {
+        QString level = QStringLiteral("/t/");
+        for (int i = 0; i < kDepth; ++i) {
+            fs.Add(level + QStringLiteral("e/"));
+            fs.Add(level + u'f');
+            level += QStringLiteral("d/");
+            fs.Add(level);
+        }
+    };
+    const RunRequest request{"/t", true, true, true};
+    {
+        MemoryFileSystem fs;
+        deepTree(fs);
+        fs.openFolderLimit = 100;
+        const RunPlan plan = PlanCaseChange(request, kCaseUpper, fs);
+        EXPECT_EQ(Failures(plan.report).mid(0, 3), QStringList());
+        EXPECT_EQ(plan.report.renamed, 3 * kDepth);
+        RecordingRunListener listener(kCaseUpper);
+        const RunReport report = RunCaseChange(request, listener, fs, &plan.lists);
+        EXPECT_EQ(Failures(report).mid(0, 3), QStringList());
+        EXPECT_EQ(report.renamed, 3 * kDepth);
+        QStringList expected;
+        QString upper;
+        QString lower = QStringLiteral("/t/");
+        for (int i = 0; i < kDepth; ++i) {
+            expected.append(upper + QStringLiteral("E/"));
+            expected.append(upper + QStringLiteral("F=") + lower + u'f');
+            upper += QStringLiteral("D/");
+            lower += QStringLiteral("d/");
+            expected.append(upper);
+        }
+        expected.sort();
+        EXPECT_TRUE(fs.Tree("/t") == expected);
+        EXPECT_EQ(fs.OpenFolders(), 0);
+    }
+    {
+        MemoryFileSystem fs;
+        deepTree(fs);
+        fs.openFolderLimit = 3;  // the chosen folder and two below it
+        RecordingRunListener listener(kCaseUpper);
+        const RunReport report = RunCaseChange(request, listener, fs);
+        const QString tooMany = QString::fromLocal8Bit(std::strerror(EMFILE));
+        EXPECT_TRUE(
+            Failures(report).contains("/t/D/D/D/: the folder could not be read: " + tooMany))
+            << Failures(report).join(u'\n').toStdString();
+    }
+}
+
+// The same on disk: under a limit of 256 descriptors, 2,000 levels, each path longer
+// than a system call takes, are planned and renamed whole.
+TEST(RunPlaces, TreeDeeperThanTheDescriptorLimitIsPlannedAndRenamedWhole) {
+    constexpr int kDepth = 2000;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_TRUE(MakeDeepTree(temp.path(), kDepth));
+    const RunRequest request{temp.path(), true, true, true};
+    RunPlan plan;
+    RunReport report;
+    {
+        DescriptorLimit limit(256);
+        ASSERT_TRUE(limit.set());
+        plan = PlanCaseChange(request, kCaseUpper);
+        RecordingRunListener listener(kCaseUpper);
+        report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
+    }
+    EXPECT_EQ(Failures(plan.report).mid(0, 3), QStringList());
+    EXPECT_EQ(plan.report.renamed, 3 * kDepth);
+    EXPECT_EQ(Failures(report).mid(0, 3), QStringList());
+    EXPECT_EQ(report.renamed, 3 * kDepth);
+    EXPECT_EQ(UpperCasedLevels(temp.path(), kDepth), kDepth);
+    RemoveDeepTree(temp.path());
 }
 
 TEST(RunPlaces, EveryFailureHasASentenceInBothLanguages) {
