@@ -19,14 +19,13 @@ WorkStep StepOf(RunPhase phase) {
 // when its journal has failed, so that no rename goes unrecorded.
 class SessionListener : public RunListener {
   public:
-    SessionListener(FrontEnd& frontEnd, int caseIndex, const RunJournal* journal = nullptr)
-        : frontEnd_(frontEnd), caseIndex_(caseIndex), journal_(journal) {}
+    explicit SessionListener(FrontEnd& frontEnd, const RunJournal* journal = nullptr)
+        : frontEnd_(frontEnd), journal_(journal) {}
 
     void PhaseStarted(RunPhase phase) override { frontEnd_.StepStarted(StepOf(phase)); }
     void EntryStarted(int index, int last, int progress) override {
         frontEnd_.Progress(index, last, progress);
     }
-    int CaseIndex() override { return caseIndex_; }
     bool FollowsEntries() override { return frontEnd_.FollowsEntries(); }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
@@ -39,7 +38,6 @@ class SessionListener : public RunListener {
 
   private:
     FrontEnd& frontEnd_;
-    int caseIndex_;
     const RunJournal* journal_;
 };
 
@@ -56,7 +54,7 @@ SessionEnd CheckFolder(const QString& folder, FileSystem& fileSystem) {
 }
 
 // Reads the plan with the step Reading shown; ReadingStopped when a stop came meanwhile.
-SessionEnd ReadPlan(RunRequest& request, int caseIndex, FrontEnd& frontEnd, PlanEntries entries,
+SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries,
                     FileSystem& fileSystem, RunPlan* plan) {
     if (const SessionEnd checked = CheckFolder(request.folder, fileSystem);
         checked != SessionEnd::Done)
@@ -64,8 +62,8 @@ SessionEnd ReadPlan(RunRequest& request, int caseIndex, FrontEnd& frontEnd, Plan
     request.held = HeldTemporaryPaths();
     frontEnd.StepStarted(WorkStep::Reading);
     if (!frontEnd.StopRequested()) {
-        SessionListener follower(frontEnd, caseIndex);
-        *plan = PlanCaseChange(request, caseIndex, fileSystem, entries, &follower);
+        SessionListener follower(frontEnd);
+        *plan = PlanCaseChange(request, fileSystem, entries, &follower);
     }
     frontEnd.StepEnded(WorkStep::Reading);
     return frontEnd.StopRequested() || plan->report.stopped ? SessionEnd::ReadingStopped
@@ -86,21 +84,19 @@ int NamesToGiveBack(const Journal& journal) {
 
 }  // namespace
 
-SessionResult PlanSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
-                          FileSystem& fileSystem) {
+SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd, FileSystem& fileSystem) {
     SessionResult result;
     result.folder = request.folder;
-    result.end =
-        ReadPlan(request, caseIndex, frontEnd, PlanEntries::Kept, fileSystem, &result.plan);
+    result.end = ReadPlan(request, frontEnd, PlanEntries::Kept, fileSystem, &result.plan);
     return result;
 }
 
-SessionResult RunSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
-                         const RunOptions& options, FileSystem& fileSystem) {
+SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOptions& options,
+                         FileSystem& fileSystem) {
     SessionResult result;
     result.folder = request.folder;
     RunPlan plan;
-    result.end = ReadPlan(request, caseIndex, frontEnd, options.planEntries, fileSystem, &plan);
+    result.end = ReadPlan(request, frontEnd, options.planEntries, fileSystem, &plan);
     if (result.end != SessionEnd::Done) return result;
 
     if (plan.report.renamed == 0) {
@@ -128,7 +124,7 @@ SessionResult RunSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
         result.journalError.clear();
     }
 
-    SessionListener listener(frontEnd, caseIndex, journal.get());
+    SessionListener listener(frontEnd, journal.get());
     result.report = RunCaseChange(request, listener, fileSystem, &plan.lists, journal.get());
     if (journal) {
         const FsResult finished = journal->Finish();
@@ -166,7 +162,7 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, FileSystem& fil
         return result;
     }
     frontEnd.StepStarted(WorkStep::Undoing);
-    SessionListener listener(frontEnd, kCaseNone);
+    SessionListener listener(frontEnd);
     result.report = UndoJournal(*journal, fileSystem, &listener);
     frontEnd.StepEnded(WorkStep::Undoing);
     return result;

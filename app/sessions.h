@@ -43,17 +43,17 @@ struct RunOptions {
     PlanEntries planEntries = PlanEntries::Kept;
 };
 
-// The run of Request under the case mode CaseIndex: checks the folder, reads the plan
+// The run of Request: checks the folder, reads the plan
 // (the entries held by unfinished runs left alone), asks FrontEnd to confirm it, begins
 // the journal (asking whether to run without one when it cannot be written), renames,
 // and finishes the journal. A journal that fails during the run stops it. Never throws.
-[[nodiscard]] SessionResult RunSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
+[[nodiscard]] SessionResult RunSession(RunRequest request, FrontEnd& frontEnd,
                                        const RunOptions& options = {},
                                        FileSystem& fileSystem = SystemFileSystem());
 
-// The plan alone of Request under CaseIndex (a dry run): checks the folder and reads
+// The plan alone of Request (a dry run): checks the folder and reads
 // the plan into Result.plan; nothing is asked or changed.
-[[nodiscard]] SessionResult PlanSession(RunRequest request, int caseIndex, FrontEnd& frontEnd,
+[[nodiscard]] SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd,
                                         FileSystem& fileSystem = SystemFileSystem());
 
 // Which run an undo takes.

@@ -22,21 +22,16 @@ namespace {
 
 class QuietListener : public RunListener {
   public:
-    explicit QuietListener(int caseIndex) : caseIndex_(caseIndex) {}
     void PhaseStarted(RunPhase) override {}
     void EntryStarted(int, int, int) override {}
-    int CaseIndex() override { return caseIndex_; }
     void PhaseEnded(RunPhase) override {}
-
-  private:
-    int caseIndex_;
 };
 
 double finishSeconds = 0;  // of the journaled runs: forcing the journal to the disk at the end
 
-double TimedRun(const QString& root, int caseIndex, bool journaled, RunReport* report) {
-    const RunRequest request{root, true, true, true};
-    QuietListener listener(caseIndex);
+double TimedRun(const QString& root, CaseMode mode, bool journaled, RunReport* report) {
+    const RunRequest request{mode, root, true, true, true};
+    QuietListener listener;
     QElapsedTimer timer;
     timer.start();
     std::unique_ptr<RunJournal> journal;
@@ -83,7 +78,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         // Each round renames every name, alternately to lower and to upper case, and
         // alternates which run goes first.
-        const int caseIndex = round % 2 == 0 ? kCaseLower : kCaseUpper;
+        const CaseMode caseIndex = round % 2 == 0 ? CaseMode::Lower : CaseMode::Upper;
         RunReport plainReport;
         RunReport journaledReport;
         double p = 0;

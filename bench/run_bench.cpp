@@ -36,7 +36,6 @@ class QuietListener : public RunListener {
   public:
     void PhaseStarted(RunPhase) override { timer.restart(); }
     void EntryStarted(int, int, int) override {}
-    int CaseIndex() override { return kCaseLower; }
     void PhaseEnded(RunPhase phase) override {
         (phase == RunPhase::Files ? fileSeconds : folderSeconds) = timer.nsecsElapsed() / 1e9;
     }
@@ -144,7 +143,7 @@ int main(int argc, char** argv) {
     const double sortSeconds = timer.nsecsElapsed() / 1e9;
     QuietListener quiet;
     timer.restart();
-    RunCaseChange({quietRoot, true, true, true}, quiet);
+    RunCaseChange({CaseMode::Lower, quietRoot, true, true, true}, quiet);
     const double quietSeconds = timer.nsecsElapsed() / 1e9;
     printf(
         "run without a window, listing included: %.3f s  (renaming the files %.3f s, the "

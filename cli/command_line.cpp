@@ -13,7 +13,7 @@ namespace {
 const QString kProgram = QStringLiteral("nomtide-cli");
 
 struct CliOptions {
-    int caseIndex = kCaseNone;
+    CaseMode mode = CaseMode::None;
     int modes = 0;
     bool recursive = false;
     bool files = false;
@@ -75,13 +75,13 @@ CliOptions ParseArguments(const QStringList& arguments) {
         } else if (argument == QLatin1String("--")) {
             optionsEnded = true;
         } else if (argument == QLatin1String("--upper")) {
-            options.caseIndex = kCaseUpper;
+            options.mode = CaseMode::Upper;
             ++options.modes;
         } else if (argument == QLatin1String("--lower")) {
-            options.caseIndex = kCaseLower;
+            options.mode = CaseMode::Lower;
             ++options.modes;
         } else if (argument == QLatin1String("--correct")) {
-            options.caseIndex = kCaseCorrect;
+            options.mode = CaseMode::Correct;
             ++options.modes;
         } else if (!argument.startsWith(QLatin1String("--")) &&
                    SetShortOptions(argument, options)) {
@@ -514,6 +514,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     }
 
     RunRequest request;
+    request.mode = options.mode;
     request.folder = options.folders_.first();
     request.recursive = options.recursive;
     // Neither given means both, as in the window.
@@ -522,12 +523,11 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     request.hidden = options.hidden;
 
     if (options.dryRun) {
-        const SessionResult result = PlanSession(request, options.caseIndex, frontEnd);
+        const SessionResult result = PlanSession(request, frontEnd);
         if (result.end != SessionEnd::Done) return Report(result, console);
         return PrintPlan(result.plan, console, style);
     }
     // Before a run only the sums are shown; the run renames exactly the entries of the
     // plan that was shown, and one that changed on disk since fails with its own reason.
-    return Report(RunSession(request, options.caseIndex, frontEnd, {PlanEntries::ReportOnly}),
-                  console);
+    return Report(RunSession(request, frontEnd, {PlanEntries::ReportOnly}), console);
 }

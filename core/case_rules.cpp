@@ -81,26 +81,25 @@ bool EqualIgnoringCase(const QString& a, const QString& b) {
     return true;
 }
 
-bool CaseChangedNameInto(QStringView name, int caseIndex, bool folder, QString* result) {
-    if (caseIndex != kCaseUpper && caseIndex != kCaseLower && caseIndex != kCaseCorrect)
-        return false;
+bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* result) {
+    if (mode == CaseMode::None) return false;
     // Correct proper-cases the name up to its extension, or all of a folder's name;
     // what follows is upper-cased, as the whole name is in Upper.
     qsizetype properEnd = 0;
-    if (caseIndex == kCaseCorrect) {
+    if (mode == CaseMode::Correct) {
         const qsizetype dot = folder ? -1 : name.lastIndexOf(u'.');
         properEnd = dot < 0 ? name.size() : dot;
     }
     result->resize(name.size());
     auto* out = reinterpret_cast<char16_t*>(result->data());
     WriteProperCase(name.first(properEnd), kWordSeparators, out);
-    const char16_t* rest = caseIndex == kCaseLower ? LowerCaseUnits() : UpperCaseUnits();
+    const char16_t* rest = mode == CaseMode::Lower ? LowerCaseUnits() : UpperCaseUnits();
     for (qsizetype i = properEnd; i < name.size(); ++i) out[i] = rest[name[i].unicode()];
     return true;
 }
 
-std::optional<QString> CaseChangedName(const QString& name, int caseIndex, bool folder) {
+std::optional<QString> CaseChangedName(const QString& name, CaseMode mode, bool folder) {
     QString result;
-    if (!CaseChangedNameInto(name, caseIndex, folder, &result)) return std::nullopt;
+    if (!CaseChangedNameInto(name, mode, folder, &result)) return std::nullopt;
     return result;
 }

@@ -29,14 +29,13 @@ QString FoldCase(const QString& text);
 // True when a and b are equal once every code unit is upper-cased by UpperCaseUnit.
 bool EqualIgnoringCase(const QString& a, const QString& b);
 
-// The case modes, as the index of the case group: -1 selects none.
-enum CaseIndex : int { kCaseNone = -1, kCaseUpper = 0, kCaseLower = 1, kCaseCorrect = 2 };
+// The case modes; None selects none (a window whose case group has no item chosen).
+enum class CaseMode { None, Upper, Lower, Correct };
 
-// The name that an entry called Name gets under the case mode CaseIndex; nullopt when
-// the index selects no mode. Upper and Lower convert the whole name; Correct
-// proper-cases a folder's name, and for a file proper-cases the base name and
-// upper-cases the extension (from the last "." on).
-std::optional<QString> CaseChangedName(const QString& name, int caseIndex, bool folder);
+// The name that an entry called Name gets under Mode; nullopt for CaseMode::None. Upper and Lower
+// convert the whole name; Correct proper-cases a folder's name, and for a file proper-cases the
+// base name and upper-cases the extension (from the last "." on).
+std::optional<QString> CaseChangedName(const QString& name, CaseMode mode, bool folder);
 // As CaseChangedName, written over Result, whose memory is used again where it is large
-// enough; false when the index selects no mode.
-bool CaseChangedNameInto(QStringView name, int caseIndex, bool folder, QString* result);
+// enough; false for CaseMode::None.
+bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* result);

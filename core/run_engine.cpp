@@ -285,7 +285,7 @@ class PhaseProgress {
     int percent_ = 0;
 };
 
-void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
+void RunOnePhase(const QStringList& list, RunPhase phase, CaseMode mode, RunListener& listener,
                  FileSystem& fileSystem, Places& places, RunReport& report,
                  std::vector<PendingFailure>& pending, RunRecorder* recorder) {
     // A phase after a stop only counts what it leaves.
@@ -310,8 +310,7 @@ void RunOnePhase(const QStringList& list, RunPhase phase, RunListener& listener,
         }
         listener.EntryStarted(i, last, progress.At(i));
         const Entry entry = places.EntryOf(list[i]);
-        if (!CaseChangedNameInto(entry.name, listener.CaseIndex(), entry.folder, &newName))
-            continue;
+        if (!CaseChangedNameInto(entry.name, mode, entry.folder, &newName)) continue;
         EncodeNameInto(entry.name, &oldBytes);
         EncodeNameInto(newName, &newBytes);
         const QString parentNow = places.PathNow(entry.parent);
@@ -398,11 +397,11 @@ RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSy
         report.failures.push_back({});
     }
     if (request.files)
-        RunOnePhase(lists->files, RunPhase::Files, listener, fileSystem, places, report, pending,
-                    recorder);
+        RunOnePhase(lists->files, RunPhase::Files, request.mode, listener, fileSystem, places,
+                    report, pending, recorder);
     if (request.folders)
-        RunOnePhase(lists->folders, RunPhase::Folders, listener, fileSystem, places, report,
-                    pending, recorder);
+        RunOnePhase(lists->folders, RunPhase::Folders, request.mode, listener, fileSystem, places,
+                    report, pending, recorder);
 
     // Every failure named as it is on disk after the run.
     for (std::size_t i = 0; i < pending.size(); ++i) {

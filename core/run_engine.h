@@ -19,6 +19,7 @@ enum class RunPhase { Files, Folders };
 
 // What a run is asked to do.
 struct RunRequest {
+    CaseMode mode = CaseMode::None;  // None renames nothing: every entry stays as it is
     QString folder;
     bool recursive = false;
     bool files = true;
@@ -76,11 +77,9 @@ class RunListener {
     virtual void PhaseStarted(RunPhase phase) = 0;
     // Index counts from 0 to Last; Progress is ScaledRound(Index, Last, 100).
     virtual void EntryStarted(int index, int last, int progress) = 0;
-    // The case mode for the entry about to be renamed, read afresh for each one.
-    virtual int CaseIndex() = 0;
     // What became of the rename of the entry at Path, as it is on disk at its turn, to
-    // NewPath, right after it was requested; entries for which no mode is selected get
-    // no call, and none gets it unless FollowsEntries, asked at the start of each
+    // NewPath, right after it was requested; in a run whose mode is None entries get no
+    // call, and none gets it unless FollowsEntries, asked at the start of each
     // phase, is true (the paths cost time on every entry).
     virtual bool FollowsEntries() { return false; }
     virtual void EntryFinished(const QString& path, const QString& newPath,

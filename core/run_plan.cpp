@@ -360,18 +360,14 @@ class OverlayFileSystem : public FileSystem {
 // Records the plan as the engine makes it, with what the overlay saw of each request.
 class PlanListener : public RunListener {
   public:
-    PlanListener(int caseIndex, OverlayFileSystem& overlay, bool keepEntries, RunListener* follower)
-        : caseIndex_(caseIndex),
-          overlay_(overlay),
-          keepEntries_(keepEntries),
-          follower_(follower) {}
+    PlanListener(OverlayFileSystem& overlay, bool keepEntries, RunListener* follower)
+        : overlay_(overlay), keepEntries_(keepEntries), follower_(follower) {}
 
     void PhaseStarted(RunPhase) override {}
     void EntryStarted(int index, int last, int progress) override {
         overlay_.ClearLastEvents();
         if (follower_ != nullptr) follower_->EntryStarted(index, last, progress);
     }
-    int CaseIndex() override { return caseIndex_; }
     bool FollowsEntries() override { return keepEntries_; }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
@@ -397,7 +393,6 @@ class PlanListener : public RunListener {
     std::vector<PlannedEntry> entries;
 
   private:
-    int caseIndex_;
     OverlayFileSystem& overlay_;
     bool keepEntries_;
     RunListener* follower_;
@@ -405,12 +400,12 @@ class PlanListener : public RunListener {
 
 }  // namespace
 
-RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, PlanEntries entries) {
-    return PlanCaseChange(request, caseIndex, SystemFileSystem(), entries);
+RunPlan PlanCaseChange(const RunRequest& request, PlanEntries entries) {
+    return PlanCaseChange(request, SystemFileSystem(), entries);
 }
 
-RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk,
-                       PlanEntries entries, RunListener* follower) {
+RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries entries,
+                       RunListener* follower) {
     RunPlan plan;
     OverlayFileSystem overlay(disk);
     plan.lists = ListRun(
@@ -418,7 +413,7 @@ RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& dis
         [&overlay](const QByteArray& path, const Folder& folder, std::vector<RawEntry> entries) {
             overlay.AddListedFolder(path, folder, std::move(entries));
         });
-    PlanListener listener(caseIndex, overlay, entries == PlanEntries::Kept, follower);
+    PlanListener listener(overlay, entries == PlanEntries::Kept, follower);
     if (entries == PlanEntries::Kept) {
         listener.entries.reserve(
             static_cast<std::size_t>(plan.lists.files.size() + plan.lists.folders.size()));

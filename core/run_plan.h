@@ -42,15 +42,14 @@ struct RunPlan {
 // failures (for a front end that shows nothing more).
 enum class PlanEntries { Kept, ReportOnly };
 
-// What RunCaseChange(Request) under the case mode CaseIndex would do, with nothing
+// What RunCaseChange(Request) would do, with nothing
 // changed on disk: the same listing, ordering, rename rules and safe rename, over the
 // disk as it is with the earlier renames of the run applied in memory. It cannot
 // foresee what only the attempt shows (a folder that may not be written, a full
 // disk, entries that change in the meantime). Never fails: every outcome is in the plan.
-RunPlan PlanCaseChange(const RunRequest& request, int caseIndex,
-                       PlanEntries entries = PlanEntries::Kept);
+RunPlan PlanCaseChange(const RunRequest& request, PlanEntries entries = PlanEntries::Kept);
 // As above, reading through Disk instead of the system's file system. Follower, when
 // given, hears the progress of each entry as it is foretold (EntryStarted) and is asked
 // before each whether to stop, which ends the plan there (Report.stopped).
-RunPlan PlanCaseChange(const RunRequest& request, int caseIndex, FileSystem& disk,
+RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk,
                        PlanEntries entries = PlanEntries::Kept, RunListener* follower = nullptr);

@@ -254,7 +254,7 @@ QString CannotBeChanged(int count, bool swedish) {
 
 // The line of the Confirm box: what the plan renames, in which case, where, and what
 // it cannot change.
-QString PlanSummary(const RunPlan& plan, int caseIndex, const QString& folder, bool swedish) {
+QString PlanSummary(const RunPlan& plan, CaseMode caseMode, const QString& folder, bool swedish) {
     int files = 0;
     int folders = 0;
     for (const PlannedEntry& entry : plan.entries) {
@@ -277,9 +277,9 @@ QString PlanSummary(const RunPlan& plan, int caseIndex, const QString& folder, b
                   folderCount
             : (files > 0 ? fileCount : folderCount);
     const QString mode =
-        caseIndex == kCaseUpper
+        caseMode == CaseMode::Upper
             ? Choose(swedish, QStringLiteral("versaler"), QStringLiteral("Upper case"))
-        : caseIndex == kCaseLower
+        : caseMode == CaseMode::Lower
             ? Choose(swedish, QStringLiteral("gemener"), QStringLiteral("Lower case"))
             : Choose(swedish, QStringLiteral("korrekt skiftläge"), QStringLiteral("Correct case"));
     QString line = Choose(swedish, QStringLiteral("%1 kommer att byta namn till %2 i %3."),
@@ -348,15 +348,30 @@ std::pair<QString, QString> RunSummary(const RunReport& report) {
     return {summary.join(u'\n'), lines.join(u'\n')};
 }
 
+// The case mode of the case group's item at Index: Upper, Lower, Correct; None for any
+// other index, as a stored setting may give.
+CaseMode CaseModeOfItem(int index) {
+    switch (index) {
+        case 0:
+            return CaseMode::Upper;
+        case 1:
+            return CaseMode::Lower;
+        case 2:
+            return CaseMode::Correct;
+        default:
+            return CaseMode::None;
+    }
+}
+
 // The sessions' front end in the window, called on the work's own thread: the status
 // line and the progress picture change on the window's thread, which the work waits for,
 // so that the window shows every step of the progress; the questions are the window's
 // message boxes, asked with the controls given back for the moment.
 class WindowFrontEnd : public FrontEnd {
   public:
-    WindowFrontEnd(TfrmMain& window, const TRunStopper& stopper, int caseIndex = kCaseNone,
+    WindowFrontEnd(TfrmMain& window, const TRunStopper& stopper, CaseMode mode = CaseMode::None,
                    QString folder = QString())
-        : window_(window), stopper_(stopper), caseIndex_(caseIndex), folder_(std::move(folder)) {}
+        : window_(window), stopper_(stopper), mode_(mode), folder_(std::move(folder)) {}
 
     void StepStarted(WorkStep step) override {
         shown_ = -1;
@@ -402,7 +417,7 @@ class WindowFrontEnd : public FrontEnd {
         return Ask([&] {
             const bool swedish = IsSwedish();
             return AskConfirm(&window_, QString(), QString(),
-                              PlanSummary(plan, caseIndex_, folder_, swedish),
+                              PlanSummary(plan, mode_, folder_, swedish),
                               PlanDetails(plan, swedish));
         });
     }
@@ -471,7 +486,7 @@ class WindowFrontEnd : public FrontEnd {
 
     TfrmMain& window_;
     const TRunStopper& stopper_;
-    int caseIndex_;
+    CaseMode mode_;
     QString folder_;
     int shown_ = -1;
 };
@@ -484,12 +499,15 @@ void TfrmMain::btnRunClick(QObject*) {
         runStopper_->RequestStop();
         return;
     }
-    const RunRequest request{txtFolder->text(), cbRecursive->isChecked(), cbFiles->isChecked(),
-                             cbFolders->isChecked(), mnuMainFileHidden->isChecked()};
-    const int caseIndex = rgCase->ItemIndex();
-    WindowFrontEnd frontEnd(*this, *runStopper_, caseIndex, request.folder);
+    const RunRequest request{CaseModeOfItem(rgCase->ItemIndex()),
+                             txtFolder->text(),
+                             cbRecursive->isChecked(),
+                             cbFiles->isChecked(),
+                             cbFolders->isChecked(),
+                             mnuMainFileHidden->isChecked()};
+    WindowFrontEnd frontEnd(*this, *runStopper_, request.mode, request.folder);
     SessionResult result;
-    if (!RunWork([&] { result = RunSession(request, caseIndex, frontEnd); })) return;
+    if (!RunWork([&] { result = RunSession(request, frontEnd); })) return;
 
     const bool swedish = IsSwedish();
     switch (result.end) {

@@ -35,8 +35,9 @@ class JournalTest : public ::testing::Test {
     QTemporaryDir tree_;
 };
 
-RunRequest Recursive(const QString& folder, bool hidden = false) {
+RunRequest Recursive(const QString& folder, bool hidden = false, CaseMode mode = CaseMode::Upper) {
     RunRequest request;
+    request.mode = mode;
     request.folder = folder;
     request.recursive = true;
     request.hidden = hidden;
@@ -88,10 +89,10 @@ TEST(JournalFileTest, RecordsAppendedWhileTheDiskCatchesUpAreAllKept) {
 TEST_F(JournalTest, UndoGivesEveryNameBackByteForByte) {
     MakeTree(Root(), kTree);
     const QStringList before = Snapshot(Root());
-    for (const int caseIndex : {kCaseUpper, kCaseLower, kCaseCorrect}) {
-        SCOPED_TRACE(caseIndex);
-        RecordingRunListener listener(caseIndex);
-        const RunReport run = JournaledRun(Recursive(Root()), listener);
+    for (const CaseMode caseIndex : {CaseMode::Upper, CaseMode::Lower, CaseMode::Correct}) {
+        SCOPED_TRACE(static_cast<int>(caseIndex));
+        RecordingRunListener listener;
+        const RunReport run = JournaledRun(Recursive(Root(), false, caseIndex), listener);
         ASSERT_TRUE(run.failures.empty());
         ASSERT_GT(run.renamed, 0);
         ASSERT_NE(Snapshot(Root()), before);
@@ -114,8 +115,8 @@ TEST_F(JournalTest, UndoGivesEveryNameBackByteForByte) {
 
 TEST_F(JournalTest, OnlyTheNamesThatChangeAreRecorded) {
     MakeTree(Root(), {"done.txt", "Sub/", "Sub/also done.txt", "Sub/To Do.TXT"});
-    RecordingRunListener listener(kCaseLower);
-    const RunReport run = JournaledRun(Recursive(Root()), listener);
+    RecordingRunListener listener;
+    const RunReport run = JournaledRun(Recursive(Root(), false, CaseMode::Lower), listener);
     EXPECT_EQ(run.renamed, 2);
     EXPECT_EQ(run.unchanged, 2);
     const std::optional<Journal> journal = LastJournal();
@@ -130,7 +131,7 @@ TEST_F(JournalTest, OnlyTheNamesThatChangeAreRecorded) {
 
 TEST_F(JournalTest, UndoSkipsAndReportsEntriesChangedSinceTheRun) {
     MakeTree(Root(), {"a.txt", "b.txt", "c.txt", "d.txt", "sub/", "sub/e.txt"});
-    RecordingRunListener listener(kCaseUpper);
+    RecordingRunListener listener;
     ASSERT_TRUE(JournaledRun(Recursive(Root()), listener).failures.empty());
     // By hand: one renamed, one deleted, one whose old name was taken by a new file.
     ASSERT_TRUE(QFile::rename(Root() + "/A.TXT", Root() + "/elsewhere.txt"));
@@ -228,9 +229,9 @@ TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
             const QStringList held = HeldTemporaryPaths();
             ASSERT_EQ(held.size(), 1);
             ASSERT_TRUE(QFile::exists(held[0])) << held[0].toStdString();
-            RunRequest later = Recursive(tree.path(), true);
+            RunRequest later = Recursive(tree.path(), true, CaseMode::Lower);
             later.held = held;
-            const RunPlan plan = PlanCaseChange(later, kCaseLower);
+            const RunPlan plan = PlanCaseChange(later);
             ASSERT_EQ(plan.report.failures.size(), 1u);
             EXPECT_EQ(plan.report.failures[0].code, FailureCode::HeldByUnfinishedRun);
             // Named as the plan leaves its folders.
@@ -256,7 +257,7 @@ TEST_F(JournalTest, AnUndoKilledMidwayIsTakenUpByTheNext) {
         entries.append(QStringLiteral("Sub/file %1.txt").arg(file));
     MakeTree(Root(), entries);
     const QStringList before = Snapshot(Root());
-    RecordingRunListener listener(kCaseUpper);
+    RecordingRunListener listener;
     ASSERT_TRUE(JournaledRun(Recursive(Root()), listener).failures.empty());
 
     // The undo's case-only renames go through temporary names; it is killed under the 10th.

@@ -62,7 +62,7 @@ class KillingFileSystem : public ForwardingFileSystem {
 // Kills the process when the entry at KillAt is about to be renamed.
 class KillingListener : public RecordingRunListener {
   public:
-    KillingListener(int caseIndex, int killAt) : RecordingRunListener(caseIndex), killAt_(killAt) {}
+    explicit KillingListener(int killAt) : killAt_(killAt) {}
     void EntryStarted(int index, int, int) override {
         if (++entries_ == killAt_) ::raise(SIGKILL);
         (void)index;
@@ -73,15 +73,17 @@ class KillingListener : public RecordingRunListener {
     int entries_ = 0;
 };
 
-// Runs a journaled run in a child process that is killed with SIGKILL at a chosen
-// point; true when it was.
+// Runs a journaled Upper run of Request in a child process that is killed with SIGKILL
+// at a chosen point; true when it was.
 inline bool RunKilled(const RunRequest& request, int killAtEntry, int killAtTemporary,
                       bool twoSteps) {
     const pid_t child = ::fork();
     if (child == 0) {
         KillingFileSystem fileSystem(killAtTemporary, twoSteps);
-        KillingListener listener(kCaseUpper, killAtEntry);
-        JournaledRun(request, listener, fileSystem);
+        KillingListener listener(killAtEntry);
+        RunRequest upper = request;
+        upper.mode = CaseMode::Upper;
+        JournaledRun(upper, listener, fileSystem);
         ::_exit(0);
     }
     int status = 0;

@@ -227,7 +227,6 @@ class UpperCaseListener : public RunListener {
   public:
     void PhaseStarted(RunPhase) override {}
     void EntryStarted(int, int, int) override {}
-    int CaseIndex() override { return kCaseUpper; }
     void PhaseEnded(RunPhase) override {}
 };
 
@@ -242,7 +241,7 @@ TEST_P(FuseRenameTest, CaseOnlyRenamesOfFilesAndFolders) {
     ASSERT_TRUE(Exists(Path("NOTES.TXT")));
 
     UpperCaseListener listener;
-    const RunReport report = RunCaseChange({Path(""), true, true, true}, listener);
+    const RunReport report = RunCaseChange({CaseMode::Upper, Path(""), true, true, true}, listener);
 
     // fusefat 0.1a empties every folder it renames (fsck then reclaims the orphaned
     // clusters), so only empty folders are renamed there.
@@ -266,7 +265,8 @@ TEST_P(FuseRenameTest, RenamedFilesKeepTheirContentsAfterARemount) {
     WriteFile(Path("notes.txt"), "precious");
     ASSERT_TRUE(image_->Remount());
     UpperCaseListener listener;
-    const RunReport report = RunCaseChange({Path(""), false, true, false}, listener);
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, Path(""), false, true, false}, listener);
     EXPECT_EQ(report.renamed, 1);
     EXPECT_TRUE(report.failures.empty());
     ASSERT_TRUE(image_->Remount());
@@ -316,8 +316,9 @@ TEST_P(FuseRenameTest, OnAFullImageNoEntryGoesUnreported) {
         while (filler.write(block) == block.size() && filler.flush()) {
         }
     }
-    RecordingRunListener listener(kCaseUpper);
-    const RunReport report = RunCaseChange({Path(""), false, true, true}, listener);
+    RecordingRunListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, Path(""), false, true, true}, listener);
     const QStringList after = Names(Path(""));
     const std::vector<EntryOutcome>& outcomes = listener.Outcomes();
     for (const EntryOutcome& outcome : outcomes) {
@@ -355,10 +356,11 @@ TEST_P(FuseRenameTest, UndoGivesEveryNameBackAfterARunAndAfterAKill) {
                         "data/sub/photo.jpg", "data/sub/second.jpg", "data/sub/third.jpg"});
     const QStringList before = Snapshot(Path(""));
     RunRequest request;
+    request.mode = CaseMode::Upper;
     request.folder = Path("");
     request.recursive = true;
 
-    RecordingRunListener listener(kCaseUpper);
+    RecordingRunListener listener;
     const RunReport run = JournaledRun(request, listener);
     ASSERT_GT(run.renamed, 0);
     ASSERT_NE(Snapshot(Path("")), before);
@@ -432,8 +434,9 @@ TEST_F(NtfsTest, ANameTakenJustBeforeTheRenameIsNeverReplaced) {
     WriteFile(Path("notes.txt"), "notes");
     WriteFile(Path("photo.jpg"), "photo");
     RacingFileSystem racing(Path(""));
-    RecordingRunListener listener(kCaseUpper);
-    const RunReport report = RunCaseChange({Path(""), false, true, false}, listener, racing);
+    RecordingRunListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, Path(""), false, true, false}, listener, racing);
     EXPECT_EQ(report.renamed, 0);
     ASSERT_EQ(report.failures.size(), 2u);
     for (const RunFailure& failure : report.failures)
@@ -450,8 +453,9 @@ TEST_F(NtfsTest, ANameTakenJustBeforeTheRenameIsNeverReplaced) {
 TEST_F(NtfsTest, ADriverThatListsNamesInLowerCaseStillReportsItsRenames) {
     Mount(Kind::NtfsIgnoringCase);
     MakeTree(Path(""), {"Notes.txt", "Photo.JPG"});
-    RecordingRunListener listener(kCaseUpper);
-    const RunReport report = RunCaseChange({Path(""), false, true, false}, listener);
+    RecordingRunListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, Path(""), false, true, false}, listener);
     EXPECT_EQ(report.renamed, 2);
     EXPECT_TRUE(report.failures.empty())
         << FailureReasonText(report.failures[0], false).toStdString();

@@ -26,8 +26,6 @@ namespace {
 // Records what the run reports to its front end.
 class RecordingListener : public RunListener {
   public:
-    explicit RecordingListener(int caseIndex) : caseIndex_(caseIndex) {}
-
     void PhaseStarted(RunPhase phase) override {
         events.push_back(phase == RunPhase::Files ? "files" : "folders");
     }
@@ -36,7 +34,6 @@ class RecordingListener : public RunListener {
         lasts.push_back(last);
         if (beforeEntry) beforeEntry(index);
     }
-    int CaseIndex() override { return caseIndex_; }
     void PhaseEnded(RunPhase) override { events.push_back("reset"); }
     bool StopRequested() override { return stopRequested && stopRequested(); }
 
@@ -47,58 +44,56 @@ class RecordingListener : public RunListener {
     std::function<void(int)> beforeEntry;
 
   private:
-    int caseIndex_;
 };
 
 TEST(CaseChangedName, RenameRulesOfEachMode) {
     struct {
-        int mode;
+        CaseMode mode;
         bool folder;
         const char* name;
         const char* expected;
     } cases[] = {
-        {kCaseCorrect, false, "readme", "Readme"},
-        {kCaseCorrect, false, "REPORT.final.docx", "Report.Final.DOCX"},
-        {kCaseCorrect, false, "my_photo-final(2).jpeg", "My_Photo-Final(2).JPEG"},
-        {kCaseCorrect, false, ".profile", ".PROFILE"},
-        {kCaseCorrect, false, "photo.jpg", "Photo.JPG"},
-        {kCaseCorrect, true, "old stuff", "Old Stuff"},
-        {kCaseCorrect, true, "x.y", "X.Y"},
-        {kCaseUpper, false, "notes.txt", "NOTES.TXT"},
-        {kCaseUpper, true, "sub", "SUB"},
-        {kCaseLower, true, "Sub", "sub"},
-        {kCaseLower, false, "ÅSA.TXT", "åsa.txt"},
+        {CaseMode::Correct, false, "readme", "Readme"},
+        {CaseMode::Correct, false, "REPORT.final.docx", "Report.Final.DOCX"},
+        {CaseMode::Correct, false, "my_photo-final(2).jpeg", "My_Photo-Final(2).JPEG"},
+        {CaseMode::Correct, false, ".profile", ".PROFILE"},
+        {CaseMode::Correct, false, "photo.jpg", "Photo.JPG"},
+        {CaseMode::Correct, true, "old stuff", "Old Stuff"},
+        {CaseMode::Correct, true, "x.y", "X.Y"},
+        {CaseMode::Upper, false, "notes.txt", "NOTES.TXT"},
+        {CaseMode::Upper, true, "sub", "SUB"},
+        {CaseMode::Lower, true, "Sub", "sub"},
+        {CaseMode::Lower, false, "ÅSA.TXT", "åsa.txt"},
         // Greek letters with iota subscript pair with their one-unit capitals.
-        {kCaseUpper, false, "ᾳ.txt", "ᾼ.TXT"},
-        {kCaseLower, false, "ᾼ.TXT", "ᾳ.txt"},
-        {kCaseUpper, false, "ᾀᾐᾠῃῳ", "ᾈᾘᾨῌῼ"},
-        {kCaseLower, false, "ᾏᾟᾯ", "ᾇᾗᾧ"},
+        {CaseMode::Upper, false, "ᾳ.txt", "ᾼ.TXT"},
+        {CaseMode::Lower, false, "ᾼ.TXT", "ᾳ.txt"},
+        {CaseMode::Upper, false, "ᾀᾐᾠῃῳ", "ᾈᾘᾨῌῼ"},
+        {CaseMode::Lower, false, "ᾏᾟᾯ", "ᾇᾗᾧ"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QString::fromUtf8(c.expected),
                   CaseChangedName(QString::fromUtf8(c.name), c.mode, c.folder))
             << c.name;
     }
-    EXPECT_EQ(std::nullopt, CaseChangedName("x", kCaseNone, false));
-    EXPECT_EQ(std::nullopt, CaseChangedName("x", 3, true));
+    EXPECT_EQ(std::nullopt, CaseChangedName("x", CaseMode::None, false));
 }
 
 // The rename examples on disk: only the last component changes, and the chosen folder
 // and the folders above it keep their names.
 TEST(RunCaseChange, RenameExamplesOnDisk) {
     struct {
-        int mode;
+        CaseMode mode;
         bool files, folders;
         QStringList before;
         QStringList after;
     } cases[] = {
-        {kCaseCorrect, true, false, {"readme"}, {"Readme"}},
-        {kCaseCorrect, true, false, {"REPORT.final.docx"}, {"Report.Final.DOCX"}},
-        {kCaseCorrect, true, false, {"my_photo-final(2).jpeg"}, {"My_Photo-Final(2).JPEG"}},
-        {kCaseCorrect, true, false, {".profile"}, {".PROFILE"}},
-        {kCaseCorrect, false, true, {"old stuff/"}, {"Old Stuff/"}},
-        {kCaseUpper, true, false, {"notes.txt"}, {"NOTES.TXT"}},
-        {kCaseLower, false, true, {"Sub/"}, {"sub/"}},
+        {CaseMode::Correct, true, false, {"readme"}, {"Readme"}},
+        {CaseMode::Correct, true, false, {"REPORT.final.docx"}, {"Report.Final.DOCX"}},
+        {CaseMode::Correct, true, false, {"my_photo-final(2).jpeg"}, {"My_Photo-Final(2).JPEG"}},
+        {CaseMode::Correct, true, false, {".profile"}, {".PROFILE"}},
+        {CaseMode::Correct, false, true, {"old stuff/"}, {"Old Stuff/"}},
+        {CaseMode::Upper, true, false, {"notes.txt"}, {"NOTES.TXT"}},
+        {CaseMode::Lower, false, true, {"Sub/"}, {"sub/"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before.join(',').toStdString());
@@ -111,9 +106,9 @@ TEST(RunCaseChange, RenameExamplesOnDisk) {
                 WriteFile(top + "/" + entry);
             }
         }
-        RecordingListener listener(c.mode);
+        RecordingListener listener;
         const RunReport report =
-            RunCaseChange({top, false, c.files, c.folders, /*hidden=*/true}, listener);
+            RunCaseChange({c.mode, top, false, c.files, c.folders, /*hidden=*/true}, listener);
         EXPECT_TRUE(report.failures.empty());
         EXPECT_EQ(1, report.renamed);
         EXPECT_EQ(c.after, Tree(top));
@@ -141,8 +136,9 @@ TEST(RunCaseChange, HiddenEntriesAreLeftAloneUnlessIncluded) {
         SCOPED_TRACE(c.hidden);
         QTemporaryDir temp;
         MakeTree(temp.path(), before);
-        RecordingListener listener(kCaseUpper);
-        const RunReport report = RunCaseChange({temp.path(), true, true, true, c.hidden}, listener);
+        RecordingListener listener;
+        const RunReport report =
+            RunCaseChange({CaseMode::Upper, temp.path(), true, true, true, c.hidden}, listener);
         EXPECT_TRUE(report.failures.empty());
         c.after.sort();
         EXPECT_EQ(c.after, Tree(temp.path()));
@@ -169,11 +165,12 @@ TEST(RunCaseChange, StopRequestedEndsTheRunBeforeTheNextEntry) {
         SCOPED_TRACE(c.stopAfter);
         QTemporaryDir temp;
         MakeTree(temp.path(), before);
-        RecordingListener listener(kCaseUpper);
+        RecordingListener listener;
         int started = 0;
         listener.beforeEntry = [&](int) { ++started; };
         listener.stopRequested = [&] { return started >= c.stopAfter; };
-        const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
+        const RunReport report =
+            RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener);
         EXPECT_EQ(c.stopAfter < 6, report.stopped);
         EXPECT_EQ(c.renamed, report.renamed);
         EXPECT_EQ(c.left, report.left);
@@ -195,24 +192,24 @@ TEST(RunCaseChange, RecursiveTreeInEachMode) {
                                 "Photos/old trips/rome/",
                                 "Photos/old trips/rome/b.png"};
     struct {
-        int mode;
+        CaseMode mode;
         QStringList after;
     } cases[] = {
-        {kCaseUpper,
+        {CaseMode::Upper,
          {"ALPHA.TXT", "PHOTOS/", "PHOTOS/IMG_01.JPG", "PHOTOS/OLD TRIPS/",
           "PHOTOS/OLD TRIPS/ROME 2019.JPEG", "PHOTOS/OLD TRIPS/ROME/",
           "PHOTOS/OLD TRIPS/ROME/B.PNG"}},
-        {kCaseLower,
+        {CaseMode::Lower,
          {"alpha.txt", "photos/", "photos/img_01.jpg", "photos/old trips/",
           "photos/old trips/rome 2019.jpeg", "photos/old trips/rome/",
           "photos/old trips/rome/b.png"}},
-        {kCaseCorrect,
+        {CaseMode::Correct,
          {"Alpha.TXT", "Photos/", "Photos/Img_01.JPG", "Photos/Old Trips/",
           "Photos/Old Trips/Rome 2019.JPEG", "Photos/Old Trips/Rome/",
           "Photos/Old Trips/Rome/B.PNG"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(static_cast<int>(c.mode));
         QTemporaryDir temp;
         const QString top = temp.path() + "/Top Folder";
         for (const QString& entry : before) {
@@ -222,8 +219,8 @@ TEST(RunCaseChange, RecursiveTreeInEachMode) {
                 WriteFile(top + "/" + entry, entry.toUtf8());
             }
         }
-        RecordingListener listener(c.mode);
-        const RunReport report = RunCaseChange({top + "/", true, true, true}, listener);
+        RecordingListener listener;
+        const RunReport report = RunCaseChange({c.mode, top + "/", true, true, true}, listener);
         for (const RunFailure& f : report.failures)
             ADD_FAILURE() << f.path.toStdString() << ": "
                           << FailureReasonText(f, false).toStdString();
@@ -243,8 +240,9 @@ TEST(RunCaseChange, TwoNamesConvertingToOneKeepBothFiles) {
     QTemporaryDir temp;
     WriteFile(temp.path() + "/A.txt", "upper");
     WriteFile(temp.path() + "/a.TXT", "lower");
-    RecordingListener listener(kCaseLower);
-    const RunReport report = RunCaseChange({temp.path(), false, true, false}, listener);
+    RecordingListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Lower, temp.path(), false, true, false}, listener);
     // A.txt comes first in the run's order and takes the name; a.TXT keeps its own.
     EXPECT_EQ(1, report.renamed);
     EXPECT_EQ((QStringList{"a.TXT=lower", "a.txt=upper"}), Snapshot(temp.path()));
@@ -257,11 +255,12 @@ TEST(RunCaseChange, TwoNamesConvertingToOneKeepBothFiles) {
 TEST(RunCaseChange, EntryThatVanishesIsReportedAndTheRunGoesOn) {
     QTemporaryDir temp;
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(temp.path() + "/" + name);
-    RecordingListener listener(kCaseUpper);
+    RecordingListener listener;
     listener.beforeEntry = [&](int index) {
         if (index == 1) QFile::remove(temp.path() + "/b.txt");
     };
-    const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener);
     ASSERT_EQ(1u, report.failures.size());
     EXPECT_EQ(temp.path() + "/b.txt", report.failures[0].path);
     EXPECT_EQ(2, report.renamed);
@@ -283,8 +282,9 @@ TEST(RunCaseChange, ProgressOfEachEntry) {
         QTemporaryDir temp;
         for (int i = 0; i < c.count; ++i)
             WriteFile(temp.path() + QString("/f%1").arg(i, 3, 10, QChar('0')));
-        RecordingListener listener(kCaseNone);
-        const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
+        RecordingListener listener;
+        const RunReport report =
+            RunCaseChange({CaseMode::None, temp.path(), false, true, true}, listener);
         ASSERT_EQ(static_cast<size_t>(c.count), listener.progress_.size());
         for (const auto& [index, progress] : c.expected)
             EXPECT_EQ(progress, listener.progress_[index]) << index;
@@ -301,14 +301,14 @@ TEST(RunCaseChange, ProgressOfEachEntry) {
 TEST(RunCaseChange, NothingTickedOrNothingListedLeavesNoTrace) {
     QTemporaryDir temp;
     WriteFile(temp.path() + "/x.txt");
-    RecordingListener neither(kCaseUpper);
-    RunReport report = RunCaseChange({temp.path(), true, false, false}, neither);
+    RecordingListener neither;
+    RunReport report = RunCaseChange({CaseMode::Upper, temp.path(), true, false, false}, neither);
     EXPECT_TRUE(neither.events.empty());
     EXPECT_EQ((QStringList{"x.txt"}), Tree(temp.path()));
 
     QTemporaryDir empty;
-    RecordingListener none(kCaseUpper);
-    report = RunCaseChange({empty.path(), true, true, true}, none);
+    RecordingListener none;
+    report = RunCaseChange({CaseMode::Upper, empty.path(), true, true, true}, none);
     EXPECT_TRUE(none.events.empty());
     EXPECT_TRUE(report.failures.empty());
 }
@@ -316,8 +316,9 @@ TEST(RunCaseChange, NothingTickedOrNothingListedLeavesNoTrace) {
 TEST(RunCaseChange, NamesAlreadyInTheTargetCaseAreUnchanged) {
     QTemporaryDir temp;
     WriteFile(temp.path() + "/ABC.TXT");
-    RecordingListener listener(kCaseUpper);
-    const RunReport report = RunCaseChange({temp.path(), false, true, true}, listener);
+    RecordingListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener);
     EXPECT_EQ(1, report.unchanged);
     EXPECT_EQ(0, report.renamed);
     EXPECT_TRUE(report.failures.empty());
@@ -332,8 +333,9 @@ TEST(RunCaseChange, NamesThatAreNotTextAreReportedOnce) {
     ASSERT_EQ(0, ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644)));
     QDir().mkdir(temp.path() + "/sub");
     ASSERT_EQ(0, ::mkdir((QFile::encodeName(temp.path()) + "/sub/dir\xfe").constData(), 0755));
-    RecordingListener listener(kCaseUpper);
-    const RunReport report = RunCaseChange({temp.path(), true, true, true}, listener);
+    RecordingListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, temp.path(), true, true, true}, listener);
     EXPECT_EQ(2u, report.failures.size());
     EXPECT_EQ(2, report.renamed);  // ok.txt and sub
     // The temporary folder cannot remove what it cannot name.
@@ -362,11 +364,11 @@ TEST(RunCaseChange, OrderFollowsTheCollationLocale) {
     for (const auto& c : cases) {
         MemoryEnvironment environment;
         environment.variables = c.variables;
-        RunRequest request{d, false, true, false};
+        RunRequest request{CaseMode::Upper, d, false, true, false};
         request.collationLocale = CollationLocaleName(environment);
         QStringList expected;
         for (int i = 0; i < 4; ++i) expected.append(d + u'/' + c.order[i]);
-        const RunPlan plan = PlanCaseChange(request, kCaseUpper);
+        const RunPlan plan = PlanCaseChange(request);
         EXPECT_EQ(plan.lists.files, expected) << request.collationLocale.toStdString();
         QStringList planned;
         for (const PlannedEntry& entry : plan.entries) planned.append(entry.outcome.path);

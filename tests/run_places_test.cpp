@@ -39,9 +39,10 @@ TEST(RunPlaces, AParentThatCanBeEnteredButNotListedIsNeverListed) {
     fs.Add({"/srv/www/site/index.html", "/srv/www/site/Img/logo.png", "/srv/other.txt"});
     fs.Find("/srv")->unlistable = true;
     fs.Find("/srv/www")->unlistable = true;
-    RecordingRunListener listener(kCaseUpper);
+    RecordingRunListener listener;
 
-    const RunReport report = RunCaseChange({"/srv/www/site", true, true, true}, listener, fs);
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, "/srv/www/site", true, true, true}, listener, fs);
 
     EXPECT_EQ(Failures(report), QStringList());
     EXPECT_EQ(report.renamed, 3);
@@ -60,8 +61,9 @@ TEST(RunPlaces, ChosenFolderWithACaseTwinAndFoldersSpelledOtherwise) {
         MemoryFileSystem fs;
         fs.Add(
             {"/p/Proj/Notes.txt", "/p/Proj/Dir/f.TXT", "/p/Proj/DIR/g.TXT", "/p/PROJ/Other.txt"});
-        RecordingRunListener listener(kCaseLower);
-        const RunReport report = RunCaseChange({chosen, true, true, true}, listener, fs);
+        RecordingRunListener listener;
+        const RunReport report =
+            RunCaseChange({CaseMode::Lower, chosen, true, true, true}, listener, fs);
         if (QByteArray(chosen) == "/p/Proj") {
             // Files inside case-twin folders are renamed inside their own folder; of the
             // twins themselves the first takes the name.
@@ -80,8 +82,9 @@ TEST(RunPlaces, ChosenFolderWithACaseTwinAndFoldersSpelledOtherwise) {
     // On a file system that ignores case, the chosen folder spelled otherwise than on disk.
     MemoryFileSystem fs(true);
     fs.Add({"/d/Data/x.txt", "/d/Data/Sub/y.txt"});
-    RecordingRunListener listener(kCaseUpper);
-    const RunReport report = RunCaseChange({"/d/DATA", true, true, true}, listener, fs);
+    RecordingRunListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, "/d/DATA", true, true, true}, listener, fs);
     EXPECT_EQ(Failures(report), QStringList());
     EXPECT_EQ(fs.Tree("/d"), (QStringList{"Data/", "Data/SUB/", "Data/SUB/Y.TXT=/d/Data/Sub/y.txt",
                                           "Data/X.TXT=/d/Data/x.txt"}));
@@ -91,8 +94,9 @@ TEST(RunPlaces, FailuresAreNamedAsTheyAreAfterTheRun) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     MakeTree(temp.path(), {"Björk/a.TXT", "Björk/a.txt"});
-    RecordingRunListener listener(kCaseLower);
-    const RunReport report = RunCaseChange({temp.path(), true, true, true}, listener);
+    RecordingRunListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Lower, temp.path(), true, true, true}, listener);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].path, temp.path() + "/björk/a.TXT");
     EXPECT_EQ(report.failures[0].holder, temp.path() + "/björk/a.txt");
@@ -105,7 +109,7 @@ TEST(RunPlaces, WhatChangesOnDiskDuringARunIsReportedAndNothingElseIsTouched) {
     fs.Add({"/d/gone.txt", "/d/kept.txt", "/d/Swapped/in.txt", "/d/Locked/x.txt", "/d/Unread/u.txt",
             "/d/Elsewhere/secret.txt"});
     fs.Find("/d/Unread")->unlistable = true;
-    const RunRequest request{"/d", true, true, true};
+    const RunRequest request{CaseMode::Upper, "/d", true, true, true};
     const RunLists lists = ListRun(request, fs);
 
     // Between the listing and the renames: an entry goes, a folder is swapped for a
@@ -120,7 +124,7 @@ TEST(RunPlaces, WhatChangesOnDiskDuringARunIsReportedAndNothingElseIsTouched) {
     fs.Add({"/d/new.txt"});
     fs.refusedNames = {"x.txt"};
 
-    RecordingRunListener listener(kCaseUpper);
+    RecordingRunListener listener;
     const RunReport report = RunCaseChange(request, listener, fs, &lists);
 
     // Each named as it is after the run: the unread folder and the link were renamed
@@ -142,8 +146,9 @@ TEST(RunPlaces, ADriverThatAnswersSuccessAndDoesNothingIsCaught) {
     MemoryFileSystem fs(true);
     fs.Add({"/d/a.txt", "/d/Sub/"});
     fs.renamesDoingNothing = 1000;
-    RecordingRunListener listener(kCaseUpper);
-    const RunReport report = RunCaseChange({"/d", false, true, true}, listener, fs);
+    RecordingRunListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener, fs);
     EXPECT_EQ(report.renamed, 0);
     EXPECT_EQ(
         Failures(report),
@@ -156,10 +161,10 @@ TEST(RunPlaces, PlanAndRunAgreeWhereNamesIgnoreCase) {
     const auto make = [](MemoryFileSystem& fs) {
         fs.Add({"/d/A.TXT", "/d/a.txt", "/d/Top/Sub/x.Jpg", "/d/TOP2/y.txt", "/d/top2x/"});
     };
-    for (const int mode : {kCaseLower, kCaseUpper, kCaseCorrect}) {
+    for (const CaseMode mode : {CaseMode::Lower, CaseMode::Upper, CaseMode::Correct}) {
         MemoryFileSystem planned(true);
         make(planned);
-        const RunPlan plan = PlanCaseChange({"/d", true, true, true}, mode, planned);
+        const RunPlan plan = PlanCaseChange({mode, "/d", true, true, true}, planned);
         EXPECT_EQ(
             planned.Tree("/d"),
             (QStringList{"A.TXT=/d/A.TXT", "TOP2/", "TOP2/y.txt=/d/TOP2/y.txt", "Top/", "Top/Sub/",
@@ -167,18 +172,19 @@ TEST(RunPlaces, PlanAndRunAgreeWhereNamesIgnoreCase) {
             << "the plan changed the disk";
         MemoryFileSystem fs(true);
         make(fs);
-        RecordingRunListener listener(mode);
-        const RunReport report = RunCaseChange({"/d", true, true, true}, listener, fs, &plan.lists);
-        ASSERT_EQ(plan.entries.size(), listener.Outcomes().size()) << mode;
+        RecordingRunListener listener;
+        const RunReport report =
+            RunCaseChange({mode, "/d", true, true, true}, listener, fs, &plan.lists);
+        ASSERT_EQ(plan.entries.size(), listener.Outcomes().size()) << static_cast<int>(mode);
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
             const EntryOutcome& a = plan.entries[i].outcome;
             const EntryOutcome& b = listener.Outcomes()[i];
-            EXPECT_EQ(a.path, b.path) << mode;
-            EXPECT_EQ(a.newPath, b.newPath) << mode;
+            EXPECT_EQ(a.path, b.path) << static_cast<int>(mode);
+            EXPECT_EQ(a.newPath, b.newPath) << static_cast<int>(mode);
             EXPECT_EQ(a.result.outcome, b.result.outcome) << a.path.toStdString();
             EXPECT_EQ(a.result.code, b.result.code) << a.path.toStdString();
         }
-        EXPECT_EQ(Failures(plan.report), Failures(report)) << mode;
+        EXPECT_EQ(Failures(plan.report), Failures(report)) << static_cast<int>(mode);
     }
 }
 
@@ -189,8 +195,9 @@ TEST(RunPlaces, DriverFaultsAreCheckedNotTrusted) {
         fs.Add({"/d/empty/", "/d/b.txt"});
         fs.refusedNames = {"empty"};
         fs.removesOnFailure = true;
-        RecordingRunListener listener(kCaseUpper);
-        const RunReport report = RunCaseChange({"/d", false, true, true}, listener, fs);
+        RecordingRunListener listener;
+        const RunReport report =
+            RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener, fs);
         EXPECT_EQ(
             Failures(report),
             QStringList{"/d/empty/: the file system removed the entry while refusing the change"});
@@ -200,8 +207,9 @@ TEST(RunPlaces, DriverFaultsAreCheckedNotTrusted) {
         MemoryFileSystem fs(true);
         fs.listsInLowerCase = true;
         fs.Add({"/d/notes.txt", "/d/Photo.JPG", "/d/sub/"});
-        RecordingRunListener listener(kCaseUpper);
-        const RunReport report = RunCaseChange({"/d", false, true, true}, listener, fs);
+        RecordingRunListener listener;
+        const RunReport report =
+            RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener, fs);
         EXPECT_EQ(Failures(report), QStringList());
         EXPECT_EQ(report.renamed, 3);
         EXPECT_EQ(fs.Tree("/d"),
@@ -216,8 +224,9 @@ TEST(RunPlaces, DriverFaultsAreCheckedNotTrusted) {
         fs.beforeRename = [&fs](const QByteArray& from) {
             if (from == "b.txt" && !fs.Find("/d/B.TXT")) fs.Add({"/d/B.TXT"});
         };
-        RecordingRunListener listener(kCaseUpper);
-        const RunReport report = RunCaseChange({"/d", false, true, false}, listener, fs);
+        RecordingRunListener listener;
+        const RunReport report =
+            RunCaseChange({CaseMode::Upper, "/d", false, true, false}, listener, fs);
         EXPECT_EQ(Failures(report),
                   QStringList{"/d/b.txt: a different entry, B.TXT, already has that name"});
         EXPECT_EQ(fs.Tree("/d"), (QStringList{"B.TXT=/d/B.TXT", "b.txt=/d/b.txt"}));
@@ -230,12 +239,12 @@ TEST(RunPlaces, NamesTooLongForTheFileSystemAreForeseen) {
     // 127 times U+0250 takes 254 bytes; its capital U+2C6F takes three.
     const QString name = QString(127, QChar(0x0250));
     MakeTree(temp.path(), {name, "short.txt"});
-    const RunRequest request{temp.path(), false, true, false};
-    const RunPlan plan = PlanCaseChange(request, kCaseUpper);
+    const RunRequest request{CaseMode::Upper, temp.path(), false, true, false};
+    const RunPlan plan = PlanCaseChange(request);
     EXPECT_EQ(Failures(plan.report),
               QStringList{temp.path() + "/" + name +
                           ": the new name is longer than the file system allows"});
-    RecordingRunListener listener(kCaseUpper);
+    RecordingRunListener listener;
     const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
     EXPECT_EQ(Failures(report), Failures(plan.report));
     EXPECT_EQ(report.renamed, 1);
@@ -265,8 +274,9 @@ TEST(RunPlaces, TreesDeeperThanAPathCanNameAreWalkedAndRenamed) {
     const int root = ::open(QFile::encodeName(temp.path()).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(root, 0);
     ASSERT_TRUE(MakeDeepTree(root, name, 120));  // more than 6,000 bytes of path
-    RecordingRunListener listener(kCaseUpper);
-    const RunReport report = RunCaseChange({temp.path(), true, true, true}, listener);
+    RecordingRunListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, temp.path(), true, true, true}, listener);
     EXPECT_EQ(Failures(report), QStringList());
     EXPECT_EQ(report.renamed, 121);
     // Walk down by handle: every folder and the file have their new names.
@@ -300,15 +310,15 @@ TEST(RunPlaces, DeepTreesNeedOnlyABoundedNumberOfOpenFolders) {
             fs.Add(level);
         }
     };
-    const RunRequest request{"/t", true, true, true};
+    const RunRequest request{CaseMode::Upper, "/t", true, true, true};
     {
         MemoryFileSystem fs;
         deepTree(fs);
         fs.openFolderLimit = 100;
-        const RunPlan plan = PlanCaseChange(request, kCaseUpper, fs);
+        const RunPlan plan = PlanCaseChange(request, fs);
         EXPECT_EQ(Failures(plan.report).mid(0, 3), QStringList());
         EXPECT_EQ(plan.report.renamed, 3 * kDepth);
-        RecordingRunListener listener(kCaseUpper);
+        RecordingRunListener listener;
         const RunReport report = RunCaseChange(request, listener, fs, &plan.lists);
         EXPECT_EQ(Failures(report).mid(0, 3), QStringList());
         EXPECT_EQ(report.renamed, 3 * kDepth);
@@ -330,7 +340,7 @@ TEST(RunPlaces, DeepTreesNeedOnlyABoundedNumberOfOpenFolders) {
         MemoryFileSystem fs;
         deepTree(fs);
         fs.openFolderLimit = 3;  // the chosen folder and two below it
-        RecordingRunListener listener(kCaseUpper);
+        RecordingRunListener listener;
         const RunReport report = RunCaseChange(request, listener, fs);
         const QString tooMany = QString::fromLocal8Bit(std::strerror(EMFILE));
         EXPECT_TRUE(
@@ -346,14 +356,14 @@ TEST(RunPlaces, TreeDeeperThanTheDescriptorLimitIsPlannedAndRenamedWhole) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     ASSERT_TRUE(MakeDeepTree(temp.path(), kDepth));
-    const RunRequest request{temp.path(), true, true, true};
+    const RunRequest request{CaseMode::Upper, temp.path(), true, true, true};
     RunPlan plan;
     RunReport report;
     {
         DescriptorLimit limit(256);
         ASSERT_TRUE(limit.set());
-        plan = PlanCaseChange(request, kCaseUpper);
-        RecordingRunListener listener(kCaseUpper);
+        plan = PlanCaseChange(request);
+        RecordingRunListener listener;
         report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
     }
     EXPECT_EQ(Failures(plan.report).mid(0, 3), QStringList());

@@ -53,31 +53,32 @@ const QStringList kTree = {
 
 TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
     struct {
-        int mode;
+        CaseMode mode;
         bool recursive;
         bool files;
         bool folders;
     } cases[] = {
-        {kCaseLower, true, true, true},   {kCaseUpper, true, true, true},
-        {kCaseCorrect, true, true, true}, {kCaseLower, false, true, false},
-        {kCaseUpper, true, false, true},  {kCaseNone, true, true, true},
+        {CaseMode::Lower, true, true, true},   {CaseMode::Upper, true, true, true},
+        {CaseMode::Correct, true, true, true}, {CaseMode::Lower, false, true, false},
+        {CaseMode::Upper, true, false, true},  {CaseMode::None, true, true, true},
     };
     for (const auto& c : cases) {
-        const std::string input = "mode " + std::to_string(c.mode) + (c.recursive ? " rec" : "") +
-                                  (c.files ? " files" : "") + (c.folders ? " folders" : "");
+        const std::string input = "mode " + std::to_string(static_cast<int>(c.mode)) +
+                                  (c.recursive ? " rec" : "") + (c.files ? " files" : "") +
+                                  (c.folders ? " folders" : "");
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
         MakeTree(temp.path(), kTree);
         const QStringList before = Snapshot(temp.path());
-        const RunRequest request{temp.path(), c.recursive, c.files, c.folders};
+        const RunRequest request{c.mode, temp.path(), c.recursive, c.files, c.folders};
 
-        const RunPlan plan = PlanCaseChange(request, c.mode);
+        const RunPlan plan = PlanCaseChange(request);
         // The plan that keeps only its report, as nomtide-cli makes before a run.
-        const RunPlan sums = PlanCaseChange(request, c.mode, PlanEntries::ReportOnly);
+        const RunPlan sums = PlanCaseChange(request, PlanEntries::ReportOnly);
         EXPECT_TRUE(sums.entries.empty()) << input;
         EXPECT_EQ(Snapshot(temp.path()), before) << input << ": the plan changed the disk";
 
-        RecordingRunListener listener(c.mode);
+        RecordingRunListener listener;
         const RunReport report = RunCaseChange(request, listener);
         const std::vector<EntryOutcome>& done = listener.Outcomes();
         ASSERT_EQ(plan.entries.size(), done.size()) << input;
@@ -104,7 +105,7 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
     ASSERT_TRUE(temp.isValid());
     MakeTree(temp.path(), kTree);
     const QString root = temp.path() + u'/';
-    const RunPlan plan = PlanCaseChange({temp.path(), true, true, true}, kCaseLower);
+    const RunPlan plan = PlanCaseChange({CaseMode::Lower, temp.path(), true, true, true});
 
     const auto find = [&plan](const QString& path) -> const PlannedEntry* {
         for (const PlannedEntry& entry : plan.entries)

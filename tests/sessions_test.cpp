@@ -66,6 +66,7 @@ class ScriptedFrontEnd : public FrontEnd {
 
 RunRequest Request(const QString& folder) {
     RunRequest request;
+    request.mode = CaseMode::Upper;
     request.folder = folder;
     request.recursive = true;
     return request;
@@ -105,7 +106,7 @@ TEST(RunSessionSteps, EachAnswerAndStopBeforeTheRenamesChangesNothing) {
         ScriptedFrontEnd frontEnd;
         frontEnd.run = c.answer;
         frontEnd.stopIn = c.stopIn;
-        const SessionResult result = RunSession(Request("/d"), kCaseUpper, frontEnd, {}, fs);
+        const SessionResult result = RunSession(Request("/d"), frontEnd, {}, fs);
         EXPECT_EQ(c.end, result.end);
         EXPECT_EQ(c.calls, frontEnd.calls);
         EXPECT_EQ((QStringList{"Sub/", "Sub/b.txt=/d/Sub/b.txt", "a.txt=/d/a.txt"}), fs.Tree("/d"));
@@ -122,12 +123,11 @@ TEST(RunSessionSteps, FolderChecksComeFirst) {
              {QStringLiteral("/d\\0x"), SessionEnd::NoSuchFolder},
          }) {
         ScriptedFrontEnd frontEnd;
-        EXPECT_EQ(end, RunSession(Request(folder), kCaseUpper, frontEnd, {}, fs).end)
-            << folder.toStdString();
+        EXPECT_EQ(end, RunSession(Request(folder), frontEnd, {}, fs).end) << folder.toStdString();
         EXPECT_TRUE(frontEnd.calls.isEmpty());
     }
     ScriptedFrontEnd frontEnd;
-    EXPECT_EQ(SessionEnd::RootFolder, RunSession(Request("/"), kCaseUpper, frontEnd).end);
+    EXPECT_EQ(SessionEnd::RootFolder, RunSession(Request("/"), frontEnd).end);
     EXPECT_TRUE(frontEnd.calls.isEmpty());
 }
 
@@ -136,7 +136,7 @@ TEST(RunSessionSteps, NothingToRenameAsksNothing) {
     MemoryFileSystem fs;
     fs.Add({"/d/A.TXT"});
     ScriptedFrontEnd frontEnd;
-    const SessionResult result = RunSession(Request("/d"), kCaseUpper, frontEnd, {}, fs);
+    const SessionResult result = RunSession(Request("/d"), frontEnd, {}, fs);
     EXPECT_EQ(SessionEnd::NothingToRename, result.end);
     EXPECT_EQ(1, result.plan.report.unchanged);
     EXPECT_EQ((QStringList{"start reading", "end reading"}), frontEnd.calls);
@@ -154,7 +154,7 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
     ScriptedFrontEnd frontEnd;
     frontEnd.stopIn = WorkStep::Files;
     frontEnd.stopAfter = 2;
-    SessionResult result = RunSession(Request(d), kCaseUpper, frontEnd);
+    SessionResult result = RunSession(Request(d), frontEnd);
     EXPECT_EQ(SessionEnd::Done, result.end);
     EXPECT_TRUE(result.report.stopped);
     EXPECT_EQ(2, result.report.renamed);
@@ -199,7 +199,7 @@ TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
     for (const Answer answer : {Answer::No, Answer::CannotAsk, Answer::Yes}) {
         ScriptedFrontEnd frontEnd;
         frontEnd.withoutJournal = answer;
-        const SessionResult result = RunSession(Request(d + "/tree"), kCaseUpper, frontEnd);
+        const SessionResult result = RunSession(Request(d + "/tree"), frontEnd);
         EXPECT_EQ(answer == Answer::Yes  ? SessionEnd::Done
                   : answer == Answer::No ? SessionEnd::AnsweredNo
                                          : SessionEnd::NoJournal,
