@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/sessions.h"
+#include "core/catalogue.h"
 #include "core/display_path.h"
 #include "core/plan_text.h"
 #include "core/text.h"
@@ -128,72 +129,41 @@ int UsageError(const CliConsole& console, const QString& message) {
 }
 
 QString HelpText(bool swedish) {
-    if (swedish) {
-        return QStringLiteral(
-            "Användning: nomtide-cli [växlar] MAPP\n"
+    return Tr(
+        swedish, "CommandLine",
+        QT_TRANSLATE_NOOP(
+            "CommandLine",
+            "Usage: nomtide-cli [options] FOLDER\n"
             "       nomtide-cli --undo [-y]\n"
-            "Ändrar skiftläget i namnen på filer och mappar i MAPP.\n"
+            "Changes the letter case of the names of files and folders in FOLDER.\n"
             "\n"
-            "      --upper      VERSALER\n"
-            "      --lower      gemener\n"
-            "      --correct    versal först i varje ord, filändelsen i versaler\n"
-            "                   (exakt en av de tre)\n"
-            "  -r, --recursive  även alla mappar under MAPP\n"
-            "      --files      byt namn på filer\n"
-            "      --folders    byt namn på mappar (utan --files och --folders: båda)\n"
-            "      --hidden     ta med dolda filer och mappar (namn som börjar med \".\")\n"
-            "  -n, --dry-run    skriv planen, ändra ingenting\n"
-            "  -y, --yes        fråga inte före namnbytena\n"
-            "  -v, --verbose    skriv varje namnbyte när det görs\n"
-            "      --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn\n"
-            "      --null       avsluta varje rad i planen med NUL, sökvägar utan citattecken\n"
-            "  -h, --help       visa den här texten\n"
-            "  -V, --version    visa versionen\n"
+            "      --upper      UPPER CASE\n"
+            "      --lower      lower case\n"
+            "      --correct    a capital at the start of each word, the extension in capitals\n"
+            "                   (exactly one of the three)\n"
+            "  -r, --recursive  include every folder below FOLDER\n"
+            "      --files      rename files\n"
+            "      --folders    rename folders (without --files and --folders: both)\n"
+            "      --hidden     include hidden files and folders (names beginning with \".\")\n"
+            "  -n, --dry-run    print the plan, change nothing\n"
+            "  -y, --yes        do not ask before renaming\n"
+            "  -v, --verbose    print each rename as it is made\n"
+            "      --undo       give every name of the last run its old name back\n"
+            "      --null       end each line of the plan with NUL, paths unquoted\n"
+            "  -h, --help       show this text\n"
+            "  -V, --version    show the version\n"
             "\n"
-            "Planen och namnbytena skrivs till standard ut, allt annat till standard fel.\n"
-            "Rotmappen / vägras. Varje körning skrivs i en journal i\n"
-            "$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); de tio senaste sparas.\n"
+            "The plan and the renames go to standard output, everything else to standard\n"
+            "error. The root folder / is refused. Every run is written to a journal in\n"
+            "$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); the last ten are kept.\n"
             "\n"
-            "Slutstatus:\n"
-            "  0  inget misslyckades\n"
-            "  1  några namn kunde inte ändras (vid --dry-run: skulle inte kunna ändras)\n"
-            "  2  felaktiga argument, mappen finns inte, rotmappen, ingen terminal att\n"
-            "     fråga på utan --yes, en journal som slutade gå att skriva under körningen\n"
-            "     (som då stoppades) eller ingen körning att ångra\n"
-            "  3  frågan besvarades nej; inget ändrades\n");
-    }
-    return QStringLiteral(
-        "Usage: nomtide-cli [options] FOLDER\n"
-        "       nomtide-cli --undo [-y]\n"
-        "Changes the letter case of the names of files and folders in FOLDER.\n"
-        "\n"
-        "      --upper      UPPER CASE\n"
-        "      --lower      lower case\n"
-        "      --correct    a capital at the start of each word, the extension in capitals\n"
-        "                   (exactly one of the three)\n"
-        "  -r, --recursive  include every folder below FOLDER\n"
-        "      --files      rename files\n"
-        "      --folders    rename folders (without --files and --folders: both)\n"
-        "      --hidden     include hidden files and folders (names beginning with \".\")\n"
-        "  -n, --dry-run    print the plan, change nothing\n"
-        "  -y, --yes        do not ask before renaming\n"
-        "  -v, --verbose    print each rename as it is made\n"
-        "      --undo       give every name of the last run its old name back\n"
-        "      --null       end each line of the plan with NUL, paths unquoted\n"
-        "  -h, --help       show this text\n"
-        "  -V, --version    show the version\n"
-        "\n"
-        "The plan and the renames go to standard output, everything else to standard\n"
-        "error. The root folder / is refused. Every run is written to a journal in\n"
-        "$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); the last ten are kept.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  nothing failed\n"
-        "  1  some names could not be changed (with --dry-run: would not be)\n"
-        "  2  bad arguments, no such folder, the root folder, no terminal to ask\n"
-        "     without --yes, a journal that could no longer be written during the run\n"
-        "     (which then stopped), or no run to undo\n"
-        "  3  the question was answered no; nothing was changed\n");
+            "Exit status:\n"
+            "  0  nothing failed\n"
+            "  1  some names could not be changed (with --dry-run: would not be)\n"
+            "  2  bad arguments, no such folder, the root folder, no terminal to ask\n"
+            "     without --yes, a journal that could no longer be written during the run\n"
+            "     (which then stopped), or no run to undo\n"
+            "  3  the question was answered no; nothing was changed\n"));
 }
 
 // How the lines on standard output are written: paths as CliPath shows them, each line
@@ -210,10 +180,8 @@ LineStyle StyleOf(const CliOptions& options) {
 
 // The sums of a plan, as one line.
 QString PlanSums(const RunReport& report, bool swedish) {
-    return Choose(swedish,
-                  QStringLiteral("Plan: %1 att byta namn på, %2 oförändrade, %3 skulle "
-                                 "misslyckas."),
-                  QStringLiteral("Plan: %1 to rename, %2 unchanged, %3 would fail."))
+    return Tr(swedish, "CommandLine",
+              QT_TRANSLATE_NOOP("CommandLine", "Plan: %1 to rename, %2 unchanged, %3 would fail."))
                .arg(report.renamed)
                .arg(report.unchanged)
                .arg(report.failures.size()) +
@@ -229,8 +197,7 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console, const LineStyle& s
     out.flush();
     QTextStream& err = *console.err;
     if (!failures.isEmpty()) {
-        err << Choose(console.swedish, QStringLiteral("Skulle misslyckas:"),
-                      QStringLiteral("Would fail:"))
+        err << Tr(console.swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Would fail:"))
             << u'\n';
         for (const QString& line : failures) err << line << u'\n';
     }
@@ -260,13 +227,13 @@ class TerminalFrontEnd : public FrontEnd {
                 label_.clear();
                 break;
             case WorkStep::Files:
-                label_ = Choose(swedish, QStringLiteral("Filer"), QStringLiteral("Files"));
+                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Files"));
                 break;
             case WorkStep::Folders:
-                label_ = Choose(swedish, QStringLiteral("Mappar"), QStringLiteral("Folders"));
+                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Folders"));
                 break;
             case WorkStep::Undoing:
-                label_ = Choose(swedish, QStringLiteral("Ångrar"), QStringLiteral("Undoing"));
+                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Undoing"));
                 break;
         }
         shown_ = -1;
@@ -298,37 +265,36 @@ class TerminalFrontEnd : public FrontEnd {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
         Write(*console_.err, PlanSums(plan.report, console_.swedish));
         if (options_.yes) return Answer::Yes;
-        return Ask(Choose(console_.swedish, QStringLiteral("Byta namn på %1 namn? [j/N] "),
-                          QStringLiteral("Rename %1 names? [y/N] "))
+        return Ask(Tr(console_.swedish, "CommandLine",
+                      QT_TRANSLATE_NOOP("CommandLine", "Rename %1 names? [y/N] "))
                        .arg(plan.report.renamed));
     }
     Answer ConfirmRunWithoutJournal(const QString& error) override {
         const bool swedish = console_.swedish;
         Write(*console_.err,
               kProgram + QStringLiteral(": ") +
-                  Choose(swedish,
-                         QStringLiteral("journalen kunde inte skrivas, så körningen kan inte "
-                                        "ångras: %1\n"),
-                         QStringLiteral("the journal could not be written, so the run cannot "
-                                        "be undone: %1\n"))
+                  Tr(swedish, "CommandLine",
+                     QT_TRANSLATE_NOOP("CommandLine",
+                                       "the journal could not be written, so the run cannot "
+                                       "be undone: %1\n"))
                       .arg(error));
         // As the window does: the user decides, and --yes answers every question.
         if (options_.yes) return Answer::Yes;
         if (!console_.inputIsTerminal) return Answer::CannotAsk;
-        return Ask(Choose(swedish, QStringLiteral("Köra ändå? [j/N] "),
-                          QStringLiteral("Run anyway? [y/N] ")));
+        return Ask(
+            Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Run anyway? [y/N] ")));
     }
     Answer ConfirmUndo(const Journal& journal, int count, bool) override {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
         Write(*console_.err,
-              Choose(console_.swedish,
-                     QStringLiteral("Ångra senaste körningen, i %1: %2 namn att ge tillbaka.\n"),
-                     QStringLiteral("Undo the last run, in %1: %2 names to give back.\n"))
+              Tr(console_.swedish, "CommandLine",
+                 QT_TRANSLATE_NOOP("CommandLine",
+                                   "Undo the last run, in %1: %2 names to give back.\n"))
                   .arg(CliPath(journal.folder))
                   .arg(count));
         if (options_.yes) return Answer::Yes;
-        return Ask(Choose(console_.swedish, QStringLiteral("Ångra? [j/N] "),
-                          QStringLiteral("Undo? [y/N] ")));
+        return Ask(
+            Tr(console_.swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Undo? [y/N] ")));
     }
 
   private:
@@ -339,8 +305,8 @@ class TerminalFrontEnd : public FrontEnd {
             console_.readLine ? console_.readLine() : std::nullopt;
         if (answer && IsYes(*answer)) return Answer::Yes;
         if (!answer) Write(*console_.err, QStringLiteral("\n"));
-        Write(*console_.err, Choose(console_.swedish, QStringLiteral("Inget ändrades."),
-                                    QStringLiteral("Nothing was changed.")) +
+        Write(*console_.err, Tr(console_.swedish, "CommandLine",
+                                QT_TRANSLATE_NOOP("CommandLine", "Nothing was changed.")) +
                                  u'\n');
         return Answer::No;
     }
@@ -356,8 +322,8 @@ class TerminalFrontEnd : public FrontEnd {
 int PrintSummary(const RunReport& report, const CliConsole& console) {
     const bool swedish = console.swedish;
     QTextStream& err = *console.err;
-    err << Choose(swedish, QStringLiteral("Bytt namn: %1, oförändrade: %2, misslyckade: %3."),
-                  QStringLiteral("Renamed: %1, unchanged: %2, failed: %3."))
+    err << Tr(swedish, "CommandLine",
+              QT_TRANSLATE_NOOP("CommandLine", "Renamed: %1, unchanged: %2, failed: %3."))
                .arg(report.renamed)
                .arg(report.unchanged)
                .arg(report.failures.size())
@@ -373,21 +339,20 @@ int PrintSummary(const RunReport& report, const CliConsole& console) {
 int NoTerminalToAsk(const CliConsole& console) {
     return UsageError(
         console,
-        Choose(console.swedish,
-               QStringLiteral("ingen terminal att fråga på; ange --yes för att byta namn utan att "
-                              "fråga"),
-               QStringLiteral("no terminal to ask for confirmation; pass --yes to rename without "
-                              "asking")));
+        Tr(console.swedish, "CommandLine",
+           QT_TRANSLATE_NOOP("CommandLine",
+                             "no terminal to ask for confirmation; pass --yes to rename without "
+                             "asking")));
 }
 
 // The line that a failed journal adds to the summary of a run.
 void NoteJournalFailure(const QString& error, const CliConsole& console) {
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
-              Choose(console.swedish,
-                     QStringLiteral("journalen kunde inte skrivas, så körningen stoppades: %1\n"),
-                     QStringLiteral("the journal could not be written, so the run was stopped: "
-                                    "%1\n"))
+              Tr(console.swedish, "CommandLine",
+                 QT_TRANSLATE_NOOP("CommandLine",
+                                   "the journal could not be written, so the run was stopped: "
+                                   "%1\n"))
                   .arg(error));
 }
 
@@ -400,16 +365,15 @@ int Report(const SessionResult& result, const CliConsole& console) {
             return PrintSummary(result.report, console);
         case SessionEnd::NoSuchFolder:
             return UsageError(console,
-                              Choose(swedish, QStringLiteral("Ange en existerande mapp: %1"),
-                                     QStringLiteral("Specify an existing folder: %1"))
+                              Tr(swedish, "CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine", "Specify an existing folder: %1"))
                                   .arg(folder));
         case SessionEnd::RootFolder:
             return UsageError(console,
-                              Choose(swedish,
-                                     QStringLiteral("vägrar att arbeta i rotmappen %1; ange en "
-                                                    "mapp under den"),
-                                     QStringLiteral("refusing to work on the root folder %1; "
-                                                    "name a folder below it"))
+                              Tr(swedish, "CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "refusing to work on the root folder %1; "
+                                                   "name a folder below it"))
                                   .arg(folder));
         case SessionEnd::ReadingStopped:
         case SessionEnd::AnsweredNo:
@@ -427,19 +391,19 @@ int Report(const SessionResult& result, const CliConsole& console) {
             return kExitUsageError;
         case SessionEnd::NoRunToUndo:
         case SessionEnd::NotInterrupted:
-            return UsageError(console, Choose(swedish, QStringLiteral("ingen körning att ångra"),
-                                              QStringLiteral("no run to undo")));
+            return UsageError(console, Tr(swedish, "CommandLine",
+                                          QT_TRANSLATE_NOOP("CommandLine", "no run to undo")));
         case SessionEnd::AlreadyUndone:
             return UsageError(
-                console, Choose(swedish, QStringLiteral("senaste körningen, i %1, är redan ångrad"),
-                                QStringLiteral("the last run, in %1, has already been undone"))
-                             .arg(folder));
+                console,
+                Tr(swedish, "CommandLine",
+                   QT_TRANSLATE_NOOP("CommandLine", "the last run, in %1, has already been undone"))
+                    .arg(folder));
         case SessionEnd::StillGoing:
             return UsageError(
-                console,
-                Choose(swedish, QStringLiteral("senaste körningen, i %1, pågår fortfarande"),
-                       QStringLiteral("the last run, in %1, is still going"))
-                    .arg(folder));
+                console, Tr(swedish, "CommandLine",
+                            QT_TRANSLATE_NOOP("CommandLine", "the last run, in %1, is still going"))
+                             .arg(folder));
     }
     return kExitUsageError;
 }
@@ -450,11 +414,10 @@ void NoteInterruptedRun(const CliConsole& console) {
     if (folder.isEmpty()) return;
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
-              Choose(console.swedish,
-                     QStringLiteral("senaste körningen, i %1, blev inte klar; nomtide-cli --undo "
-                                    "ger namnen tillbaka\n"),
-                     QStringLiteral("the last run, in %1, did not finish; nomtide-cli --undo "
-                                    "gives its names back\n"))
+              Tr(console.swedish, "CommandLine",
+                 QT_TRANSLATE_NOOP("CommandLine",
+                                   "the last run, in %1, did not finish; nomtide-cli --undo "
+                                   "gives its names back\n"))
                   .arg(CliPath(folder)));
 }
 
@@ -479,37 +442,38 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
         return kExitDone;
     }
     if (!options.unknown.isEmpty()) {
-        return UsageError(console, Choose(swedish, QStringLiteral("okänd växel %1 (se --help)"),
-                                          QStringLiteral("unknown option %1 (see --help)"))
-                                       .arg(CliPath(options.unknown)));
+        return UsageError(console,
+                          Tr(swedish, "CommandLine",
+                             QT_TRANSLATE_NOOP("CommandLine", "unknown option %1 (see --help)"))
+                              .arg(CliPath(options.unknown)));
     }
     const LineStyle style = StyleOf(options);
     TerminalFrontEnd frontEnd(options, console, style);
     if (options.undo) {
         if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
             return UsageError(console,
-                              Choose(swedish,
-                                     QStringLiteral("--undo tar ingen mapp, inget skiftläge och "
-                                                    "inte --dry-run"),
-                                     QStringLiteral("--undo takes no folder, no case and no "
-                                                    "--dry-run")));
+                              Tr(swedish, "CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "--undo takes no folder, no case and no "
+                                                   "--dry-run")));
         }
         return Report(UndoSession(UndoTarget::LastRun, frontEnd), console);
     }
     NoteInterruptedRun(console);
     if (options.modes != 1) {
         return UsageError(
-            console,
-            Choose(swedish, QStringLiteral("välj exakt en av --upper, --lower och --correct"),
-                   QStringLiteral("choose exactly one of --upper, --lower and --correct")));
+            console, Tr(swedish, "CommandLine",
+                        QT_TRANSLATE_NOOP("CommandLine",
+                                          "choose exactly one of --upper, --lower and --correct")));
     }
     if (options.folders_.isEmpty()) {
-        return UsageError(console, Choose(swedish, QStringLiteral("ange en mapp (se --help)"),
-                                          QStringLiteral("name a folder (see --help)")));
+        return UsageError(console,
+                          Tr(swedish, "CommandLine",
+                             QT_TRANSLATE_NOOP("CommandLine", "name a folder (see --help)")));
     }
     if (options.folders_.size() > 1) {
-        return UsageError(console, Choose(swedish, QStringLiteral("mer än en mapp: %1"),
-                                          QStringLiteral("more than one folder: %1"))
+        return UsageError(console, Tr(swedish, "CommandLine",
+                                      QT_TRANSLATE_NOOP("CommandLine", "more than one folder: %1"))
                                        .arg(CliPath(options.folders_.at(1))));
     }
 

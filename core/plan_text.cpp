@@ -1,6 +1,6 @@
 #include "core/plan_text.h"
 
-#include "core/text.h"
+#include "core/catalogue.h"
 
 namespace {
 
@@ -11,15 +11,15 @@ QString PlannedFailureLine(const PlannedEntry& entry, bool swedish, const PathWr
         case NameConflict::TakenInRun:
             why =
                 entry.takenBy.isEmpty()
-                    ? Choose(swedish, QStringLiteral("vägras, en annan post får det namnet först"),
-                             QStringLiteral("refused, another entry takes that name first"))
-                    : Choose(swedish, QStringLiteral("vägras, %1 får det namnet först"),
-                             QStringLiteral("refused, %1 takes that name first"))
+                    ? Tr(swedish, "Plan",
+                         QT_TRANSLATE_NOOP("Plan", "refused, another entry takes that name first"))
+                    : Tr(swedish, "Plan",
+                         QT_TRANSLATE_NOOP("Plan", "refused, %1 takes that name first"))
                           .arg(writePath(entry.takenBy));
             break;
         case NameConflict::ExistsOnDisk:
-            why = Choose(swedish, QStringLiteral("vägras, namnet finns redan på disken"),
-                         QStringLiteral("refused, that name already exists on disk"));
+            why = Tr(swedish, "Plan",
+                     QT_TRANSLATE_NOOP("Plan", "refused, that name already exists on disk"));
             break;
         case NameConflict::None:
             why = FailureReasonText(outcome.result.code, outcome.result.systemText,

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/absolute_path.h"
+#include "core/catalogue.h"
 #include "core/display_path.h"
 #include "core/folder_way.h"
 #include "core/listing.h"
@@ -428,49 +429,45 @@ QString FailureReasonText(const RunFailure& failure, bool swedish) {
 
 QString FailureReasonText(FailureCode code, const QString& systemText, const QString& holder,
                           bool swedish) {
-    const auto text = [swedish](const char* english, const char* svenska) {
-        return swedish ? QString::fromUtf8(svenska) : QString::fromUtf8(english);
-    };
+    const auto text = [swedish](const char* source) { return Tr(swedish, "Failure", source); };
     switch (code) {
         case FailureCode::Taken:
-            return holder.isEmpty() ? text("a different entry already has that name",
-                                           "en annan post har redan det namnet")
-                                    : text("a different entry, %1, already has that name",
-                                           "en annan post, %1, har redan det namnet")
-                                          .arg(LastComponent(holder));
+            return holder.isEmpty()
+                       ? text(QT_TRANSLATE_NOOP("Failure",
+                                                "a different entry already has that name"))
+                       : text(QT_TRANSLATE_NOOP("Failure",
+                                                "a different entry, %1, already has that name"))
+                             .arg(LastComponent(holder));
         case FailureCode::Vanished:
-            return text("no longer there", "finns inte längre");
+            return text(QT_TRANSLATE_NOOP("Failure", "no longer there"));
         case FailureCode::NotFolder:
-            return text("not a folder, or a link to elsewhere",
-                        "inte en mapp, eller en länk till annat ställe");
+            return text(QT_TRANSLATE_NOOP("Failure", "not a folder, or a link to elsewhere"));
         case FailureCode::UnreadableFolder:
-            return text("the folder could not be read", "mappen kunde inte läsas") +
+            return text(QT_TRANSLATE_NOOP("Failure", "the folder could not be read")) +
                    (systemText.isEmpty() ? QString() : QStringLiteral(": ") + systemText);
         case FailureCode::UndecodableName:
-            return text("the name is not valid UTF-8 text", "namnet är inte giltig UTF-8-text");
+            return text(QT_TRANSLATE_NOOP("Failure", "the name is not valid UTF-8 text"));
         case FailureCode::UnchangedByFileSystem:
-            return text("the file system answered success but did not change the name",
-                        "filsystemet svarade att det lyckades men ändrade inte namnet");
+            return text(QT_TRANSLATE_NOOP(
+                "Failure", "the file system answered success but did not change the name"));
         case FailureCode::FolderContentsAtRisk:
-            return text(
-                "the driver of this file system could lose the contents of a renamed folder",
-                "filsystemets drivrutin kan förlora innehållet i en mapp som byter namn");
+            return text(QT_TRANSLATE_NOOP(
+                "Failure",
+                "the driver of this file system could lose the contents of a renamed folder"));
         case FailureCode::LeftUnderTemporaryName:
-            return text("the change failed and the entry is left as %1",
-                        "ändringen misslyckades och posten ligger kvar som %1")
+            return text(QT_TRANSLATE_NOOP("Failure",
+                                          "the change failed and the entry is left as %1"))
                 .arg(LastComponent(holder));
         case FailureCode::RemovedByFileSystem:
-            return text("the file system removed the entry while refusing the change",
-                        "filsystemet tog bort posten när det vägrade ändringen");
+            return text(QT_TRANSLATE_NOOP(
+                "Failure", "the file system removed the entry while refusing the change"));
         case FailureCode::NameTooLong:
-            return text("the new name is longer than the file system allows",
-                        "det nya namnet är längre än filsystemet tillåter");
-        case FailureCode::HeldByUnfinishedRun:
             return text(
-                "left by a run that did not finish; undo that run first "
-                "(Undo last run, or nomtide-cli --undo)",
-                "lämnad av en körning som inte blev klar; ångra den körningen först "
-                "(Ångra senaste körningen, eller nomtide-cli --undo)");
+                QT_TRANSLATE_NOOP("Failure", "the new name is longer than the file system allows"));
+        case FailureCode::HeldByUnfinishedRun:
+            return text(QT_TRANSLATE_NOOP("Failure",
+                                          "left by a run that did not finish; undo that run first "
+                                          "(Undo last run, or nomtide-cli --undo)"));
         case FailureCode::SystemError:
             return systemText;
         case FailureCode::None:

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "core/catalogue.h"
 #include "core/language.h"
 #include "core/text.h"
 #include "platform/folder_test.h"
@@ -133,7 +134,7 @@ std::optional<QString> SelectFolderInDialog(const FolderSelectRequest& request) 
 
 QString BrowseForFolder(const QString& initialText, const QString& root) {
     FolderSelectRequest request;
-    request.title = Choose(IsSwedish(), QStringLiteral("Bläddra"), QStringLiteral("Browse"));
+    request.title = Tr(IsSwedish(), "FolderPicker", QT_TRANSLATE_NOOP("FolderPicker", "Browse"));
     request.root = root;
     request.preselected = IsExistingFolder(initialText) ? initialText : QString();
     request.options.foldersOnly = true;

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "app/sessions.h"
+#include "core/catalogue.h"
 #include "core/display_path.h"
 #include "core/language.h"
 #include "core/plan_text.h"
@@ -46,9 +47,15 @@ constexpr int kClientWidth = 249;
 constexpr int kClientHeight = 321;
 
 QString AboutMessage() {
-    return Choose(IsSwedish(), QStringLiteral("Skapat av"), QStringLiteral("Created by")) +
+    return Tr(IsSwedish(), "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Created by")) +
            QStringLiteral(" ") + QStringLiteral(NOMTIDE_AUTHOR) + QStringLiteral(". (") +
            QStringLiteral(NOMTIDE_WEB_ADDRESS) + QStringLiteral(")");
+}
+
+// A caption of the window in Swedish, the language it is built in; FormCreate gives it
+// its English captions.
+QString SwedishCaption(const char* source) {
+    return Tr(true, "MainWindow", source);
 }
 
 QPushButton* MakePictureButton(const QString& caption, const QImage& picture, QWidget* parent) {
@@ -73,15 +80,19 @@ TfrmMain::TfrmMain() {
 
     // The menu.
     mnuMain = menuBar();
-    mnuMainFile = mnuMain->addMenu(QStringLiteral("Arkiv"));
-    mnuMainFileHidden = mnuMainFile->addAction(QStringLiteral("Ta med dolda filer och mappar"));
+    mnuMainFile = mnuMain->addMenu(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "File")));
+    mnuMainFileHidden = mnuMainFile->addAction(
+        SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Include hidden files and folders")));
     mnuMainFileHidden->setCheckable(true);
-    mnuMainFileUndo = mnuMainFile->addAction(QStringLiteral("Ångra senaste körningen"));
+    mnuMainFileUndo =
+        mnuMainFile->addAction(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Undo last run")));
     mnuMainFile->addSeparator();
-    mnuMainFileQuit = mnuMainFile->addAction(QStringLiteral("Avsluta"));
+    mnuMainFileQuit =
+        mnuMainFile->addAction(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Quit")));
     mnuMainFileQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    mnuMainHelp = mnuMain->addMenu(QStringLiteral("Hjälp"));
-    mnuMainHelpAbout = mnuMainHelp->addAction(QStringLiteral("Om"));
+    mnuMainHelp = mnuMain->addMenu(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Help")));
+    mnuMainHelpAbout =
+        mnuMainHelp->addAction(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "About")));
     mnuMainHelpAbout->setShortcut(QKeySequence(Qt::Key_F1));
 
     // The controls, at their designed places in the client area.
@@ -89,7 +100,7 @@ TfrmMain::TfrmMain() {
     clientArea_->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(clientArea_);
 
-    lblFolder = new QLabel(QStringLiteral("Mapp:"), clientArea_);
+    lblFolder = new QLabel(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Folder:")), clientArea_);
     lblFolder->move(24, 24);
 
     txtFolder = new QLineEdit(clientArea_);
@@ -99,30 +110,36 @@ TfrmMain::TfrmMain() {
     editFont.setPixelSize(13);
     txtFolder->setFont(editFont);
 
-    btnBrowse = MakePictureButton(QStringLiteral("Bläddra"), FolderPicture(), clientArea_);
+    btnBrowse = MakePictureButton(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Browse")),
+                                  FolderPicture(), clientArea_);
     btnBrowse->setGeometry(128, 72, 97, 33);
     btnBrowse->setAutoDefault(false);
 
-    cbRecursive = new QCheckBox(QStringLiteral("Rekursivt"), clientArea_);
+    cbRecursive =
+        new QCheckBox(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Recursive")), clientArea_);
     cbRecursive->setGeometry(24, 72, 97, 17);
 
-    btnRun = MakePictureButton(QStringLiteral("Kör"), RunPicture(), clientArea_);
+    btnRun = MakePictureButton(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Run")), RunPicture(),
+                               clientArea_);
     btnRun->setGeometry(128, 264, 97, 33);
     btnRun->setDefault(true);
 
-    rgCase = new TRadioGroup(
-        QStringLiteral("Skiftläge:"),
-        {QStringLiteral("Versaler"), QStringLiteral("Gemener"), QStringLiteral("Korrekt")},
-        clientArea_);
+    rgCase = new TRadioGroup(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Case:")),
+                             {SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Upper")),
+                              SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Lower")),
+                              SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Correct"))},
+                             clientArea_);
     rgCase->setGeometry(24, 120, 97, 89);
     rgCase->SetItemIndex(0);
 
-    gbApplyOn = new QGroupBox(QStringLiteral("Tillämpa på:"), clientArea_);
+    gbApplyOn =
+        new QGroupBox(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Apply on:")), clientArea_);
     gbApplyOn->setGeometry(128, 120, 97, 89);
-    cbFiles = new QCheckBox(QStringLiteral("Filer"), gbApplyOn);
+    cbFiles = new QCheckBox(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Files")), gbApplyOn);
     cbFiles->setGeometry(8, 16, 81, 17);
     cbFiles->setChecked(true);
-    cbFolders = new QCheckBox(QStringLiteral("Mappar"), gbApplyOn);
+    cbFolders =
+        new QCheckBox(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Folders")), gbApplyOn);
     cbFolders->setGeometry(8, 40, 81, 17);
     cbFolders->setChecked(true);
 
@@ -189,26 +206,37 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate(QObject*) {
-    if (!IsSwedish()) {
+    const bool swedish = IsSwedish();
+    if (!swedish) {
         QCoreApplication::setApplicationName(QString::fromLatin1(kEnglishTitle));
         setWindowTitle(QCoreApplication::applicationName());
-        mnuMainFile->setTitle(QStringLiteral("File"));
-        mnuMainFileHidden->setText(QStringLiteral("Include hidden files and folders"));
-        mnuMainFileUndo->setText(QStringLiteral("Undo last run"));
-        mnuMainFileQuit->setText(QStringLiteral("Quit"));
-        mnuMainHelp->setTitle(QStringLiteral("Help"));
-        mnuMainHelpAbout->setText(QStringLiteral("About"));
-        lblFolder->setText(QStringLiteral("Folder:"));
-        btnBrowse->setText(QStringLiteral("Browse"));
-        cbRecursive->setText(QStringLiteral("Recursive"));
-        rgCase->setTitle(QStringLiteral("Case:"));
-        rgCase->SetItemCaption(0, QStringLiteral("Upper"));
-        rgCase->SetItemCaption(1, QStringLiteral("Lower"));
-        rgCase->SetItemCaption(2, QStringLiteral("Correct"));
-        gbApplyOn->setTitle(QStringLiteral("Apply on:"));
-        cbFiles->setText(QStringLiteral("Files"));
-        cbFolders->setText(QStringLiteral("Folders"));
-        btnRun->setText(QStringLiteral("Run"));
+        mnuMainFile->setTitle(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "File")));
+        mnuMainFileHidden->setText(
+            Tr(swedish, "MainWindow",
+               QT_TRANSLATE_NOOP("MainWindow", "Include hidden files and folders")));
+        mnuMainFileUndo->setText(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Undo last run")));
+        mnuMainFileQuit->setText(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Quit")));
+        mnuMainHelp->setTitle(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Help")));
+        mnuMainHelpAbout->setText(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "About")));
+        lblFolder->setText(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Folder:")));
+        btnBrowse->setText(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Browse")));
+        cbRecursive->setText(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Recursive")));
+        rgCase->setTitle(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Case:")));
+        rgCase->SetItemCaption(0,
+                               Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Upper")));
+        rgCase->SetItemCaption(1,
+                               Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Lower")));
+        rgCase->SetItemCaption(
+            2, Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Correct")));
+        gbApplyOn->setTitle(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Apply on:")));
+        cbFiles->setText(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Files")));
+        cbFolders->setText(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Folders")));
+        btnRun->setText(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Run")));
     }
     // The label sizes itself to its text.
     lblFolder->adjustSize();
@@ -224,7 +252,7 @@ void TfrmMain::mnuMainFileQuitClick(QObject*) {
 
 void TfrmMain::mnuMainHelpAboutClick(QObject*) {
     ShowAbout(this, AboutMessage(),
-              Choose(IsSwedish(), QStringLiteral("Om"), QStringLiteral("About")) +
+              Tr(IsSwedish(), "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "About")) +
                   QStringLiteral(" ") + QCoreApplication::applicationName());
 }
 
@@ -247,9 +275,8 @@ QString Count(int count, bool swedish) {
 // "1 name cannot be changed." and the like; empty for none.
 QString CannotBeChanged(int count, bool swedish) {
     if (count == 0) return QString();
-    if (swedish) return QStringLiteral("%1 namn kan inte ändras.").arg(Count(count, swedish));
-    return (count == 1 ? QStringLiteral("1 name cannot be changed.")
-                       : QStringLiteral("%1 names cannot be changed.").arg(Count(count, swedish)));
+    return Tr(swedish, "MainWindow",
+              QT_TRANSLATE_N_NOOP("MainWindow", "%Ln name(s) cannot be changed."), count);
 }
 
 // The line of the Confirm box: what the plan renames, in which case, where, and what
@@ -262,28 +289,21 @@ QString PlanSummary(const RunPlan& plan, CaseMode caseMode, const QString& folde
         ++(entry.outcome.path.endsWith(u'/') ? folders : files);
     }
     const QString fileCount =
-        swedish ? Count(files, swedish) +
-                      (files == 1 ? QStringLiteral(" fil") : QStringLiteral(" filer"))
-                : Count(files, swedish) +
-                      (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+        Tr(swedish, "MainWindow", QT_TRANSLATE_N_NOOP("MainWindow", "%Ln file(s)"), files);
     const QString folderCount =
-        swedish ? Count(folders, swedish) +
-                      (folders == 1 ? QStringLiteral(" mapp") : QStringLiteral(" mappar"))
-                : Count(folders, swedish) +
-                      (folders == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
-    const QString what =
-        files > 0 && folders > 0
-            ? fileCount + Choose(swedish, QStringLiteral(" och "), QStringLiteral(" and ")) +
-                  folderCount
-            : (files > 0 ? fileCount : folderCount);
+        Tr(swedish, "MainWindow", QT_TRANSLATE_N_NOOP("MainWindow", "%Ln folder(s)"), folders);
+    const QString what = files > 0 && folders > 0 ? Tr(swedish, "MainWindow",
+                                                       QT_TRANSLATE_NOOP("MainWindow", "%1 and %2"))
+                                                        .arg(fileCount, folderCount)
+                                                  : (files > 0 ? fileCount : folderCount);
     const QString mode =
         caseMode == CaseMode::Upper
-            ? Choose(swedish, QStringLiteral("versaler"), QStringLiteral("Upper case"))
+            ? Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Upper case"))
         : caseMode == CaseMode::Lower
-            ? Choose(swedish, QStringLiteral("gemener"), QStringLiteral("Lower case"))
-            : Choose(swedish, QStringLiteral("korrekt skiftläge"), QStringLiteral("Correct case"));
-    QString line = Choose(swedish, QStringLiteral("%1 kommer att byta namn till %2 i %3."),
-                          QStringLiteral("%1 will be renamed in %2 in %3."))
+            ? Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Lower case"))
+            : Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Correct case"));
+    QString line = Tr(swedish, "MainWindow",
+                      QT_TRANSLATE_NOOP("MainWindow", "%1 will be renamed in %2 in %3."))
                        .arg(what, mode, DisplayPath(folder));
     const QString failures =
         CannotBeChanged(static_cast<int>(plan.report.failures.size()), swedish);
@@ -307,9 +327,9 @@ QString PlanDetails(const RunPlan& plan, bool swedish) {
         });
     if (!failures.isEmpty()) {
         if (!details.isEmpty()) details += u'\n';
-        details += Choose(swedish, QStringLiteral("Kan inte ändras:"),
-                          QStringLiteral("Cannot be changed:")) +
-                   u'\n' + failures.join(u'\n');
+        details +=
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Cannot be changed:")) +
+            u'\n' + failures.join(u'\n');
     }
     details.squeeze();
     return details;
@@ -321,25 +341,21 @@ std::pair<QString, QString> RunSummary(const RunReport& report) {
     const bool swedish = IsSwedish();
     QStringList summary;
     if (report.stopped) {
-        const QString renamed = Count(report.renamed, swedish);
-        const QString left = Count(report.left, swedish);
-        summary.append(
-            swedish ? QStringLiteral("Körningen stoppades: %1 namn byttes och %2 återstod.")
-                          .arg(renamed, left)
-                    : QStringLiteral("The run was stopped: %1 %2 renamed and %3 %4 left.")
-                          .arg(renamed,
-                               report.renamed == 1 ? QStringLiteral("name was")
-                                                   : QStringLiteral("names were"),
-                               left,
-                               report.left == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+        // Each count has a plural of its own.
+        const QString renamed =
+            Tr(swedish, "MainWindow", QT_TRANSLATE_N_NOOP("MainWindow", "%Ln name(s) renamed"),
+               report.renamed);
+        const QString left =
+            Tr(swedish, "MainWindow", QT_TRANSLATE_N_NOOP("MainWindow", "%Ln left"), report.left);
+        summary.append(Tr(swedish, "MainWindow",
+                          QT_TRANSLATE_NOOP("MainWindow", "The run was stopped: %1 and %2."))
+                           .arg(renamed, left));
     }
     if (report.failures.empty()) return {summary.join(u'\n'), QString()};
     const int count = static_cast<int>(report.failures.size());
-    summary.append(swedish ? (count == 1 ? QStringLiteral("1 namn kunde inte ändras.")
-                                         : QStringLiteral("%1 namn kunde inte ändras.").arg(count))
-                           : (count == 1
-                                  ? QStringLiteral("1 name could not be changed.")
-                                  : QStringLiteral("%1 names could not be changed.").arg(count)));
+    summary.append(Tr(swedish, "MainWindow",
+                      QT_TRANSLATE_N_NOOP("MainWindow", "%n name(s) could not be changed."),
+                      count));
     QStringList lines;
     for (const RunFailure& failure : report.failures) {
         lines.append(DisplayPath(failure.path) + QStringLiteral(": ") +
@@ -380,16 +396,16 @@ class WindowFrontEnd : public FrontEnd {
             QString status;
             switch (step) {
                 case WorkStep::Reading:
-                    status = Choose(swedish, QStringLiteral("Läser"), QStringLiteral("Reading"));
+                    status = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Reading"));
                     break;
                 case WorkStep::Files:
-                    status = Choose(swedish, QStringLiteral("Filer"), QStringLiteral("Files"));
+                    status = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Files"));
                     break;
                 case WorkStep::Folders:
-                    status = Choose(swedish, QStringLiteral("Mappar"), QStringLiteral("Folders"));
+                    status = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Folders"));
                     break;
                 case WorkStep::Undoing:
-                    status = Choose(swedish, QStringLiteral("Ångrar"), QStringLiteral("Undoing"));
+                    status = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Undoing"));
                     break;
             }
             window_.lblStatus->setText(status + QStringLiteral("..."));
@@ -425,11 +441,10 @@ class WindowFrontEnd : public FrontEnd {
         return Ask([&] {
             return AskConfirm(
                 &window_,
-                Choose(IsSwedish(),
-                       QStringLiteral("Journalen kunde inte skrivas, så körningen kan inte "
-                                      "ångras. Köra ändå?"),
-                       QStringLiteral("The journal could not be written, so the run cannot be "
-                                      "undone. Run anyway?")),
+                Tr(IsSwedish(), "MainWindow",
+                   QT_TRANSLATE_NOOP("MainWindow",
+                                     "The journal could not be written, so the run cannot be "
+                                     "undone. Run anyway?")),
                 QString(), error);
         });
     }
@@ -440,25 +455,24 @@ class WindowFrontEnd : public FrontEnd {
             if (interrupted) {
                 return AskConfirm(
                     &window_,
-                    Choose(swedish,
-                           QStringLiteral("Senaste körningen, i %1, blev inte klar. Ångra den nu?"),
-                           QStringLiteral("The last run, in %1, did not finish. Undo it now?"))
+                    Tr(swedish, "MainWindow",
+                       QT_TRANSLATE_NOOP("MainWindow",
+                                         "The last run, in %1, did not finish. Undo it now?"))
                         .arg(folder),
                     QString(),
-                    Choose(swedish,
-                           QStringLiteral("Varje namn den bytte, och varje post den lämnade under "
-                                          "ett tillfälligt namn, får tillbaka sitt gamla namn."),
-                           QStringLiteral("Every name it changed, and every entry it left under a "
-                                          "temporary name, gets its old name back.")));
+                    Tr(swedish, "MainWindow",
+                       QT_TRANSLATE_NOOP("MainWindow",
+                                         "Every name it changed, and every entry it left under a "
+                                         "temporary name, gets its old name back.")));
             }
             return AskConfirm(
                 &window_,
-                Choose(swedish, QStringLiteral("Ångra senaste körningen, i %1?"),
-                       QStringLiteral("Undo the last run, in %1?"))
+                Tr(swedish, "MainWindow",
+                   QT_TRANSLATE_NOOP("MainWindow", "Undo the last run, in %1?"))
                     .arg(folder),
                 QString(),
-                Choose(swedish, QStringLiteral("%1 namn får tillbaka sina gamla namn."),
-                       QStringLiteral("%1 names get their old names back."))
+                Tr(swedish, "MainWindow",
+                   QT_TRANSLATE_NOOP("MainWindow", "%1 names get their old names back."))
                     .arg(Count(count, swedish)));
         });
     }
@@ -513,22 +527,22 @@ void TfrmMain::btnRunClick(QObject*) {
     switch (result.end) {
         case SessionEnd::NoSuchFolder:
             ShowError(this,
-                      Choose(swedish, QStringLiteral("Ange en existerande mapp."),
-                             QStringLiteral("Specify an existing folder.")),
+                      Tr(swedish, "MainWindow",
+                         QT_TRANSLATE_NOOP("MainWindow", "Specify an existing folder.")),
                       QString());
             break;
         case SessionEnd::RootFolder:
             ShowError(this,
-                      Choose(swedish,
-                             QStringLiteral("Rotmappen / kan inte väljas. Välj en mapp under den."),
-                             QStringLiteral(
-                                 "The root folder / cannot be chosen. Choose a folder below it.")),
+                      Tr(swedish, "MainWindow",
+                         QT_TRANSLATE_NOOP(
+                             "MainWindow",
+                             "The root folder / cannot be chosen. Choose a folder below it.")),
                       QString());
             break;
         case SessionEnd::NothingToRename:
             ShowInfo(this,
-                     Choose(swedish, QStringLiteral("Inget kommer att byta namn i %1."),
-                            QStringLiteral("Nothing will be renamed in %1."))
+                     Tr(swedish, "MainWindow",
+                        QT_TRANSLATE_NOOP("MainWindow", "Nothing will be renamed in %1."))
                          .arg(DisplayPath(request.folder)),
                      QString(),
                      CannotBeChanged(static_cast<int>(result.plan.report.failures.size()), swedish),
@@ -542,11 +556,10 @@ void TfrmMain::btnRunClick(QObject*) {
         case SessionEnd::JournalFailed: {
             const auto [summary, details] = RunSummary(result.report);
             ShowError(this,
-                      Choose(swedish,
-                             QStringLiteral("Journalen kunde inte skrivas, så körningen "
-                                            "stoppades: %1"),
-                             QStringLiteral("The journal could not be written, so the run was "
-                                            "stopped: %1"))
+                      Tr(swedish, "MainWindow",
+                         QT_TRANSLATE_NOOP("MainWindow",
+                                           "The journal could not be written, so the run was "
+                                           "stopped: %1"))
                           .arg(result.journalError),
                       QString(), summary, details);
             break;
@@ -575,21 +588,22 @@ void TfrmMain::ReportUndo(const SessionResult& result) {
     switch (result.end) {
         case SessionEnd::NoRunToUndo:
             ShowInfo(this,
-                     Choose(swedish, QStringLiteral("Det finns ingen körning att ångra."),
-                            QStringLiteral("There is no run to undo.")),
+                     Tr(swedish, "MainWindow",
+                        QT_TRANSLATE_NOOP("MainWindow", "There is no run to undo.")),
                      QString());
             break;
         case SessionEnd::AlreadyUndone:
-            ShowInfo(this,
-                     Choose(swedish, QStringLiteral("Senaste körningen, i %1, är redan ångrad."),
-                            QStringLiteral("The last run, in %1, has already been undone."))
-                         .arg(folder),
-                     QString());
+            ShowInfo(
+                this,
+                Tr(swedish, "MainWindow",
+                   QT_TRANSLATE_NOOP("MainWindow", "The last run, in %1, has already been undone."))
+                    .arg(folder),
+                QString());
             break;
         case SessionEnd::StillGoing:
             ShowInfo(this,
-                     Choose(swedish, QStringLiteral("Senaste körningen, i %1, pågår ännu."),
-                            QStringLiteral("The last run, in %1, is still going."))
+                     Tr(swedish, "MainWindow",
+                        QT_TRANSLATE_NOOP("MainWindow", "The last run, in %1, is still going."))
                          .arg(folder),
                      QString());
             break;
@@ -643,7 +657,7 @@ void TfrmMain::LockForWork() {
         command->setEnabled(false);
     }
     runCaption_ = btnRun->text();
-    btnRun->setText(Choose(IsSwedish(), QStringLiteral("Stoppa"), QStringLiteral("Stop")));
+    btnRun->setText(Tr(IsSwedish(), "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Stop")));
     SetBusyCursor();
 }
 

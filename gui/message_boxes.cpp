@@ -2,8 +2,8 @@
 
 #include <QMessageBox>
 
+#include "core/catalogue.h"
 #include "core/language.h"
-#include "core/text.h"
 
 namespace {
 
@@ -30,8 +30,9 @@ bool Present(const MessageBoxRequest& request) {
     return Presenter() ? Presenter()(request) : ShowRealBox(request);
 }
 
-QString CaptionOr(const QString& caption, const QString& swedish, const QString& english) {
-    return caption.isEmpty() ? Choose(IsSwedish(), swedish, english) : caption;
+// Caption, or when it is empty the catalogue's caption Source in the interface's language.
+QString CaptionOr(const QString& caption, const char* source) {
+    return caption.isEmpty() ? Tr(IsSwedish(), "MessageBoxes", source) : caption;
 }
 
 }  // namespace
@@ -42,36 +43,34 @@ void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
 
 void ShowInfo(QWidget* owner, const QString& text, const QString& caption,
               const QString& informative, const QString& details) {
-    Present({owner, text,
-             CaptionOr(caption, QStringLiteral("Information"), QStringLiteral("Information")),
+    Present({owner, text, CaptionOr(caption, QT_TRANSLATE_NOOP("MessageBoxes", "Information")),
              BoxIcon::Information, BoxButtons::Ok, details, informative});
 }
 
 void ShowError(QWidget* owner, const QString& text, const QString& caption,
                const QString& informative, const QString& details) {
-    Present({owner, text, CaptionOr(caption, QStringLiteral("Fel"), QStringLiteral("Error")),
+    Present({owner, text, CaptionOr(caption, QT_TRANSLATE_NOOP("MessageBoxes", "Error")),
              BoxIcon::Error, BoxButtons::Ok, details, informative});
 }
 
 void ShowAbout(QWidget* owner, const QString& text, const QString& caption) {
-    Present({owner, text, CaptionOr(caption, QStringLiteral("Om..."), QStringLiteral("About...")),
+    Present({owner, text, CaptionOr(caption, QT_TRANSLATE_NOOP("MessageBoxes", "About...")),
              BoxIcon::Information, BoxButtons::Ok, QString(), QString()});
 }
 
 bool AskConfirm(QWidget* owner, const QString& text, const QString& caption,
                 const QString& informative, const QString& details) {
-    const QString question = text.isEmpty() ? Choose(IsSwedish(), QStringLiteral("Fortsätta?"),
-                                                     QStringLiteral("Continue?"))
+    const QString question = text.isEmpty() ? Tr(IsSwedish(), "MessageBoxes",
+                                                 QT_TRANSLATE_NOOP("MessageBoxes", "Continue?"))
                                             : text;
     return Present({owner, question,
-                    CaptionOr(caption, QStringLiteral("Bekräfta"), QStringLiteral("Confirm")),
+                    CaptionOr(caption, QT_TRANSLATE_NOOP("MessageBoxes", "Confirm")),
                     BoxIcon::Question, BoxButtons::YesNo, details, informative});
 }
 
 void ShowDone(QWidget* owner, const QString& summary, const QString& details) {
-    QString text = Choose(IsSwedish(), QStringLiteral("Klart!"), QStringLiteral("Done!"));
+    QString text = Tr(IsSwedish(), "MessageBoxes", QT_TRANSLATE_NOOP("MessageBoxes", "Done!"));
     if (!summary.isEmpty()) text += QStringLiteral("\n\n") + summary;
-    Present({owner, text,
-             CaptionOr(QString(), QStringLiteral("Information"), QStringLiteral("Information")),
+    Present({owner, text, CaptionOr(QString(), QT_TRANSLATE_NOOP("MessageBoxes", "Information")),
              BoxIcon::Information, BoxButtons::Ok, details, QString()});
 }

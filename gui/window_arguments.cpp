@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "core/catalogue.h"
 #include "core/language.h"
 #include "core/version.h"
 
@@ -33,32 +34,20 @@ WindowArguments ParseWindowArguments(const QStringList& arguments, const QString
 }
 
 QString WindowUsage(bool swedish) {
-    if (swedish) {
-        return QStringLiteral(
-            "Användning: nomtide [MAPP] [/SWEDISH | /ENGLISH] [/LINES]\n"
-            "Ändrar skiftläget i namnen på filer och mappar under en mapp.\n"
-            "\n"
-            "  MAPP       öppna fönstret med den här mappen i fältet Mapp\n"
-            "  /SWEDISH   svenskt gränssnitt\n"
-            "  /ENGLISH   engelskt gränssnitt\n"
-            "  /LINES     fönstret ritas med fasade linjer\n"
-            "  --help     visa den här texten\n"
-            "  --version  visa versionen\n"
-            "\n"
-            "Kommandoraden utan fönster: nomtide-cli --help\n");
-    }
-    return QStringLiteral(
-        "Usage: nomtide [FOLDER] [/SWEDISH | /ENGLISH] [/LINES]\n"
-        "Changes the letter case of the names of files and folders below a folder.\n"
-        "\n"
-        "  FOLDER     open the window with this folder in the Folder field\n"
-        "  /SWEDISH   Swedish interface\n"
-        "  /ENGLISH   English interface\n"
-        "  /LINES     bevelled window decoration\n"
-        "  --help     show this text\n"
-        "  --version  show the version\n"
-        "\n"
-        "The command line without a window: nomtide-cli --help\n");
+    return Tr(swedish, "WindowArguments",
+              QT_TRANSLATE_NOOP(
+                  "WindowArguments",
+                  "Usage: nomtide [FOLDER] [/SWEDISH | /ENGLISH] [/LINES]\n"
+                  "Changes the letter case of the names of files and folders below a folder.\n"
+                  "\n"
+                  "  FOLDER     open the window with this folder in the Folder field\n"
+                  "  /SWEDISH   Swedish interface\n"
+                  "  /ENGLISH   English interface\n"
+                  "  /LINES     bevelled window decoration\n"
+                  "  --help     show this text\n"
+                  "  --version  show the version\n"
+                  "\n"
+                  "The command line without a window: nomtide-cli --help\n"));
 }
 
 QString WindowVersion() {

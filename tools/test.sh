@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 if [ "$(id -u)" = 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update
-    apt-get install -y cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-translations-l10n \
+    apt-get install -y cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-tools-dev \
+        qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n \
         libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth fuse3 fusefat exfat-fuse \
         dosfstools exfatprogs ntfs-3g desktop-file-utils appstream dpkg-dev file groff-base
 fi

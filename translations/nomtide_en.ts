@@ -1,0 +1,49 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>MainWindow</name>
+    <message numerus="yes">
+        <source>%Ln name(s) cannot be changed.</source>
+        <translation>
+            <numerusform>%Ln name cannot be changed.</numerusform>
+            <numerusform>%Ln names cannot be changed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s)</source>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln folder(s)</source>
+        <translation>
+            <numerusform>%Ln folder</numerusform>
+            <numerusform>%Ln folders</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln name(s) renamed</source>
+        <translation>
+            <numerusform>%Ln name was renamed</numerusform>
+            <numerusform>%Ln names were renamed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln left</source>
+        <translation>
+            <numerusform>%Ln was left</numerusform>
+            <numerusform>%Ln were left</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n name(s) could not be changed.</source>
+        <translation>
+            <numerusform>%n name could not be changed.</numerusform>
+            <numerusform>%n names could not be changed.</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>

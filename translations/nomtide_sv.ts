@@ -1,0 +1,515 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="sv_SE">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: nomtide-cli [options] FOLDER
+       nomtide-cli --undo [-y]
+Changes the letter case of the names of files and folders in FOLDER.
+
+      --upper      UPPER CASE
+      --lower      lower case
+      --correct    a capital at the start of each word, the extension in capitals
+                   (exactly one of the three)
+  -r, --recursive  include every folder below FOLDER
+      --files      rename files
+      --folders    rename folders (without --files and --folders: both)
+      --hidden     include hidden files and folders (names beginning with &quot;.&quot;)
+  -n, --dry-run    print the plan, change nothing
+  -y, --yes        do not ask before renaming
+  -v, --verbose    print each rename as it is made
+      --undo       give every name of the last run its old name back
+      --null       end each line of the plan with NUL, paths unquoted
+  -h, --help       show this text
+  -V, --version    show the version
+
+The plan and the renames go to standard output, everything else to standard
+error. The root folder / is refused. Every run is written to a journal in
+$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); the last ten are kept.
+
+Exit status:
+  0  nothing failed
+  1  some names could not be changed (with --dry-run: would not be)
+  2  bad arguments, no such folder, the root folder, no terminal to ask
+     without --yes, a journal that could no longer be written during the run
+     (which then stopped), or no run to undo
+  3  the question was answered no; nothing was changed
+</source>
+        <translation>Användning: nomtide-cli [växlar] MAPP
+       nomtide-cli --undo [-y]
+Ändrar skiftläget i namnen på filer och mappar i MAPP.
+
+      --upper      VERSALER
+      --lower      gemener
+      --correct    versal först i varje ord, filändelsen i versaler
+                   (exakt en av de tre)
+  -r, --recursive  även alla mappar under MAPP
+      --files      byt namn på filer
+      --folders    byt namn på mappar (utan --files och --folders: båda)
+      --hidden     ta med dolda filer och mappar (namn som börjar med &quot;.&quot;)
+  -n, --dry-run    skriv planen, ändra ingenting
+  -y, --yes        fråga inte före namnbytena
+  -v, --verbose    skriv varje namnbyte när det görs
+      --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn
+      --null       avsluta varje rad i planen med NUL, sökvägar utan citattecken
+  -h, --help       visa den här texten
+  -V, --version    visa versionen
+
+Planen och namnbytena skrivs till standard ut, allt annat till standard fel.
+Rotmappen / vägras. Varje körning skrivs i en journal i
+$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); de tio senaste sparas.
+
+Slutstatus:
+  0  inget misslyckades
+  1  några namn kunde inte ändras (vid --dry-run: skulle inte kunna ändras)
+  2  felaktiga argument, mappen finns inte, rotmappen, ingen terminal att
+     fråga på utan --yes, en journal som slutade gå att skriva under körningen
+     (som då stoppades) eller ingen körning att ångra
+  3  frågan besvarades nej; inget ändrades
+</translation>
+    </message>
+    <message>
+        <source>Plan: %1 to rename, %2 unchanged, %3 would fail.</source>
+        <translation>Plan: %1 att byta namn på, %2 oförändrade, %3 skulle misslyckas.</translation>
+    </message>
+    <message>
+        <source>Would fail:</source>
+        <translation>Skulle misslyckas:</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Filer</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Mappar</translation>
+    </message>
+    <message>
+        <source>Undoing</source>
+        <translation>Ångrar</translation>
+    </message>
+    <message>
+        <source>Rename %1 names? [y/N] </source>
+        <translation>Byta namn på %1 namn? [j/N] </translation>
+    </message>
+    <message>
+        <source>the journal could not be written, so the run cannot be undone: %1
+</source>
+        <translation>journalen kunde inte skrivas, så körningen kan inte ångras: %1
+</translation>
+    </message>
+    <message>
+        <source>Run anyway? [y/N] </source>
+        <translation>Köra ändå? [j/N] </translation>
+    </message>
+    <message>
+        <source>Undo the last run, in %1: %2 names to give back.
+</source>
+        <translation>Ångra senaste körningen, i %1: %2 namn att ge tillbaka.
+</translation>
+    </message>
+    <message>
+        <source>Undo? [y/N] </source>
+        <translation>Ångra? [j/N] </translation>
+    </message>
+    <message>
+        <source>Nothing was changed.</source>
+        <translation>Inget ändrades.</translation>
+    </message>
+    <message>
+        <source>Renamed: %1, unchanged: %2, failed: %3.</source>
+        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3.</translation>
+    </message>
+    <message>
+        <source>no terminal to ask for confirmation; pass --yes to rename without asking</source>
+        <translation>ingen terminal att fråga på; ange --yes för att byta namn utan att fråga</translation>
+    </message>
+    <message>
+        <source>the journal could not be written, so the run was stopped: %1
+</source>
+        <translation>journalen kunde inte skrivas, så körningen stoppades: %1
+</translation>
+    </message>
+    <message>
+        <source>Specify an existing folder: %1</source>
+        <translation>Ange en existerande mapp: %1</translation>
+    </message>
+    <message>
+        <source>refusing to work on the root folder %1; name a folder below it</source>
+        <translation>vägrar att arbeta i rotmappen %1; ange en mapp under den</translation>
+    </message>
+    <message>
+        <source>no run to undo</source>
+        <translation>ingen körning att ångra</translation>
+    </message>
+    <message>
+        <source>the last run, in %1, has already been undone</source>
+        <translation>senaste körningen, i %1, är redan ångrad</translation>
+    </message>
+    <message>
+        <source>the last run, in %1, is still going</source>
+        <translation>senaste körningen, i %1, pågår fortfarande</translation>
+    </message>
+    <message>
+        <source>the last run, in %1, did not finish; nomtide-cli --undo gives its names back
+</source>
+        <translation>senaste körningen, i %1, blev inte klar; nomtide-cli --undo ger namnen tillbaka
+</translation>
+    </message>
+    <message>
+        <source>unknown option %1 (see --help)</source>
+        <translation>okänd växel %1 (se --help)</translation>
+    </message>
+    <message>
+        <source>--undo takes no folder, no case and no --dry-run</source>
+        <translation>--undo tar ingen mapp, inget skiftläge och inte --dry-run</translation>
+    </message>
+    <message>
+        <source>choose exactly one of --upper, --lower and --correct</source>
+        <translation>välj exakt en av --upper, --lower och --correct</translation>
+    </message>
+    <message>
+        <source>name a folder (see --help)</source>
+        <translation>ange en mapp (se --help)</translation>
+    </message>
+    <message>
+        <source>more than one folder: %1</source>
+        <translation>mer än en mapp: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Failure</name>
+    <message>
+        <source>a different entry already has that name</source>
+        <translation>en annan post har redan det namnet</translation>
+    </message>
+    <message>
+        <source>a different entry, %1, already has that name</source>
+        <translation>en annan post, %1, har redan det namnet</translation>
+    </message>
+    <message>
+        <source>no longer there</source>
+        <translation>finns inte längre</translation>
+    </message>
+    <message>
+        <source>not a folder, or a link to elsewhere</source>
+        <translation>inte en mapp, eller en länk till annat ställe</translation>
+    </message>
+    <message>
+        <source>the folder could not be read</source>
+        <translation>mappen kunde inte läsas</translation>
+    </message>
+    <message>
+        <source>the name is not valid UTF-8 text</source>
+        <translation>namnet är inte giltig UTF-8-text</translation>
+    </message>
+    <message>
+        <source>the file system answered success but did not change the name</source>
+        <translation>filsystemet svarade att det lyckades men ändrade inte namnet</translation>
+    </message>
+    <message>
+        <source>the driver of this file system could lose the contents of a renamed folder</source>
+        <translation>filsystemets drivrutin kan förlora innehållet i en mapp som byter namn</translation>
+    </message>
+    <message>
+        <source>the change failed and the entry is left as %1</source>
+        <translation>ändringen misslyckades och posten ligger kvar som %1</translation>
+    </message>
+    <message>
+        <source>the file system removed the entry while refusing the change</source>
+        <translation>filsystemet tog bort posten när det vägrade ändringen</translation>
+    </message>
+    <message>
+        <source>the new name is longer than the file system allows</source>
+        <translation>det nya namnet är längre än filsystemet tillåter</translation>
+    </message>
+    <message>
+        <source>left by a run that did not finish; undo that run first (Undo last run, or nomtide-cli --undo)</source>
+        <translation>lämnad av en körning som inte blev klar; ångra den körningen först (Ångra senaste körningen, eller nomtide-cli --undo)</translation>
+    </message>
+</context>
+<context>
+    <name>FolderPicker</name>
+    <message>
+        <source>Browse</source>
+        <translation>Bläddra</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Created by</source>
+        <translation>Skapat av</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Arkiv</translation>
+    </message>
+    <message>
+        <source>Include hidden files and folders</source>
+        <translation>Ta med dolda filer och mappar</translation>
+    </message>
+    <message>
+        <source>Undo last run</source>
+        <translation>Ångra senaste körningen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Avsluta</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hjälp</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Om</translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation>Mapp:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Bläddra</translation>
+    </message>
+    <message>
+        <source>Recursive</source>
+        <translation>Rekursivt</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Kör</translation>
+    </message>
+    <message>
+        <source>Case:</source>
+        <translation>Skiftläge:</translation>
+    </message>
+    <message>
+        <source>Upper</source>
+        <translation>Versaler</translation>
+    </message>
+    <message>
+        <source>Lower</source>
+        <translation>Gemener</translation>
+    </message>
+    <message>
+        <source>Correct</source>
+        <translation>Korrekt</translation>
+    </message>
+    <message>
+        <source>Apply on:</source>
+        <translation>Tillämpa på:</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Filer</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Mappar</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln name(s) cannot be changed.</source>
+        <translation>
+            <numerusform>%Ln namn kan inte ändras.</numerusform>
+            <numerusform>%Ln namn kan inte ändras.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s)</source>
+        <translation>
+            <numerusform>%Ln fil</numerusform>
+            <numerusform>%Ln filer</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln folder(s)</source>
+        <translation>
+            <numerusform>%Ln mapp</numerusform>
+            <numerusform>%Ln mappar</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 och %2</translation>
+    </message>
+    <message>
+        <source>Upper case</source>
+        <translation>versaler</translation>
+    </message>
+    <message>
+        <source>Lower case</source>
+        <translation>gemener</translation>
+    </message>
+    <message>
+        <source>Correct case</source>
+        <translation>korrekt skiftläge</translation>
+    </message>
+    <message>
+        <source>%1 will be renamed in %2 in %3.</source>
+        <translation>%1 kommer att byta namn till %2 i %3.</translation>
+    </message>
+    <message>
+        <source>Cannot be changed:</source>
+        <translation>Kan inte ändras:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln name(s) renamed</source>
+        <translation>
+            <numerusform>%Ln namn byttes</numerusform>
+            <numerusform>%Ln namn byttes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln left</source>
+        <translation>
+            <numerusform>%Ln återstod</numerusform>
+            <numerusform>%Ln återstod</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The run was stopped: %1 and %2.</source>
+        <translation>Körningen stoppades: %1 och %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n name(s) could not be changed.</source>
+        <translation>
+            <numerusform>%n namn kunde inte ändras.</numerusform>
+            <numerusform>%n namn kunde inte ändras.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Reading</source>
+        <translation>Läser</translation>
+    </message>
+    <message>
+        <source>Undoing</source>
+        <translation>Ångrar</translation>
+    </message>
+    <message>
+        <source>The journal could not be written, so the run cannot be undone. Run anyway?</source>
+        <translation>Journalen kunde inte skrivas, så körningen kan inte ångras. Köra ändå?</translation>
+    </message>
+    <message>
+        <source>The last run, in %1, did not finish. Undo it now?</source>
+        <translation>Senaste körningen, i %1, blev inte klar. Ångra den nu?</translation>
+    </message>
+    <message>
+        <source>Every name it changed, and every entry it left under a temporary name, gets its old name back.</source>
+        <translation>Varje namn den bytte, och varje post den lämnade under ett tillfälligt namn, får tillbaka sitt gamla namn.</translation>
+    </message>
+    <message>
+        <source>Undo the last run, in %1?</source>
+        <translation>Ångra senaste körningen, i %1?</translation>
+    </message>
+    <message>
+        <source>%1 names get their old names back.</source>
+        <translation>%1 namn får tillbaka sina gamla namn.</translation>
+    </message>
+    <message>
+        <source>Specify an existing folder.</source>
+        <translation>Ange en existerande mapp.</translation>
+    </message>
+    <message>
+        <source>The root folder / cannot be chosen. Choose a folder below it.</source>
+        <translation>Rotmappen / kan inte väljas. Välj en mapp under den.</translation>
+    </message>
+    <message>
+        <source>Nothing will be renamed in %1.</source>
+        <translation>Inget kommer att byta namn i %1.</translation>
+    </message>
+    <message>
+        <source>The journal could not be written, so the run was stopped: %1</source>
+        <translation>Journalen kunde inte skrivas, så körningen stoppades: %1</translation>
+    </message>
+    <message>
+        <source>There is no run to undo.</source>
+        <translation>Det finns ingen körning att ångra.</translation>
+    </message>
+    <message>
+        <source>The last run, in %1, has already been undone.</source>
+        <translation>Senaste körningen, i %1, är redan ångrad.</translation>
+    </message>
+    <message>
+        <source>The last run, in %1, is still going.</source>
+        <translation>Senaste körningen, i %1, pågår ännu.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stoppa</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBoxes</name>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fel</translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>Om...</translation>
+    </message>
+    <message>
+        <source>Continue?</source>
+        <translation>Fortsätta?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bekräfta</translation>
+    </message>
+    <message>
+        <source>Done!</source>
+        <translation>Klart!</translation>
+    </message>
+</context>
+<context>
+    <name>Plan</name>
+    <message>
+        <source>refused, another entry takes that name first</source>
+        <translation>vägras, en annan post får det namnet först</translation>
+    </message>
+    <message>
+        <source>refused, %1 takes that name first</source>
+        <translation>vägras, %1 får det namnet först</translation>
+    </message>
+    <message>
+        <source>refused, that name already exists on disk</source>
+        <translation>vägras, namnet finns redan på disken</translation>
+    </message>
+</context>
+<context>
+    <name>WindowArguments</name>
+    <message>
+        <source>Usage: nomtide [FOLDER] [/SWEDISH | /ENGLISH] [/LINES]
+Changes the letter case of the names of files and folders below a folder.
+
+  FOLDER     open the window with this folder in the Folder field
+  /SWEDISH   Swedish interface
+  /ENGLISH   English interface
+  /LINES     bevelled window decoration
+  --help     show this text
+  --version  show the version
+
+The command line without a window: nomtide-cli --help
+</source>
+        <translation>Användning: nomtide [MAPP] [/SWEDISH | /ENGLISH] [/LINES]
+Ändrar skiftläget i namnen på filer och mappar under en mapp.
+
+  MAPP       öppna fönstret med den här mappen i fältet Mapp
+  /SWEDISH   svenskt gränssnitt
+  /ENGLISH   engelskt gränssnitt
+  /LINES     fönstret ritas med fasade linjer
+  --help     visa den här texten
+  --version  visa versionen
+
+Kommandoraden utan fönster: nomtide-cli --help
+</translation>
+    </message>
+</context>
+</TS>
