@@ -386,14 +386,19 @@ int RenamedOnDisk(const QString& root) {
     return renamed;
 }
 
+// Fills Root with the generated tree and sets Window for an Upper run of it.
+void SetUpperRunOfGeneratedTree(TfrmMain& window, const QString& root) {
+    MakeTree(root, GeneratedTree());
+    window.txtFolder->setText(root);
+    window.cbRecursive->setChecked(true);
+    window.rgCase->SetItemIndex(0);
+}
+
 // Esc during a run stops it after the entry in hand; the Done box says so, and its
 // counts are what the disk shows.
 TEST_F(RunThroughWindow, EscStopsTheRunAndTheDoneBoxCountsMatchTheDisk) {
     const QString d = temp_.path();
-    MakeTree(d, GeneratedTree());
-    window_->txtFolder->setText(d);
-    window_->cbRecursive->setChecked(true);
-    window_->rgCase->SetItemIndex(0);
+    SetUpperRunOfGeneratedTree(*window_, d);
     MessageBoxRecorder boxes;
     RunWatching([&] {
         if (MidwayThroughFiles()) QTest::keyClick(window_.get(), Qt::Key_Escape);
@@ -426,11 +431,8 @@ TEST_F(RunThroughWindow, EscStopsTheRunAndTheDoneBoxCountsMatchTheDisk) {
 // closes it: no window goes on renaming hidden, and Quit cannot be chosen meanwhile.
 TEST_F(RunThroughWindow, ClosingDuringARunStopsItThenCloses) {
     const QString d = temp_.path();
-    MakeTree(d, GeneratedTree());
     window_->show();
-    window_->txtFolder->setText(d);
-    window_->cbRecursive->setChecked(true);
-    window_->rgCase->SetItemIndex(0);
+    SetUpperRunOfGeneratedTree(*window_, d);
     MessageBoxRecorder boxes;
     int renamedAtClose = -1;
     std::vector<bool> visibleAfterClose;
@@ -460,11 +462,8 @@ TEST_F(RunThroughWindow, ClosingDuringARunStopsItThenCloses) {
 // controls as they were.
 TEST_F(RunThroughWindow, EscWhileReadingAsksNothing) {
     const QString d = temp_.path();
-    MakeTree(d, GeneratedTree());
-    window_->txtFolder->setText(d);
-    window_->cbRecursive->setChecked(true);
+    SetUpperRunOfGeneratedTree(*window_, d);
     window_->cbFolders->setEnabled(false);  // restored as it was, not toggled
-    window_->rgCase->SetItemIndex(0);
     MessageBoxRecorder boxes;
     bool escaped = false;
     RunWatching([&] {
@@ -486,10 +485,7 @@ TEST_F(RunThroughWindow, EscWhileReadingAsksNothing) {
 TEST_F(RunThroughWindow, TheStopButtonStopsARunAndAnUndo) {
     ScopedStateFolder state;
     const QString d = temp_.path();
-    MakeTree(d, GeneratedTree());
-    window_->txtFolder->setText(d);
-    window_->cbRecursive->setChecked(true);
-    window_->rgCase->SetItemIndex(0);
+    SetUpperRunOfGeneratedTree(*window_, d);
     MessageBoxRecorder boxes;
     RunWatching([&] {
         if (MidwayThroughFiles() && window_->btnRun->text() == QStringLiteral("Stop"))
