@@ -52,7 +52,11 @@ double TimedRun(const QString& root, int caseIndex, bool journaled, RunReport* r
     if (journal) {
         QElapsedTimer finish;
         finish.start();
-        journal->Finish();
+        const FsResult finished = journal->Finish();
+        if (!finished.ok()) {
+            fprintf(stderr, "journal not finished: %s\n", qPrintable(finished.message));
+            return -1;
+        }
         finishSeconds += finish.nsecsElapsed() / 1e9;
     }
     return timer.nsecsElapsed() / 1e9;

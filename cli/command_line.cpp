@@ -496,6 +496,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     }
     const RunReport report =
         RunCaseChange(request, listener, SystemFileSystem(), &plan.lists, journal.get());
-    if (journal) journal->Finish();
+    // What became of the journal is for the run session to tell; not yet here.
+    if (journal) static_cast<void>(journal->Finish());
     return PrintSummary(report, console);
 }

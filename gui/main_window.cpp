@@ -505,7 +505,8 @@ void TfrmMain::btnRunClick(QObject*) {
         WindowRunListener listener(*this, *runStopper_);
         runStopper_->Start();
         report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists, journal.get());
-        if (journal) journal->Finish();
+        // What became of the journal is for the run session to tell; not yet here.
+        if (journal) static_cast<void>(journal->Finish());
     }
     // Closed during the run: the run has stopped, and the window closes without a word.
     if (runStopper_->CloseRequested()) {
