@@ -1,6 +1,12 @@
 #include "core/crc32c.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <nmmintrin.h>
+#define NOMTIDE_CRC32C_SSE42 1
+#endif
 
 namespace {
 
@@ -32,9 +38,7 @@ quint32 Word(const unsigned char* at) {
     return quint32(at[0]) | quint32(at[1]) << 8 | quint32(at[2]) << 16 | quint32(at[3]) << 24;
 }
 
-}  // namespace
-
-quint32 Crc32c(QByteArrayView bytes) {
+quint32 TableCrc32c(QByteArrayView bytes) {
     quint32 crc = 0xFFFFFFFF;
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     qsizetype left = bytes.size();
@@ -48,4 +52,43 @@ quint32 Crc32c(QByteArrayView bytes) {
     }
     for (; left > 0; --left, ++at) crc = (crc >> 8) ^ kTables[0][(crc ^ *at) & 0xFF];
     return ~crc;
+}
+
+#ifdef NOMTIDE_CRC32C_SSE42
+// The processor's own CRC-32C instruction, eight bytes at a time: a journal record is
+// checksummed in a few nanoseconds, where the tables take several times as long.
+__attribute__((target("sse4.2"))) quint32 InstructionCrc32c(QByteArrayView bytes) {
+    quint64 crc = 0xFFFFFFFF;
+    const char* at = bytes.data();
+    qsizetype left = bytes.size();
+    for (; left >= 8; left -= 8, at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, sizeof word);
+        crc = _mm_crc32_u64(crc, word);
+    }
+    auto crc32 = static_cast<quint32>(crc);
+    for (; left > 0; --left, ++at) crc32 = _mm_crc32_u8(crc32, static_cast<unsigned char>(*at));
+    return ~crc32;
+}
+
+bool HasInstruction() {
+    // Static initialisers may run before the runtime has looked at the processor.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.2");
+}
+
+const bool kHasInstruction = HasInstruction();
+#endif
+
+}  // namespace
+
+quint32 Crc32c(QByteArrayView bytes) {
+#ifdef NOMTIDE_CRC32C_SSE42
+    if (kHasInstruction) return InstructionCrc32c(bytes);
+#endif
+    return TableCrc32c(bytes);
+}
+
+quint32 Crc32cByTables(QByteArrayView bytes) {
+    return TableCrc32c(bytes);
 }

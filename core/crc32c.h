@@ -6,5 +6,8 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
-// The CRC-32C of Bytes; 0 for none.
+// The CRC-32C of Bytes; 0 for none. Computed by the processor where it can.
 quint32 Crc32c(QByteArrayView bytes);
+
+// As Crc32c, always from tables, as on a processor without the instruction.
+quint32 Crc32cByTables(QByteArrayView bytes);

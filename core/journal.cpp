@@ -241,6 +241,9 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
     const FsResult written = journal->Write(Reach::File);
     if (!written.ok()) {
         *error = path + QStringLiteral(": ") + written.message;
+        // A file without a journal in it would only be passed over by every reader.
+        journal.reset();
+        static_cast<void>(store.Remove(path));
         return nullptr;
     }
     const QStringList all = JournalPaths(store, environment);

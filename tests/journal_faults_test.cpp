@@ -112,6 +112,14 @@ TEST_F(JournalFaultsTest, AFullDiskFailsTheJournalAndNoRenameGoesUnrecorded) {
     EXPECT_EQ(Snapshot(tree.path()), before);
 }
 
+TEST_F(JournalFaultsTest, AJournalThatCannotBeginLeavesNoFile) {
+    store_.fullAtAppend = 1;
+    QString error;
+    EXPECT_FALSE(RunJournal::Begin("/tree", &error, store_, environment_));
+    EXPECT_EQ(error, "/state/nomtide/0000000001.journal: " + SystemText(ENOSPC));
+    EXPECT_TRUE(store_.files.isEmpty());
+}
+
 TEST_F(JournalFaultsTest, AFailedSyncIsKeptAsTheFirstFailure) {
     struct Case {
         const char* name;
