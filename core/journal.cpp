@@ -73,9 +73,28 @@ void AppendEscaped(QByteArray& out, const QByteArray& bytes) {
         const auto byte = static_cast<unsigned char>(c);
         return byte == '%' || byte < 0x20 || byte == 0x7F;
     };
-    // Names rarely hold a byte to escape: the bytes between two go out in one piece.
+    // Whether one of the eight bytes of Word is special: a byte below 0x20, or one
+    // that equals '%' or 0x7F (whose difference from it is then below 1).
+    const auto anySpecial = [](quint64 word) {
+        constexpr quint64 kOnes = 0x0101010101010101;
+        constexpr quint64 kHighBits = 0x8080808080808080;
+        const auto anyBelow = [](quint64 x, quint64 n) {
+            return ((x - kOnes * n) & ~x & kHighBits) != 0;
+        };
+        return anyBelow(word, 0x20) || anyBelow(word ^ (kOnes * '%'), 1) ||
+               anyBelow(word ^ (kOnes * 0x7F), 1);
+    };
+    // Names rarely hold a byte to escape: the bytes between two go out in one piece,
+    // and those of a name are looked at eight at a time until one may be special.
     const char* plain = bytes.cbegin();
     for (const char* at = plain; at != bytes.cend(); ++at) {
+        while (bytes.cend() - at >= 8) {
+            quint64 word;
+            std::memcpy(&word, at, sizeof word);
+            if (anySpecial(word)) break;
+            at += 8;
+        }
+        if (at == bytes.cend()) break;
         if (!special(*at)) continue;
         const auto byte = static_cast<unsigned char>(*at);
         const char escape[] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};

@@ -112,6 +112,37 @@ TEST_F(JournalFaultsTest, AFullDiskFailsTheJournalAndNoRenameGoesUnrecorded) {
     EXPECT_EQ(Snapshot(tree.path()), before);
 }
 
+// Names are escaped eight bytes at a time until one may be special: a special byte at
+// every place of the first words, among bytes beyond ASCII, is escaped all the same.
+TEST_F(JournalFaultsTest, NamesReadBackByteForByte) {
+    const QByteArray base =
+        "a\xC3\xA4"
+        "bcdefgh\xC3\xA4ijklmnopq";
+    std::vector<QByteArray> names;
+    for (const char special : {'\t', '\n', '\r', '%', '\x7F', '\x01', '\x1F', '\0'}) {
+        for (qsizetype at = 0; at <= base.size(); ++at)
+            names.push_back(base.first(at) + special + base.sliced(at));
+    }
+    names.push_back(base);
+    names.push_back("%41%");
+    std::unique_ptr<RunJournal> journal = Begin();
+    for (const QByteArray& name : names) {
+        ASSERT_TRUE(
+            journal->RenameStarting(QString::fromUtf8(name) + '/', name, name + "\t", true).ok());
+    }
+    ASSERT_TRUE(journal->Finish().ok());
+    const std::optional<Journal> read = ReadJournal(journal->Path(), store_);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->damaged);
+    ASSERT_EQ(read->renames.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(read->renames[i].oldName, names[i]) << i;
+        EXPECT_EQ(read->renames[i].newName, names[i] + "\t") << i;
+        // The folder is text: bytes that are no UTF-8 became replacement characters.
+        EXPECT_EQ(read->renames[i].parent, (QString::fromUtf8(names[i]) + '/').toUtf8()) << i;
+    }
+}
+
 TEST_F(JournalFaultsTest, AJournalThatCannotBeginLeavesNoFile) {
     store_.fullAtAppend = 1;
     QString error;
