@@ -55,15 +55,15 @@ SessionEnd CheckFolder(const QString& folder, FileSystem& fileSystem) {
 
 // Reads the plan with the step Reading shown; ReadingStopped when a stop came meanwhile.
 SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries,
-                    FileSystem& fileSystem, RunPlan* plan) {
-    if (const SessionEnd checked = CheckFolder(request.folder, fileSystem);
+                    const SessionServices& services, RunPlan* plan) {
+    if (const SessionEnd checked = CheckFolder(request.folder, services.fileSystem);
         checked != SessionEnd::Done)
         return checked;
-    request.held = HeldTemporaryPaths();
+    request.held = HeldTemporaryPaths(services.journals, services.environment);
     frontEnd.StepStarted(WorkStep::Reading);
     if (!frontEnd.StopRequested()) {
         SessionListener follower(frontEnd);
-        *plan = PlanCaseChange(request, fileSystem, entries, &follower);
+        *plan = PlanCaseChange(request, services.fileSystem, entries, &follower);
     }
     frontEnd.StepEnded(WorkStep::Reading);
     return frontEnd.StopRequested() || plan->report.stopped ? SessionEnd::ReadingStopped
@@ -84,19 +84,19 @@ int NamesToGiveBack(const Journal& journal) {
 
 }  // namespace
 
-SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd, FileSystem& fileSystem) {
+SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd, const SessionServices& services) {
     SessionResult result;
     result.folder = request.folder;
-    result.end = ReadPlan(request, frontEnd, PlanEntries::Kept, fileSystem, &result.plan);
+    result.end = ReadPlan(request, frontEnd, PlanEntries::Kept, services, &result.plan);
     return result;
 }
 
 SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOptions& options,
-                         FileSystem& fileSystem) {
+                         const SessionServices& services) {
     SessionResult result;
     result.folder = request.folder;
     RunPlan plan;
-    result.end = ReadPlan(request, frontEnd, options.planEntries, fileSystem, &plan);
+    result.end = ReadPlan(request, frontEnd, options.planEntries, services, &plan);
     if (result.end != SessionEnd::Done) return result;
 
     if (plan.report.renamed == 0) {
@@ -113,8 +113,8 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     std::vector<PlannedEntry>().swap(plan.entries);
 
     // The journal first: without it the run could not be undone, which the user decides.
-    const std::unique_ptr<RunJournal> journal =
-        RunJournal::Begin(request.folder, &result.journalError);
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(
+        request.folder, &result.journalError, services.journals, services.environment);
     if (!journal) {
         if (const Answer answer = frontEnd.ConfirmRunWithoutJournal(result.journalError);
             answer != Answer::Yes) {
@@ -125,7 +125,8 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     }
 
     SessionListener listener(frontEnd, journal.get());
-    result.report = RunCaseChange(request, listener, fileSystem, &plan.lists, journal.get());
+    result.report =
+        RunCaseChange(request, listener, services.fileSystem, &plan.lists, journal.get());
     if (journal) {
         const FsResult finished = journal->Finish();
         const FsResult& failure = journal->Failure().ok() ? finished : journal->Failure();
@@ -137,10 +138,12 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     return result;
 }
 
-SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, FileSystem& fileSystem) {
+SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionServices& services) {
     SessionResult result;
     const std::optional<Journal> journal =
-        target == UndoTarget::LastRun ? LastJournal() : InterruptedLastJournal();
+        target == UndoTarget::LastRun
+            ? LastJournal(services.journals, services.environment)
+            : InterruptedLastJournal(services.journals, services.environment);
     if (!journal) {
         result.end =
             target == UndoTarget::LastRun ? SessionEnd::NoRunToUndo : SessionEnd::NotInterrupted;
@@ -151,7 +154,7 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, FileSystem& fil
         result.end = SessionEnd::AlreadyUndone;
         return result;
     }
-    if (JournalInUse(*journal)) {
+    if (JournalInUse(*journal, services.journals)) {
         result.end = SessionEnd::StillGoing;
         return result;
     }
@@ -163,12 +166,13 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, FileSystem& fil
     }
     frontEnd.StepStarted(WorkStep::Undoing);
     SessionListener listener(frontEnd);
-    result.report = UndoJournal(*journal, fileSystem, &listener);
+    result.report = UndoJournal(*journal, services.fileSystem, services.journals, &listener);
     frontEnd.StepEnded(WorkStep::Undoing);
     return result;
 }
 
-QString InterruptedRunFolder() {
-    const std::optional<Journal> journal = InterruptedLastJournal();
+QString InterruptedRunFolder(const SessionServices& services) {
+    const std::optional<Journal> journal =
+        InterruptedLastJournal(services.journals, services.environment);
     return journal ? journal->folder : QString();
 }

@@ -8,7 +8,9 @@
 
 #include "app/front_end.h"
 #include "core/run_engine.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/journal_store.h"
 
 // How a session ended.
 enum class SessionEnd {
@@ -37,6 +39,14 @@ struct SessionResult {
     QString journalError;  // NoJournal, JournalFailed: the system's text
 };
 
+// What the sessions work with: the file system that holds the names, the store of the
+// journals and the process's surroundings; this system's own unless a test gives others.
+struct SessionServices {
+    FileSystem& fileSystem = SystemFileSystem();
+    JournalStore& journals = SystemJournalStore();
+    const Environment& environment = SystemEnvironment();
+};
+
 // What a run is asked to do, beside the request of the engine.
 struct RunOptions {
     // Whether the plan keeps what becomes of each entry, for a front end that shows it.
@@ -49,12 +59,12 @@ struct RunOptions {
 // and finishes the journal. A journal that fails during the run stops it. Never throws.
 [[nodiscard]] SessionResult RunSession(RunRequest request, FrontEnd& frontEnd,
                                        const RunOptions& options = {},
-                                       FileSystem& fileSystem = SystemFileSystem());
+                                       const SessionServices& services = {});
 
 // The plan alone of Request (a dry run): checks the folder and reads
 // the plan into Result.plan; nothing is asked or changed.
 [[nodiscard]] SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd,
-                                        FileSystem& fileSystem = SystemFileSystem());
+                                        const SessionServices& services = {});
 
 // Which run an undo takes.
 enum class UndoTarget {
@@ -65,7 +75,7 @@ enum class UndoTarget {
 // The undo of the run Target names: finds its journal, asks FrontEnd to confirm with
 // the number of names to give back, and gives them back, newest first.
 [[nodiscard]] SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
-                                        FileSystem& fileSystem = SystemFileSystem());
+                                        const SessionServices& services = {});
 
 // The folder of the last run when it did not finish; empty otherwise.
-QString InterruptedRunFolder();
+QString InterruptedRunFolder(const SessionServices& services = {});

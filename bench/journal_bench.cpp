@@ -1,7 +1,9 @@
 // What the journal adds to a run: the same case-change run over two identical
 // generated libraries, one without a journal and one with it (begun, written entry by
 // entry and finished as the front ends do), in alternating order; then the undo of the
-// journaled run. Prints the times and the journal's share.
+// journaled run. Prints the times and the journal's share; then the time of the
+// journal alone, written again with the renames of the last run and no rename made,
+// a figure that the load of the machine disturbs less than the share.
 // Usage: journal_bench [files] [folders] [rounds]   (default 100000 files in 5000
 // folders, 2 rounds)
 #include <stdio.h>
@@ -47,7 +49,11 @@ double TimedRun(const QString& root, CaseMode mode, bool journaled, RunReport* r
     if (journal) {
         QElapsedTimer finish;
         finish.start();
-        journal->Finish();
+        const FsResult finished = journal->Finish();
+        if (!finished.ok()) {
+            fprintf(stderr, "journal not finished: %s\n", qPrintable(finished.message));
+            return -1;
+        }
         finishSeconds += finish.nsecsElapsed() / 1e9;
     }
     return timer.nsecsElapsed() / 1e9;
@@ -107,5 +113,35 @@ int main(int argc, char** argv) {
            undo.renamed, undo.failures.size());
     printf("journal's share: %+.1f %% (finishing the journals: %.3f s in all)\n",
            (journaled / plain - 1) * 100, finishSeconds);
+
+    if (!last) return 1;
+    RenameResult renamedResult;
+    renamedResult.outcome = RenameOutcome::Renamed;
+    QString error;
+    const std::unique_ptr<RunJournal> again = RunJournal::Begin(last->folder, &error);
+    if (!again) {
+        fprintf(stderr, "no journal: %s\n", qPrintable(error));
+        return 1;
+    }
+    timer.restart();
+    for (const JournalRename& rename : last->renames) {
+        const FsResult started = again->RenameStarting(
+            QString::fromUtf8(rename.parent), rename.oldName, rename.newName, rename.folder);
+        if (!started.ok()) {
+            fprintf(stderr, "journal failed: %s\n", qPrintable(started.message));
+            return 1;
+        }
+        again->RenameFinished(renamedResult);
+    }
+    const double alone = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    const FsResult finished = again->Finish();
+    if (!finished.ok()) {
+        fprintf(stderr, "journal not finished: %s\n", qPrintable(finished.message));
+        return 1;
+    }
+    printf("the journal alone: %.3f s for %zu renames (%.2f us a rename), then %.3f s to finish\n",
+           alone, last->renames.size(), alone * 1e6 / static_cast<double>(last->renames.size()),
+           timer.nsecsElapsed() / 1e9);
     return 0;
 }

@@ -6,26 +6,65 @@
 #include <string_view>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QVarLengthArray>
 
+#include "core/crc32c.h"
 #include "core/names.h"
 #include "core/numeric.h"
 
 namespace {
 
 // Version 2 names the folder of the renames that follow it once, in a P record, where
-// version 1 names it in every R record; both are read.
-const QByteArray kHeader = "nomtide-journal\t2\n";
-const QByteArray kHeaderVersion1 = "nomtide-journal\t1\n";
+// version 1 names it in every R record; version 3 ends each record with its checksum:
+// a tab and the CRC-32C of the record's bytes before it, as eight hexadecimal digits.
+// All three are read; records added to a journal are written in its own version.
+constexpr int kVersion = 3;
+const QByteArray kHeaderPrefix = "nomtide-journal\t";
 const QString kSuffix = QStringLiteral(".journal");
 // The record before "finished" of a run that chose no temporary name.
-const QByteArray kNoTemporaryNames = "no-temporary-names\n";
+const QByteArray kNoTemporaryNames = "no-temporary-names";
 // How often the journal is forced to the disk while the renames go on, in milliseconds:
 // the more often, the less each time has to write at once, for the end of the run to
 // wait for.
 constexpr qint64 kSyncInterval = 250;
+constexpr qsizetype kChecksumDigits = 8;
+
+QByteArray Header(int version) {
+    return kHeaderPrefix + QByteArray::number(version) + '\n';
+}
+
+// Ends the record that begins at Start in Out: its checksum in Version 3 on, and the
+// line break.
+void EndRecord(QByteArray& out, qsizetype start, int version) {
+    if (version >= 3) {
+        static const char kHex[] = "0123456789abcdef";
+        const quint32 crc = Crc32c(QByteArrayView(out).sliced(start));
+        char field[1 + kChecksumDigits];
+        field[0] = '\t';
+        for (qsizetype i = 0; i < kChecksumDigits; ++i)
+            field[1 + i] = kHex[(crc >> (4 * (kChecksumDigits - 1 - i))) & 0xF];
+        out.append(field, sizeof field);
+    }
+    out.append('\n');
+}
+
+// Record as a whole line of Version.
+QByteArray RecordLine(QByteArrayView record, int version) {
+    QByteArray line = record.toByteArray();
+    EndRecord(line, 0, version);
+    return line;
+}
+
+// Stores in *Record the record of Line (without its line break) when it ends in the
+// checksum of the record; false when not.
+bool CheckRecord(QByteArrayView line, QByteArrayView* record) {
+    const qsizetype tab = line.size() - kChecksumDigits - 1;
+    if (tab < 0 || line[tab] != '\t') return false;
+    bool ok = false;
+    const quint32 crc = line.sliced(tab + 1).toUInt(&ok, 16);
+    *record = line.first(tab);
+    return ok && crc == Crc32c(*record);
+}
 
 // Appends Bytes to Out with '%', tab, line breaks and the other control bytes as %XX,
 // so that a record is one line of tab-separated fields.
@@ -35,9 +74,28 @@ void AppendEscaped(QByteArray& out, const QByteArray& bytes) {
         const auto byte = static_cast<unsigned char>(c);
         return byte == '%' || byte < 0x20 || byte == 0x7F;
     };
-    // Names rarely hold a byte to escape: the bytes between two go out in one piece.
+    // Whether one of the eight bytes of Word is special: a byte below 0x20, or one
+    // that equals '%' or 0x7F (whose difference from it is then below 1).
+    const auto anySpecial = [](quint64 word) {
+        constexpr quint64 kOnes = 0x0101010101010101;
+        constexpr quint64 kHighBits = 0x8080808080808080;
+        const auto anyBelow = [](quint64 x, quint64 n) {
+            return ((x - kOnes * n) & ~x & kHighBits) != 0;
+        };
+        return anyBelow(word, 0x20) || anyBelow(word ^ (kOnes * '%'), 1) ||
+               anyBelow(word ^ (kOnes * 0x7F), 1);
+    };
+    // Names rarely hold a byte to escape: the bytes between two go out in one piece,
+    // and those of a name are looked at eight at a time until one may be special.
     const char* plain = bytes.cbegin();
     for (const char* at = plain; at != bytes.cend(); ++at) {
+        while (bytes.cend() - at >= 8) {
+            quint64 word;
+            std::memcpy(&word, at, sizeof word);
+            if (anySpecial(word)) break;
+            at += 8;
+        }
+        if (at == bytes.cend()) break;
         if (!special(*at)) continue;
         const auto byte = static_cast<unsigned char>(*at);
         const char escape[] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
@@ -45,13 +103,6 @@ void AppendEscaped(QByteArray& out, const QByteArray& bytes) {
         plain = at + 1;
     }
     out.append(plain, bytes.cend() - plain);
-}
-
-QByteArray Escaped(const QByteArray& bytes) {
-    QByteArray escaped;
-    escaped.reserve(bytes.size());
-    AppendEscaped(escaped, bytes);
-    return escaped;
 }
 
 QByteArray Unescaped(QByteArrayView field) {
@@ -109,13 +160,14 @@ JournalState StateAfter(const RenameResult& result) {
 }
 
 // The number in a journal's file name; 0 for none.
-qint64 JournalNumber(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    return name.chopped(kSuffix.size()).toLongLong();
+qint64 JournalNumber(const QString& name) {
+    if (!name.endsWith(kSuffix)) return 0;
+    return QStringView(name).chopped(kSuffix.size()).toLongLong();
 }
 
-QString AbsoluteFolder(const QString& folder) {
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+QString AbsoluteFolder(const QString& folder, const Environment& environment) {
+    if (!QDir::isRelativePath(folder)) return QDir::cleanPath(folder);
+    return QDir::cleanPath(environment.WorkingFolder() + u'/' + folder);
 }
 
 // Where the parent of rename Index is on disk after the later folder renames of the
@@ -159,32 +211,36 @@ bool HasName(FileSystem& fileSystem, const Folder& folder, const QByteArray& nam
 
 }  // namespace
 
-QString JournalFolder() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+QString JournalFolder(const Environment& environment) {
+    QString state = environment.Variable("XDG_STATE_HOME");
     // A relative path is ignored, as for every XDG base directory.
     if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
+        state = environment.HomeFolder() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/nomtide");
 }
 
-RunJournal::RunJournal(QString path, std::unique_ptr<JournalFile> file)
-    : path_(std::move(path)), file_(std::move(file)) {
-    sinceSync_.start();
-}
+RunJournal::RunJournal(QString path, std::unique_ptr<JournalFile> file,
+                       const Environment& environment)
+    : path_(std::move(path)),
+      file_(std::move(file)),
+      environment_(environment),
+      lastSync_(environment.NowMs()) {}
 
-std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* error) {
-    const QString journals = JournalFolder();
-    if (!QDir().mkpath(journals)) {
-        *error = QStringLiteral("%1: cannot be made").arg(journals);
+std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* error,
+                                              JournalStore& store, const Environment& environment) {
+    const QString journals = JournalFolder(environment);
+    const FsResult made = store.MakeFolder(journals);
+    if (!made.ok()) {
+        *error = journals + QStringLiteral(": ") + made.message;
         return nullptr;
     }
-    const QStringList existing = JournalPaths();
-    qint64 number = existing.isEmpty() ? 1 : JournalNumber(existing.last()) + 1;
+    const QStringList existing = JournalPaths(store, environment);
+    qint64 number = existing.isEmpty() ? 1 : JournalNumber(existing.last().section(u'/', -1)) + 1;
     std::unique_ptr<JournalFile> file;
     QString path;
     for (int attempt = 0;; ++attempt, ++number) {
         path = journals + QStringLiteral("/%1").arg(number, 10, 10, QChar(u'0')) + kSuffix;
-        const FsResult created = CreateJournalFile(QFile::encodeName(path), &file);
+        const FsResult created = store.Create(path, &file);
         if (created.ok()) break;
         // Another run took the number in the meantime.
         if (created.status != FsStatus::Exists || attempt == 100) {
@@ -192,108 +248,172 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
             return nullptr;
         }
     }
-    std::unique_ptr<RunJournal> journal(new RunJournal(path, std::move(file)));
-    journal->buffer_ =
-        kHeader + "folder\t" + Escaped(QFile::encodeName(AbsoluteFolder(folder))) + '\n';
+    std::unique_ptr<RunJournal> journal(new RunJournal(path, std::move(file), environment));
+    QByteArray& buffer = journal->buffer_;
+    buffer = Header(kVersion);
+    const qsizetype start = buffer.size();
+    buffer.append("folder\t");
+    AppendEscaped(buffer, EncodeName(AbsoluteFolder(folder, environment)));
+    EndRecord(buffer, start, kVersion);
     // Not forced to the disk yet: that would wait for everything the system has still
     // to write, and a power cut in the first quarter second loses no more without it
     // than one later in the run does.
     const FsResult written = journal->Write(Reach::File);
     if (!written.ok()) {
         *error = path + QStringLiteral(": ") + written.message;
+        // A file without a journal in it would only be passed over by every reader.
+        journal.reset();
+        static_cast<void>(store.Remove(path));
         return nullptr;
     }
-    const QStringList all = JournalPaths();
+    const QStringList all = JournalPaths(store, environment);
     for (qsizetype i = 0; i + kJournalsKept < all.size(); ++i) {
-        if (!IsJournalFileLocked(QFile::encodeName(all[i]))) QFile::remove(all[i]);
+        // One that cannot be removed now is tried again when the next run begins.
+        if (!store.IsLocked(all[i])) static_cast<void>(store.Remove(all[i]));
     }
     return journal;
 }
 
 FsResult RunJournal::Write(Reach reach) {
+    if (!failure_.ok()) return failure_;
     FsResult result = file_->Append(buffer_);
     buffer_.resize(0);  // keeps its capacity
     if (result.ok() && reach != Reach::File) {
         result = reach == Reach::Disk ? file_->Sync() : file_->SyncInBackground();
-        sinceSync_.restart();
+        lastSync_ = environment_.NowMs();
     }
-    if (!result.ok() && failure_.ok()) failure_ = result;
+    if (!result.ok()) failure_ = result;
     return result;
 }
 
 FsResult RunJournal::RenameStarting(const QString& parent, const QByteArray& oldName,
                                     const QByteArray& newName, bool folder) {
-    // No rename goes unrecorded: once the journal has failed, none is attempted.
     if (!failure_.ok()) return failure_;
     // The end of the previous rename and the start of this one go out together, after
     // the folder when it is not that of the rename before.
     if (parent != lastParent_ || !parentWritten_) {
         lastParent_ = parent;
         parentWritten_ = true;
+        const qsizetype start = buffer_.size();
         buffer_.append("P\t");
         AppendEscaped(buffer_, EncodeName(parent));
-        buffer_.append('\n');
+        EndRecord(buffer_, start, kVersion);
     }
+    const qsizetype start = buffer_.size();
     buffer_.append(folder ? "R\td\t" : "R\tf\t");
     AppendEscaped(buffer_, oldName);
     buffer_.append('\t');
     AppendEscaped(buffer_, newName);
-    buffer_.append('\n');
-    return Write(sinceSync_.elapsed() >= kSyncInterval ? Reach::DiskInBackground : Reach::File);
+    EndRecord(buffer_, start, kVersion);
+    // A clock set back counts as the time to sync.
+    const qint64 now = environment_.NowMs();
+    const bool syncDue = now - lastSync_ >= kSyncInterval || now < lastSync_;
+    return Write(syncDue ? Reach::DiskInBackground : Reach::File);
 }
 
 void RunJournal::TemporaryNameChosen(const QByteArray& temporary) {
+    if (!failure_.ok()) return;
     // Once the entry is under this name only the journal knows what it was.
-    buffer_.append("T\t").append(Escaped(temporary)).append('\n');
+    const qsizetype start = buffer_.size();
+    buffer_.append("T\t");
+    AppendEscaped(buffer_, temporary);
+    EndRecord(buffer_, start, kVersion);
     temporaryNamed_ = true;
-    Write(Reach::Disk);
+    static_cast<void>(Write(Reach::Disk));  // a failure is kept for Failure
 }
 
 void RunJournal::RenameFinished(const RenameResult& result) {
-    buffer_.append("D\t").append(StateField(StateAfter(result))).append('\n');
+    if (!failure_.ok()) return;
+    const qsizetype start = buffer_.size();
+    buffer_.append("D\t").append(StateField(StateAfter(result)));
+    EndRecord(buffer_, start, kVersion);
 }
 
 FsResult RunJournal::Finish() {
-    // A run that never went through a temporary name says so at its end, where the
-    // search for held entries reads it without reading the rest.
-    if (!temporaryNamed_) buffer_.append(kNoTemporaryNames);
-    buffer_.append("finished\n");
-    const FsResult result = Write(Reach::Disk);
+    if (failure_.ok()) {
+        // A run that never went through a temporary name says so at its end, where the
+        // search for held entries reads it without reading the rest.
+        if (!temporaryNamed_) {
+            const qsizetype start = buffer_.size();
+            buffer_.append(kNoTemporaryNames);
+            EndRecord(buffer_, start, kVersion);
+        }
+        const qsizetype start = buffer_.size();
+        buffer_.append("finished");
+        EndRecord(buffer_, start, kVersion);
+        static_cast<void>(Write(Reach::Disk));
+    }
     file_.reset();
-    return result;
+    return failure_;
 }
 
 namespace {
 
-// The whole records of the journal file at Path: what a crash leaves after the last of
-// them is cut off. Null when the file cannot be read or is not a journal.
-QByteArray JournalRecords(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray content = file.readAll();
-    if (!content.startsWith(kHeader) && !content.startsWith(kHeaderVersion1)) return {};
+// The lines that end a journal of Version whose run finished without a temporary
+// name, finished, or was undone.
+struct Endings {
+    QByteArray noTemporaryNames;
+    QByteArray finished;
+    QByteArray undone;
+};
+
+const Endings& EndingsOf(int version) {
+    const auto make = [](int version) {
+        return Endings{
+            '\n' + RecordLine(kNoTemporaryNames, version) + RecordLine("finished", version),
+            '\n' + RecordLine("finished", version), '\n' + RecordLine("undone", version)};
+    };
+    static const Endings kUnchecked = make(2);
+    static const Endings kChecked = make(3);
+    return version >= 3 ? kChecked : kUnchecked;
+}
+
+// The version of the journal that begins with Content; 0 when it is no journal.
+int VersionOf(QByteArrayView content) {
+    for (int version = kVersion; version >= 1; --version) {
+        if (content.startsWith(Header(version))) return version;
+    }
+    return 0;
+}
+
+// The whole lines of the journal file at Path, after its header: what a crash leaves
+// after the last of them is cut off. False when the file cannot be read or is not a
+// journal.
+bool ReadRecords(JournalStore& store, const QString& path, QByteArray* content, int* version,
+                 bool* damaged) {
+    if (!store.Read(path, content).ok()) return false;
+    *version = VersionOf(*content);
+    if (*version == 0) return false;
     // What a crash leaves: zeros after the records, the last of them perhaps cut short.
-    const qsizetype zero = content.indexOf('\0');
-    if (zero >= 0) content.truncate(zero);
-    content.truncate(content.lastIndexOf('\n') + 1);
-    return content;
+    // Anything but zeros after zeros is damage.
+    const qsizetype zero = content->indexOf('\0');
+    *damaged = false;
+    if (zero >= 0) {
+        *damaged = std::any_of(content->cbegin() + zero, content->cend(),
+                               [](char c) { return c != '\0'; });
+        content->truncate(zero);
+    }
+    content->truncate(content->lastIndexOf('\n') + 1);
+    return true;
 }
 
 // Whether the records of the journal file at Path hold one of Patterns. The file is
 // read a block at a time into one buffer: a journal can be large, and fresh memory for
 // all of it costs more than reading it.
-bool JournalMentions(const QString& path, std::initializer_list<QByteArrayView> patterns) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+bool JournalMentions(JournalStore& store, const QString& path,
+                     std::initializer_list<QByteArrayView> patterns) {
     qsizetype overlap = 0;
     for (const QByteArrayView pattern : patterns) overlap = std::max(overlap, pattern.size() - 1);
     constexpr qsizetype kBlock = 256 * 1024;
-    QByteArray buffer(kBlock + overlap, Qt::Uninitialized);
+    QByteArray buffer;
+    buffer.reserve(kBlock + overlap);
+    QByteArray read;
     qsizetype kept = 0;  // the end of the last block, where a pattern may begin
-    for (;;) {
-        const qint64 read = file.read(buffer.data() + kept, kBlock);
-        if (read <= 0) return false;
-        QByteArrayView block(buffer.constData(), kept + read);
+    for (qint64 offset = 0;; offset += read.size()) {
+        if (!store.ReadPart(path, offset, kBlock, &read).ok() || read.isEmpty()) return false;
+        buffer.resize(kept);
+        buffer.append(read);
+        QByteArrayView block(buffer);
         // What a crash leaves after the records.
         const qsizetype zero = block.indexOf('\0');
         if (zero >= 0) block = block.first(zero);
@@ -314,33 +434,41 @@ bool JournalMentions(const QString& path, std::initializer_list<QByteArrayView> 
 
 // Whether the journal file at Path ends in one of Endings, as a journal does whose last
 // record was written and the file closed.
-bool JournalEndsWith(const QString& path, std::initializer_list<QByteArrayView> endings) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+bool JournalEndsWith(JournalStore& store, const QString& path,
+                     std::initializer_list<QByteArrayView> endings) {
     qsizetype longest = 0;
     for (const QByteArrayView ending : endings) longest = std::max(longest, ending.size());
-    if (!file.seek(std::max<qint64>(file.size() - longest, 0))) return false;
-    const QByteArray tail = file.read(longest);
+    QByteArray tail;
+    if (!store.ReadPart(path, -longest, longest, &tail).ok()) return false;
     return std::any_of(endings.begin(), endings.end(),
                        [&tail](QByteArrayView ending) { return tail.endsWith(ending); });
 }
 
-std::optional<Journal> ParseJournal(const QString& path, const QByteArray& content) {
-    if (content.isNull()) return std::nullopt;
+// The journal of the whole lines Content (its header included) of Version.
+std::optional<Journal> ParseJournal(const QString& path, const QByteArray& content, int version,
+                                    bool damaged) {
     Journal journal;
     journal.path = path;
-    journal.length = content.size();
+    journal.version = version;
+    journal.damaged = damaged;
     // Renames in one folder follow each other: they share one copy of its path.
     QByteArrayView lastParentField;
     QByteArray lastParent;
     QByteArray folderNamed;  // by the last P record
-    const QByteArrayView records = QByteArrayView(content).sliced(kHeader.size());
-    for (qsizetype start = 0, end; (end = records.indexOf('\n', start)) >= 0; start = end + 1) {
-        const QVarLengthArray<QByteArrayView, 6> fields =
-            Fields(records.sliced(start, end - start));
+    const qsizetype headerSize = Header(version).size();
+    const QByteArrayView records = QByteArrayView(content).sliced(headerSize);
+    qsizetype start = 0;
+    for (qsizetype end; (end = records.indexOf('\n', start)) >= 0; start = end + 1) {
+        QByteArrayView record = records.sliced(start, end - start);
+        if (version >= 3 && !CheckRecord(record, &record)) {
+            // Not as written: the records from here on cannot be trusted.
+            journal.damaged = true;
+            break;
+        }
+        const QVarLengthArray<QByteArrayView, 6> fields = Fields(record);
         const QByteArrayView kind = fields[0];
         if (kind == "folder" && fields.size() == 2) {
-            journal.folder = QFile::decodeName(Unescaped(fields[1]));
+            journal.folder = QString::fromUtf8(Unescaped(fields[1]));
         } else if (kind == "P" && fields.size() == 2) {
             folderNamed = Unescaped(fields[1]);
         } else if (kind == "R" && fields.size() == 4) {
@@ -375,72 +503,91 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
             journal.undone = true;
         }
     }
+    journal.length = headerSize + start;
     if (journal.folder.isEmpty()) return std::nullopt;
     return journal;
 }
 
 }  // namespace
 
-std::optional<Journal> ReadJournal(const QString& path) {
-    return ParseJournal(path, JournalRecords(path));
+std::optional<Journal> ReadJournal(const QString& path, JournalStore& store) {
+    QByteArray content;
+    int version = 0;
+    bool damaged = false;
+    if (!ReadRecords(store, path, &content, &version, &damaged)) return std::nullopt;
+    return ParseJournal(path, content, version, damaged);
 }
 
-QStringList JournalPaths() {
-    const QDir folder(JournalFolder());
+QStringList JournalPaths(JournalStore& store, const Environment& environment) {
+    const QString folder = JournalFolder(environment);
+    QStringList names;
+    if (!store.List(folder, &names).ok()) return {};
+    names.removeIf([](const QString& name) { return JournalNumber(name) <= 0; });
+    names.sort();
     QStringList paths;
-    for (const QString& name :
-         folder.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name)) {
-        if (JournalNumber(name) > 0) paths.append(folder.filePath(name));
-    }
+    paths.reserve(names.size());
+    for (const QString& name : names) paths.append(folder + u'/' + name);
     return paths;
 }
 
-std::optional<Journal> LastJournal() {
-    const QStringList paths = JournalPaths();
-    if (paths.isEmpty()) return std::nullopt;
-    return ReadJournal(paths.last());
+std::optional<Journal> LastJournal(JournalStore& store, const Environment& environment) {
+    const QStringList paths = JournalPaths(store, environment);
+    for (qsizetype i = paths.size(); i-- > 0;) {
+        std::optional<Journal> journal = ReadJournal(paths[i], store);
+        if (journal) return journal;
+    }
+    return std::nullopt;
 }
 
-bool JournalInUse(const Journal& journal) {
-    return IsJournalFileLocked(QFile::encodeName(journal.path));
+bool JournalInUse(const Journal& journal, JournalStore& store) {
+    return store.IsLocked(journal.path);
 }
 
-bool IsInterrupted(const Journal& journal) {
-    return !journal.finished && !journal.undone && !JournalInUse(journal);
+bool IsInterrupted(const Journal& journal, JournalStore& store) {
+    return !journal.finished && !journal.undone && !JournalInUse(journal, store);
 }
 
-std::optional<Journal> InterruptedLastJournal() {
-    const QStringList paths = JournalPaths();
-    if (paths.isEmpty()) return std::nullopt;
-    // A run that finished, or was undone, wrote that last; anything else is read through.
-    if (JournalEndsWith(paths.last(), {"\nfinished\n", "\nundone\n"})) return std::nullopt;
-    std::optional<Journal> journal = ReadJournal(paths.last());
-    if (!journal || !IsInterrupted(*journal)) return std::nullopt;
-    return journal;
+std::optional<Journal> InterruptedLastJournal(JournalStore& store, const Environment& environment) {
+    const QStringList paths = JournalPaths(store, environment);
+    for (qsizetype i = paths.size(); i-- > 0;) {
+        // A run that finished, or was undone, wrote that last; anything else is read
+        // through.
+        const Endings& unchecked = EndingsOf(2);
+        const Endings& checked = EndingsOf(3);
+        if (JournalEndsWith(
+                store, paths[i],
+                {checked.finished, checked.undone, unchecked.finished, unchecked.undone}))
+            return std::nullopt;
+        std::optional<Journal> journal = ReadJournal(paths[i], store);
+        if (!journal) continue;  // the newest that reads is the one that counts
+        if (!IsInterrupted(*journal, store)) return std::nullopt;
+        return journal;
+    }
+    return std::nullopt;
 }
 
-QStringList HeldTemporaryPaths() {
+QStringList HeldTemporaryPaths(JournalStore& store, const Environment& environment) {
     QStringList held;
-    for (const QString& path : JournalPaths()) {
+    const auto pathOf = [](const Journal& journal, const QByteArray& relative) {
+        return QDir::cleanPath(journal.folder + u'/' + QString::fromUtf8(relative));
+    };
+    for (const QString& path : JournalPaths(store, environment)) {
         // Only a journal with a temporary name in it can hold an entry.
-        if (JournalEndsWith(path, {"\n" + kNoTemporaryNames + "finished\n"})) continue;
-        if (!JournalMentions(path, {"\nT\t", "\nU\t"})) continue;
-        const std::optional<Journal> journal = ReadJournal(path);
+        if (JournalEndsWith(store, path,
+                            {EndingsOf(3).noTemporaryNames, EndingsOf(2).noTemporaryNames}))
+            continue;
+        if (!JournalMentions(store, path, {"\nT\t", "\nU\t"})) continue;
+        const std::optional<Journal> journal = ReadJournal(path, store);
         if (!journal || journal->undone) continue;
         for (std::size_t i = 0; i < journal->renames.size(); ++i) {
             const JournalRename& rename = journal->renames[i];
             // An undo cut short: the later renames are undone, the folders named as then.
-            if (!rename.undoTemporary.isEmpty()) {
-                held.append(
-                    QDir::cleanPath(journal->folder + u'/' +
-                                    QFile::decodeName(rename.parent + rename.undoTemporary)));
-            }
+            if (!rename.undoTemporary.isEmpty())
+                held.append(pathOf(*journal, rename.parent + rename.undoTemporary));
             if (rename.temporary.isEmpty() ||
                 (rename.state != JournalState::Unknown && rename.state != JournalState::Temporary))
                 continue;
-            held.append(
-                QDir::cleanPath(journal->folder + u'/' +
-                                QFile::decodeName(ParentAfterRun(*journal, i) + rename.temporary)));
+            held.append(pathOf(*journal, ParentAfterRun(*journal, i) + rename.temporary));
         }
     }
     return held;
@@ -449,34 +596,41 @@ QStringList HeldTemporaryPaths() {
 namespace {
 
 // Adds each temporary name an undo goes through to the journal, forced to the disk,
-// before the entry is moved to it.
+// before the entry is moved to it; the first failure is kept.
 class UndoRecorder : public TemporaryNameObserver {
   public:
-    explicit UndoRecorder(JournalFile& file) : file_(file) {}
+    UndoRecorder(JournalFile& file, int version) : file_(file), version_(version) {}
     void TemporaryNameChosen(const QByteArray& temporary) override {
-        if (file_
-                .Append("U\t" + QByteArray::number(static_cast<qulonglong>(index)) + '\t' +
-                        Escaped(temporary) + '\n')
-                .ok())
-            file_.Sync();
+        if (!failure.ok()) return;
+        QByteArray record = "U\t" + QByteArray::number(static_cast<qulonglong>(index)) + '\t';
+        AppendEscaped(record, temporary);
+        EndRecord(record, 0, version_);
+        failure = file_.Append(record);
+        if (failure.ok()) failure = file_.Sync();
     }
     std::size_t index = 0;
+    FsResult failure;
 
   private:
     JournalFile& file_;
+    int version_;
 };
 
 }  // namespace
 
-RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, RunListener* listener) {
+RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalStore& store,
+                      RunListener* listener) {
     RunReport report;
+    const auto journalFailed = [&report, &journal](const FsResult& result) {
+        report.failures.push_back({journal.path, FailureCode::SystemError, result.message, {}});
+    };
     std::unique_ptr<JournalFile> file;
-    const FsResult opened = OpenJournalFile(QFile::encodeName(journal.path), journal.length, &file);
+    const FsResult opened = store.OpenToAppend(journal.path, journal.length, &file);
     if (!opened.ok()) {
-        report.failures.push_back({journal.path, FailureCode::SystemError, opened.message, {}});
+        journalFailed(opened);
         return report;
     }
-    UndoRecorder recorder(*file);
+    UndoRecorder recorder(*file, journal.version);
     const QString root = journal.folder + u'/';
     const int last = static_cast<int>(journal.renames.size()) - 1;
     for (std::size_t index = journal.renames.size(); index-- > 0;) {
@@ -542,8 +696,16 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, RunListene
                                              : parentPath + NameForDisplay(result.holder) + end});
                 break;
         }
+        // An undo whose temporary names cannot be recorded goes no further; the next
+        // one takes it up.
+        if (!recorder.failure.ok()) break;
     }
-    file->Append("undone\n");
-    file->Sync();
+    if (!recorder.failure.ok()) {
+        journalFailed(recorder.failure);
+        return report;
+    }
+    FsResult undone = file->Append(RecordLine("undone", journal.version));
+    if (undone.ok()) undone = file->Sync();
+    if (!undone.ok()) journalFailed(undone);
     return report;
 }

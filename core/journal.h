@@ -4,10 +4,11 @@
 // attempted and completed after it, with any temporary name it goes through, so that
 // after a crash the journal says which entries are under which name. Undo replays it
 // backwards with the same safe rename. Journals are kept in the user's state folder,
-// the newest ten of them.
+// the newest ten of them. Every record carries its checksum, so that a record cut short
+// or altered is told from a whole one. Files and folders are reached through a
+// JournalStore, the state folder and the clock through an Environment.
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -15,37 +16,49 @@
 #include <vector>
 
 #include "core/run_engine.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/journal_file.h"
+#include "platform/journal_store.h"
 
 // How many journals are kept; older ones are removed when a run begins.
 inline constexpr int kJournalsKept = 10;
 
 // The folder of the journals: $XDG_STATE_HOME/nomtide, or ~/.local/state/nomtide when
 // that is not set, read at each call.
-QString JournalFolder();
+QString JournalFolder(const Environment& environment = SystemEnvironment());
 
 // The journal of a run being made, written as the run goes. A record reaches the
 // system before the rename it announces is attempted, so it outlives the process; it
 // is forced to the disk before every temporary name and when the run finishes, waiting
 // for the disk, and a quarter of a second after the run began and after each time
 // since, by the file's own thread while the renames go on.
+//
+// Once a record cannot be written or forced to the disk (a full disk, a failing sync,
+// in the background too), the journal has failed: Failure says why, and from then on
+// every rename is refused with that failure, so that none goes unrecorded. The caller
+// stops the run when Failure is not ok.
 class RunJournal : public RunRecorder {
   public:
-    // Begins the journal of a run in Folder: a new file in JournalFolder (made when
-    // missing) holding the folder; all but the newest kJournalsKept
-    // journals not in use are removed. Null, with the system's text in *Error, when the
-    // journal cannot be written.
-    static std::unique_ptr<RunJournal> Begin(const QString& folder, QString* error);
+    // Begins the journal of a run in Folder (relative to the working folder when not
+    // absolute): a new file in JournalFolder (made when missing) holding the folder; all
+    // but the newest kJournalsKept journals not in use are removed. Null, with the
+    // journal's path and the system's text in *Error, when the journal cannot be written.
+    static std::unique_ptr<RunJournal> Begin(const QString& folder, QString* error,
+                                             JournalStore& store = SystemJournalStore(),
+                                             const Environment& environment = SystemEnvironment());
 
-    FsResult RenameStarting(const QString& parent, const QByteArray& oldName,
-                            const QByteArray& newName, bool folder) override;
+    // Records the start of a rename; fails, recording nothing, once the journal has
+    // failed.
+    [[nodiscard]] FsResult RenameStarting(const QString& parent, const QByteArray& oldName,
+                                          const QByteArray& newName, bool folder) override;
+    // Records the temporary name and forces the journal to the disk; a failure is kept
+    // in Failure.
     void TemporaryNameChosen(const QByteArray& temporary) override;
     void RenameFinished(const RenameResult& result) override;
 
     // Marks the run finished and forces the journal to the disk; the journal is then
-    // released.
-    FsResult Finish();
+    // released. Fails, writing nothing, when the journal has failed before.
+    [[nodiscard]] FsResult Finish();
 
     // The first failure to write the journal or force it to the disk; Ok while there is
     // none. Once it has failed, RenameStarting refuses every rename with it.
@@ -55,19 +68,21 @@ class RunJournal : public RunRecorder {
     const QString& Path() const { return path_; }
 
   private:
-    RunJournal(QString path, std::unique_ptr<JournalFile> file);
+    RunJournal(QString path, std::unique_ptr<JournalFile> file, const Environment& environment);
     // How far a write goes: to the file, also to the disk while the run goes on, or also
     // to the disk before it returns.
     enum class Reach { File, DiskInBackground, Disk };
+    // Writes the buffer; the first failure is kept in failure_.
     FsResult Write(Reach reach);
 
     QString path_;
     std::unique_ptr<JournalFile> file_;
+    const Environment& environment_;
     QByteArray buffer_;   // records not yet written: at most the end of the last rename
     QString lastParent_;  // the folder of the last P record
     bool parentWritten_ = false;
     bool temporaryNamed_ = false;  // a T record was written
-    QElapsedTimer sinceSync_;
+    qint64 lastSync_ = 0;          // when the journal was last forced to the disk, in ms
     FsResult failure_;
 };
 
@@ -99,44 +114,58 @@ struct Journal {
     std::vector<JournalRename> renames;
     bool finished = false;
     bool undone = false;
-    qint64 length = 0;  // the bytes of its whole lines, before any line cut short
+    // A record did not read back as written (its checksum differs): the journal is
+    // read up to the record before it, and the rest is unreadable.
+    bool damaged = false;
+    int version = 0;    // of its format; records added to it are written in the same
+    qint64 length = 0;  // the bytes of its valid whole lines, before any line cut short
 };
 
 // The journal at Path; nullopt when it cannot be read or is no journal. A last line
-// cut short, and the zeros a crash may leave after it, are left out.
-std::optional<Journal> ReadJournal(const QString& path);
+// cut short, and the zeros a crash may leave after it, are left out; a record that
+// does not match its checksum ends it, and marks it damaged.
+std::optional<Journal> ReadJournal(const QString& path, JournalStore& store = SystemJournalStore());
 
 // The paths of the journals in JournalFolder, oldest first.
-QStringList JournalPaths();
+QStringList JournalPaths(JournalStore& store = SystemJournalStore(),
+                         const Environment& environment = SystemEnvironment());
 
-// The newest journal; nullopt when there is none.
-std::optional<Journal> LastJournal();
+// The newest journal that can be read; files that cannot be read or are no journal are
+// passed over. Nullopt when there is none.
+std::optional<Journal> LastJournal(JournalStore& store = SystemJournalStore(),
+                                   const Environment& environment = SystemEnvironment());
 
 // True while the run of Journal is still going, in this process or another.
-bool JournalInUse(const Journal& journal);
+bool JournalInUse(const Journal& journal, JournalStore& store = SystemJournalStore());
 
 // True when the run of Journal ended without finishing (a crash, a kill, a power cut)
 // and has not been undone.
-bool IsInterrupted(const Journal& journal);
+bool IsInterrupted(const Journal& journal, JournalStore& store = SystemJournalStore());
 
-// The newest journal when IsInterrupted holds for it; nullopt otherwise. The journal
-// of a run that finished is not read beyond the records that say so.
-std::optional<Journal> InterruptedLastJournal();
+// The newest journal that can be read, when IsInterrupted holds for it; nullopt
+// otherwise. The journal of a run that finished is not read beyond the records that say
+// so.
+std::optional<Journal> InterruptedLastJournal(JournalStore& store = SystemJournalStore(),
+                                              const Environment& environment = SystemEnvironment());
 
 // The absolute paths of the entries that runs not undone left under a temporary name,
 // or may have (an interrupted run or undo, a failed case-only change), for
 // RunRequest::held.
-QStringList HeldTemporaryPaths();
+QStringList HeldTemporaryPaths(JournalStore& store = SystemJournalStore(),
+                               const Environment& environment = SystemEnvironment());
 
 // Gives every entry of Journal's run its old name back, in the reverse order of the
 // run, through the safe rename: nothing is replaced, and an entry renamed, moved or
 // deleted since is skipped and reported. Temporary names the undo goes through are
 // added to the journal first, so that an undo cut short is taken up again by the
 // next. The report counts as renamed the entries given back their names and as
-// unchanged those already under them. Marks the journal undone. Fails as a whole, with
-// one SystemError on the journal's path, only when the journal cannot be written (or
-// another undo holds it); nothing is renamed then. Listener, when given, hears the
-// progress of each entry before it is given back and is asked whether to stop; an undo
-// stopped there is not marked undone, so that the next takes up the rest.
+// unchanged those already under them. Marks the journal undone. Records past a damaged
+// one are cut off the file. Fails as a whole, with one SystemError on the journal's
+// path, when the journal cannot be opened (or another undo holds it); nothing is
+// renamed then. When a temporary name cannot be recorded, the undo stops after that
+// entry, and when "undone" cannot be, the journal is left as not undone; each is
+// reported as a SystemError on the journal's path, and the next undo takes it up.
+// Listener, when given, hears the progress of each entry before it is given back and is
+// asked whether to stop; an undo stopped there is not marked undone either.
 RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem = SystemFileSystem(),
-                      RunListener* listener = nullptr);
+                      JournalStore& store = SystemJournalStore(), RunListener* listener = nullptr);

@@ -17,7 +17,7 @@
 #include "core/names.h"
 #include "core/run_plan.h"
 #include "killed_run.h"
-#include "platform/journal_file.h"
+#include "platform/journal_store.h"
 #include "printers.h"
 #include "recording_run_listener.h"
 #include "state_folder.h"
@@ -62,12 +62,12 @@ const QStringList kTree = {
 
 TEST(JournalFileTest, RecordsAppendedWhileTheDiskCatchesUpAreAllKept) {
     QTemporaryDir folder;
-    const QByteArray path = QFile::encodeName(folder.filePath("test.journal"));
+    const QString path = folder.filePath("test.journal");
     QByteArray expected;
     {
         std::unique_ptr<JournalFile> file;
-        ASSERT_TRUE(CreateJournalFile(path, &file).ok());
-        // More than one mapped chunk of records, with syncs under way as they are written.
+        ASSERT_TRUE(SystemJournalStore().Create(path, &file).ok());
+        // Some megabytes of records, with syncs under way as they are written.
         for (int i = 0; i < 100000; ++i) {
             const QByteArray record = "R\tf\tname " + QByteArray::number(i) + '\n';
             ASSERT_TRUE(file->Append(record).ok());
@@ -81,7 +81,7 @@ TEST(JournalFileTest, RecordsAppendedWhileTheDiskCatchesUpAreAllKept) {
         }
         ASSERT_TRUE(file->SyncInBackground().ok());  // still under way as the file closes
     }
-    QFile written(QString::fromUtf8(path));
+    QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), expected);
 }
@@ -159,7 +159,7 @@ TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
         std::unique_ptr<RunJournal> journal = RunJournal::Begin(Root(), &error);
         ASSERT_TRUE(journal) << error.toStdString();
         made.append(journal->Path());
-        journal->Finish();
+        ASSERT_TRUE(journal->Finish().ok());
     }
     EXPECT_EQ(JournalPaths(), made.mid(3));
     EXPECT_EQ(LastJournal()->path, made.last());

@@ -20,7 +20,9 @@ inline RunReport JournaledRun(const RunRequest& request, RunListener& listener,
     const std::unique_ptr<RunJournal> journal = RunJournal::Begin(request.folder, &error);
     EXPECT_TRUE(journal) << error.toStdString();
     const RunReport report = RunCaseChange(request, listener, fileSystem, nullptr, journal.get());
-    if (journal) journal->Finish();
+    if (journal) {
+        EXPECT_TRUE(journal->Finish().ok());
+    }
     return report;
 }
 

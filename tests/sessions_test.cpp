@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include "app/sessions.h"
+#include "faulty_journal_store.h"
+#include "memory_environment.h"
 #include "memory_file_system.h"
 #include "state_folder.h"
 #include "test_tree.h"
@@ -24,6 +26,8 @@ class ScriptedFrontEnd : public FrontEnd {
     std::optional<WorkStep> stopIn;
     int stopAfter = 0;
     QStringList calls;
+    // Called at each entry's progress, as time passes during the work.
+    std::function<void()> onProgress;
 
     void StepStarted(WorkStep step) override {
         step_ = step;
@@ -31,7 +35,10 @@ class ScriptedFrontEnd : public FrontEnd {
         calls.append("start " + Name(step));
     }
     void StepEnded(WorkStep step) override { calls.append("end " + Name(step)); }
-    void Progress(int, int, int) override { ++entries_; }
+    void Progress(int, int, int) override {
+        ++entries_;
+        if (onProgress) onProgress();
+    }
     bool StopRequested() override { return stopIn == step_ && entries_ >= stopAfter; }
     Answer ConfirmRun(const RunPlan& plan) override {
         calls.append(QStringLiteral("confirm %1").arg(plan.report.renamed));
@@ -106,7 +113,7 @@ TEST(RunSessionSteps, EachAnswerAndStopBeforeTheRenamesChangesNothing) {
         ScriptedFrontEnd frontEnd;
         frontEnd.run = c.answer;
         frontEnd.stopIn = c.stopIn;
-        const SessionResult result = RunSession(Request("/d"), frontEnd, {}, fs);
+        const SessionResult result = RunSession(Request("/d"), frontEnd, {}, {fs});
         EXPECT_EQ(c.end, result.end);
         EXPECT_EQ(c.calls, frontEnd.calls);
         EXPECT_EQ((QStringList{"Sub/", "Sub/b.txt=/d/Sub/b.txt", "a.txt=/d/a.txt"}), fs.Tree("/d"));
@@ -123,7 +130,7 @@ TEST(RunSessionSteps, FolderChecksComeFirst) {
              {QStringLiteral("/d\\0x"), SessionEnd::NoSuchFolder},
          }) {
         ScriptedFrontEnd frontEnd;
-        EXPECT_EQ(end, RunSession(Request(folder), frontEnd, {}, fs).end) << folder.toStdString();
+        EXPECT_EQ(end, RunSession(Request(folder), frontEnd, {}, {fs}).end) << folder.toStdString();
         EXPECT_TRUE(frontEnd.calls.isEmpty());
     }
     ScriptedFrontEnd frontEnd;
@@ -136,7 +143,7 @@ TEST(RunSessionSteps, NothingToRenameAsksNothing) {
     MemoryFileSystem fs;
     fs.Add({"/d/A.TXT"});
     ScriptedFrontEnd frontEnd;
-    const SessionResult result = RunSession(Request("/d"), frontEnd, {}, fs);
+    const SessionResult result = RunSession(Request("/d"), frontEnd, {}, {fs});
     EXPECT_EQ(SessionEnd::NothingToRename, result.end);
     EXPECT_EQ(1, result.plan.report.unchanged);
     EXPECT_EQ((QStringList{"start reading", "end reading"}), frontEnd.calls);
@@ -212,6 +219,115 @@ TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
     ScopedStateFolder empty;
     ScriptedFrontEnd frontEnd;
     EXPECT_EQ(SessionEnd::NoRunToUndo, UndoSession(UndoTarget::LastRun, frontEnd).end);
+}
+
+// Everything in memory: the names, the journals and a clock that moves a second with
+// each entry, so that the journal is forced to the disk in the background as it goes.
+class SessionFaults : public testing::Test {
+  protected:
+    void SetUp() override {
+        environment_.variables["XDG_STATE_HOME"] = "/state";
+        for (int i = 0; i < 8; ++i) fs_.Add(QStringLiteral("/d/file%1.txt").arg(i));
+    }
+    ScriptedFrontEnd FrontEndWithClock() {
+        ScriptedFrontEnd frontEnd;
+        frontEnd.onProgress = [this] { environment_.now += 1000; };
+        return frontEnd;
+    }
+    int RenamedOnDisk() { return static_cast<int>(fs_.Tree("/d").filter("FILE").size()); }
+
+    MemoryFileSystem fs_;
+    FaultyJournalStore journals_;
+    MemoryEnvironment environment_;
+    SessionServices services_{fs_, journals_, environment_};
+};
+
+// A journal that fails during the run stops it before the next rename; what was renamed
+// is recorded, and its undo gives every name back.
+TEST_F(SessionFaults, AJournalThatFailsStopsTheRun) {
+    struct Case {
+        const char* name;
+        int fullAtAppend;
+        bool failSyncs;
+    };
+    for (const Case& c : {Case{"full disk", 4, false}, Case{"failing sync", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        journals_.fullAtAppend = c.fullAtAppend;
+        journals_.failSyncs = c.failSyncs;
+        ScriptedFrontEnd frontEnd = FrontEndWithClock();
+        const SessionResult result = RunSession(Request("/d"), frontEnd, {}, services_);
+        EXPECT_EQ(SessionEnd::JournalFailed, result.end);
+        EXPECT_FALSE(result.journalError.isEmpty());
+        EXPECT_TRUE(result.report.stopped);
+        const int renamed = RenamedOnDisk();
+        EXPECT_EQ(renamed, result.report.renamed);
+        EXPECT_GT(renamed, 0);
+        EXPECT_LT(renamed, 8);
+
+        journals_.fullAtAppend = 0;
+        journals_.failSyncs = false;
+        ScriptedFrontEnd undo;
+        const SessionResult undone = UndoSession(UndoTarget::LastRun, undo, services_);
+        EXPECT_EQ(SessionEnd::Done, undone.end);
+        EXPECT_TRUE(undone.report.failures.empty());
+        EXPECT_EQ(0, RenamedOnDisk());
+        fs_ = MemoryFileSystem();
+        journals_.files.clear();
+        journals_.appends = 0;
+    }
+}
+
+// A journal that cannot be begun is asked about, and leaves no file behind.
+TEST_F(SessionFaults, AJournalThatCannotBeBegunIsAskedAbout) {
+    journals_.fullAtAppend = 1;
+    ScriptedFrontEnd frontEnd;
+    const SessionResult result = RunSession(Request("/d"), frontEnd, {}, services_);
+    EXPECT_EQ(SessionEnd::AnsweredNo, result.end);
+    EXPECT_TRUE(frontEnd.calls.contains("without journal"));
+    EXPECT_EQ(0, RenamedOnDisk());
+    EXPECT_TRUE(journals_.files.isEmpty());
+}
+
+// The undo takes the newest journal that can be read.
+TEST_F(SessionFaults, TheUndoTakesTheNewestReadableJournal) {
+    ScriptedFrontEnd first;
+    ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), first, {}, services_).end);
+    fs_.Add("/d/later.txt");
+    ScriptedFrontEnd second;
+    ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), second, {}, services_).end);
+    ASSERT_EQ(2, journals_.files.size());
+    QStringList paths = journals_.files.keys();
+    paths.sort();
+    journals_.unreadable.insert(paths.last());
+
+    ScriptedFrontEnd undo;
+    const SessionResult result = UndoSession(UndoTarget::LastRun, undo, services_);
+    EXPECT_EQ(SessionEnd::Done, result.end);
+    EXPECT_EQ((QStringList{"undo 8", "start undoing", "end undoing"}), undo.calls);
+    EXPECT_EQ(8, result.report.renamed);
+    EXPECT_EQ((QStringList{"LATER.TXT=/d/later.txt"}), fs_.Tree("/d").filter("LATER"));
+}
+
+// A folder that vanishes between the plan and the run: its entries fail, each with its
+// reason, and the run goes on with the rest.
+TEST_F(SessionFaults, AFolderThatVanishesAfterThePlanIsReported) {
+    fs_.Add({"/d/Sub/a.txt", "/d/Sub/b.txt"});
+    ScriptedFrontEnd frontEnd;
+    frontEnd.run = Answer::Yes;
+    bool removed = false;
+    frontEnd.onProgress = [&] {
+        if (removed) return;
+        removed = true;
+        fs_.Find("/d")->children.erase(
+            std::remove_if(fs_.Find("/d")->children.begin(), fs_.Find("/d")->children.end(),
+                           [](const auto& child) { return child.first == "Sub"; }));
+    };
+    RunRequest request = Request("/d");
+    const SessionResult result = RunSession(request, frontEnd, {}, services_);
+    EXPECT_EQ(SessionEnd::Done, result.end);
+    EXPECT_EQ(8, result.report.renamed);
+    EXPECT_EQ(3u, result.report.failures.size());  // two files and the folder
 }
 
 }  // namespace
