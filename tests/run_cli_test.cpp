@@ -6,10 +6,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <functional>
@@ -17,6 +20,7 @@
 #include "core/journal.h"
 #include "deep_tree.h"
 #include "printers.h"
+#include "small_tmpfs.h"
 #include "state_folder.h"
 #include "test_tree.h"
 
@@ -455,6 +459,61 @@ TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
                             "cannot be undone: "))
         << result.err.toStdString();
     EXPECT_EQ(Tree(d + "/tree"), (QStringList{"A.TXT"}));
+}
+
+// A state folder that fills up during a run: the run stops there and says so with the
+// exit status of the help, no entry is lost, the renames made are undone from what the
+// journal kept, and the journal of the run before stays as it was.
+TEST(RunCommandLine, AJournalThatFillsItsDiskStopsTheRun) {
+    SmallTmpfs state("8m");
+    if (!state.mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << state.error().toStdString();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString tree = temp.path() + "/tree";
+    ASSERT_TRUE(QDir().mkpath(tree));
+    constexpr int kFiles = 40000;  // a journal of more than two megabytes
+    for (int i = 0; i < kFiles; ++i) WriteFile(tree + QStringLiteral("/file%1.txt").arg(i));
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", saved); });
+
+    ASSERT_EQ(RunCli({"--upper", "--yes", tree}).code, kExitDone);
+    const QStringList journals = QDir(state.path() + "/nomtide").entryList(QDir::Files);
+    ASSERT_EQ(journals.size(), 1);
+    const QString first = state.path() + "/nomtide/" + journals[0];
+    const QByteArray firstBytes = ReadFile(first);
+
+    // Room for the beginning of the next journal, not for all of it.
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(state.path()).constData(), &disk), 0);
+    const qint64 room = firstBytes.size() / 2;
+    const qint64 filler = qint64(disk.f_bavail) * qint64(disk.f_frsize) - room;
+    ASSERT_GT(filler, 0);
+    {
+        QFile fill(state.path() + "/filler");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        ASSERT_EQ(fill.write(QByteArray(filler, 'x')), filler);
+    }
+
+    const CliResult full = RunCli({"--lower", "--yes", tree});
+    EXPECT_EQ(full.code, kExitUsageError);
+    EXPECT_TRUE(full.err.contains(
+        "nomtide-cli: the journal could not be written, so the run was stopped: No space left "
+        "on device"))
+        << full.err.toStdString();
+    const QStringList names = QDir(tree).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), kFiles);  // nothing lost
+    const qsizetype lowered = names.filter(QRegularExpression("^file")).size();
+    EXPECT_GT(lowered, 0);
+    EXPECT_LT(lowered, kFiles);
+
+    ASSERT_TRUE(QFile::remove(state.path() + "/filler"));
+    const CliResult undo = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
+    EXPECT_TRUE(QDir(tree).entryList(QDir::Files).filter(QRegularExpression("^file")).isEmpty());
+    EXPECT_EQ(QDir(tree).entryList(QDir::Files).size(), kFiles);
+    EXPECT_EQ(ReadFile(first), firstBytes);
 }
 
 TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBack) {
