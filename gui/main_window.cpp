@@ -67,7 +67,7 @@ QPushButton* MakePictureButton(const QString& caption, const QImage& picture, QW
 
 }  // namespace
 
-TfrmMain::TfrmMain() {
+TfrmMain::TfrmMain() : services_(std::make_unique<SessionServices>()) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -199,6 +199,10 @@ TfrmMain::TfrmMain() {
         move(area.x() + (area.width() - frame.width()) / 2,
              area.y() + (area.height() - frame.height()) / 2);
     }
+}
+
+void TfrmMain::SetServices(const SessionServices& services) {
+    services_ = std::make_unique<SessionServices>(services);
 }
 
 TfrmMain::~TfrmMain() {
@@ -521,7 +525,7 @@ void TfrmMain::btnRunClick(QObject*) {
                              mnuMainFileHidden->isChecked()};
     WindowFrontEnd frontEnd(*this, *runStopper_, request.mode, request.folder);
     SessionResult result;
-    if (!RunWork([&] { result = RunSession(request, frontEnd); })) return;
+    if (!RunWork([&] { result = RunSession(request, frontEnd, {}, *services_); })) return;
 
     const bool swedish = IsSwedish();
     switch (result.end) {
@@ -572,13 +576,14 @@ void TfrmMain::btnRunClick(QObject*) {
 void TfrmMain::mnuMainFileUndoClick(QObject*) {
     WindowFrontEnd frontEnd(*this, *runStopper_);
     SessionResult result;
-    if (RunWork([&] { result = UndoSession(UndoTarget::LastRun, frontEnd); })) ReportUndo(result);
+    if (RunWork([&] { result = UndoSession(UndoTarget::LastRun, frontEnd, *services_); }))
+        ReportUndo(result);
 }
 
 void TfrmMain::OfferUndoOfInterruptedRun() {
     WindowFrontEnd frontEnd(*this, *runStopper_);
     SessionResult result;
-    if (RunWork([&] { result = UndoSession(UndoTarget::InterruptedRun, frontEnd); }))
+    if (RunWork([&] { result = UndoSession(UndoTarget::InterruptedRun, frontEnd, *services_); }))
         ReportUndo(result);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ class TImage;
 class TRadioGroup;
 class TRunStopper;
 struct SessionResult;
+struct SessionServices;
 
 // The window's title in each language.
 inline constexpr auto kSwedishTitle = "Nomtide " NOMTIDE_VERSION;
@@ -71,6 +73,10 @@ class TfrmMain : public QMainWindow {
     // The client area below the menu bar, where the controls lie and the decoration is drawn.
     TClientArea* ClientArea() const { return clientArea_; }
 
+    // What the runs and undos of the window work with from now on; this system's file
+    // system, journals and environment until then.
+    void SetServices(const SessionServices& services);
+
     // Whether a reading, a run or an undo is under way.
     bool Working() const { return working_; }
 
@@ -90,6 +96,7 @@ class TfrmMain : public QMainWindow {
 
     TClientArea* clientArea_;
     TRunStopper* runStopper_;  // Esc, Stop and the close button while work goes
+    std::unique_ptr<SessionServices> services_;
     bool working_ = false;
     bool locked_ = false;
     std::vector<std::pair<QObject*, bool>> lockedStates_;  // what LockForWork changed

@@ -14,11 +14,14 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "app/sessions.h"
 #include "core/journal.h"
 #include "core/language.h"
 #include "core/settings.h"
+#include "faulty_journal_store.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
+#include "memory_environment.h"
 #include "message_box_recorder.h"
 #include "printers.h"
 #include "state_folder.h"
@@ -527,6 +530,31 @@ TEST_F(RunThroughWindow, TheStopButtonStopsARunAndAnUndo) {
     ASSERT_EQ(2u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[1].text);
     EXPECT_EQ(0, RenamedOnDisk(d));
+}
+
+// A journal that fails during the run stops it, and the window says so in an error box
+// with what was done.
+TEST_F(RunThroughWindow, AJournalThatFailsStopsTheRunAndSaysSo) {
+    const QString d = temp_.path();
+    FaultyJournalStore journals;
+    journals.fullAtAppend = 6;
+    MemoryEnvironment environment;
+    environment.variables["XDG_STATE_HOME"] = "/state";
+    window_->SetServices({SystemFileSystem(), journals, environment});
+    SetUpperRunOfGeneratedTree(*window_, d);
+    MessageBoxRecorder boxes;
+    window_->btnRun->click();
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(BoxIcon::Error, boxes.boxes[1].icon);
+    EXPECT_EQ(QStringLiteral("The journal could not be written, so the run was stopped: No space "
+                             "left on device"),
+              boxes.boxes[1].text);
+    EXPECT_TRUE(boxes.boxes[1].informative.startsWith(QStringLiteral("The run was stopped: ")))
+        << boxes.boxes[1].informative.toStdString();
+    const int renamed = RenamedOnDisk(d);
+    EXPECT_GT(renamed, 0);
+    EXPECT_LT(renamed, 33);
+    EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
 }
 
 TEST_F(RunThroughWindow, UndoLastRunFromTheFileMenu) {
