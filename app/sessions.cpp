@@ -150,6 +150,7 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
         return result;
     }
     result.folder = journal->folder;
+    result.journalDamaged = journal->damaged;
     if (journal->undone) {
         result.end = SessionEnd::AlreadyUndone;
         return result;

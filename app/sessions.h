@@ -33,10 +33,12 @@ enum class SessionEnd {
 // What a session did.
 struct SessionResult {
     SessionEnd end = SessionEnd::Done;
-    RunReport report;      // Done, JournalFailed: what became of every name
-    RunPlan plan;          // NothingToRename: the plan, for the front end to show
-    QString folder;        // the folder of the run, or of the run undone
-    QString journalError;  // NoJournal, JournalFailed: the system's text
+    RunReport report;             // Done, JournalFailed: what became of every name
+    RunPlan plan;                 // NothingToRename: the plan, for the front end to show
+    QString folder;               // the folder of the run, or of the run undone
+    QString journalError;         // NoJournal, JournalFailed: the system's text
+    bool journalDamaged = false;  // an undo: the journal could be read only in part, and
+                                  // the names recorded past that were not given back
 };
 
 // What the sessions work with: the file system that holds the names, the store of the

@@ -362,6 +362,16 @@ int Report(const SessionResult& result, const CliConsole& console) {
     const QString folder = CliPath(result.folder);
     switch (result.end) {
         case SessionEnd::Done:
+            if (result.journalDamaged) {
+                Write(*console.err,
+                      kProgram + QStringLiteral(": ") +
+                          Tr(swedish, "CommandLine",
+                             QT_TRANSLATE_NOOP("CommandLine",
+                                               "part of the journal could not be read; the "
+                                               "names recorded in that part were not given "
+                                               "back")) +
+                          u'\n');
+            }
             return PrintSummary(result.report, console);
         case SessionEnd::NoSuchFolder:
             return UsageError(console,

@@ -613,7 +613,15 @@ void TfrmMain::ReportUndo(const SessionResult& result) {
                      QString());
             break;
         case SessionEnd::Done: {
-            const auto [summary, details] = RunSummary(result.report);
+            auto [summary, details] = RunSummary(result.report);
+            if (result.journalDamaged) {
+                summary.prepend(
+                    Tr(swedish, "MainWindow",
+                       QT_TRANSLATE_NOOP("MainWindow",
+                                         "Part of the journal could not be read; the names "
+                                         "recorded in that part were not given back.")) +
+                    (summary.isEmpty() ? QString() : QStringLiteral("\n")));
+            }
             ShowDone(this, summary, details);
             break;
         }

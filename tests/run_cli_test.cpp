@@ -516,6 +516,32 @@ TEST(RunCommandLine, AJournalThatFillsItsDiskStopsTheRun) {
     EXPECT_EQ(ReadFile(first), firstBytes);
 }
 
+// A journal altered in the middle is undone as far as it can be read, and the undo says
+// that the rest was not.
+TEST(RunCommandLine, TheUndoOfADamagedJournalSaysSo) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt", "c.txt", "d.txt"});
+    ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
+    const QStringList journals = QDir(JournalFolder()).entryList(QDir::Files);
+    ASSERT_EQ(journals.size(), 1);
+    const QString path = JournalFolder() + "/" + journals[0];
+    QByteArray bytes = ReadFile(path);
+    const qsizetype c = bytes.indexOf("\tC.TXT");
+    ASSERT_GT(c, 0);
+    bytes[c + 1] = 'X';  // the record of c.txt no longer matches its checksum
+    WriteFile(path, bytes);
+
+    const CliResult undo = RunCli({"--undo", "--yes"});
+    EXPECT_TRUE(
+        undo.err.contains("nomtide-cli: part of the journal could not be read; the names "
+                          "recorded in that part were not given back\n"))
+        << undo.err.toStdString();
+    EXPECT_EQ(Tree(d), (QStringList{"C.TXT", "D.TXT", "a.txt", "b.txt"}));
+}
+
 TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBack) {
     ScopedStateFolder state;
     QTemporaryDir temp;

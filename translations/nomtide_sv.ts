@@ -177,6 +177,10 @@ Slutstatus:
         <source>more than one folder: %1</source>
         <translation>mer än en mapp: %1</translation>
     </message>
+    <message>
+        <source>part of the journal could not be read; the names recorded in that part were not given back</source>
+        <translation>en del av journalen kunde inte läsas; namnen som står i den delen fick inte tillbaka sina gamla namn</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -439,6 +443,10 @@ Slutstatus:
     <message>
         <source>Stop</source>
         <translation>Stoppa</translation>
+    </message>
+    <message>
+        <source>Part of the journal could not be read; the names recorded in that part were not given back.</source>
+        <translation>En del av journalen kunde inte läsas; namnen som står i den delen fick inte tillbaka sina gamla namn.</translation>
     </message>
 </context>
 <context>
