@@ -116,8 +116,8 @@ class PosixJournalFile : public JournalFile {
     }
 
   private:
-    // What is reserved at a time: a page fault or a write of zeros for each of its pages,
-    // and one mmap, for some ten thousand renames.
+    // What is reserved and mapped at a time: a megabyte holds the records of some ten
+    // thousand renames, so its writes of zeros, mmap and madvise are rare.
     static constexpr off_t kChunk = 1 << 20;
 
     FsResult AppendWritten(const QByteArray& bytes) {
