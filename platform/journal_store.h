@@ -13,14 +13,16 @@
 #include "platform/file_system.h"
 
 // A file that records are appended to and forced to the disk on request, locked
-// against other processes for as long as it is open.
+// against other processes for as long as it is open. While it is open, and after a
+// crash, the records may be followed by zeros: space taken ahead of them.
 class JournalFile {
   public:
     virtual ~JournalFile() = default;
 
     // Writes Bytes at the end of the file, all of them or none: once it returns, the
     // bytes outlive the process (not a power cut). Fails with the system's text when they
-    // cannot be written (the disk is full), the file then ending where it did before.
+    // cannot be written (the disk is full), the file then ending after the records
+    // written before.
     [[nodiscard]] virtual FsResult Append(const QByteArray& bytes) = 0;
 
     // Forces what was appended to the disk, so that it outlives a power cut; waits for a

@@ -1,16 +1,22 @@
 // The journal against a store that fails on demand (a full disk, a failing sync, an
-// unreadable file) and against records cut short or altered; and one journal on a
-// real file system that fills up.
+// unreadable file) and against records cut short or altered; and journals on real file
+// systems that fill up: a tmpfs, whose records go through a mapping of space reserved
+// ahead, and a btrfs image, whose records are written one by one.
 #include "core/journal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -341,14 +347,15 @@ TEST_F(JournalFaultsTest, TheNewestJournalThatReadsIsTheLast) {
     EXPECT_EQ(InterruptedLastJournal(store_, environment_)->path, older);
 }
 
-// A small tmpfs of its own, unmounted when it goes; skipped where mounting is not
-// permitted.
+// A small tmpfs of its own of Size (as mount's size option has it), unmounted when it
+// goes; skipped where mounting is not permitted.
 class SmallTmpfs {
   public:
-    SmallTmpfs() {
+    explicit SmallTmpfs(const char* size = "64k") {
         if (!folder_.isValid()) return;
         const QByteArray path = QFile::encodeName(folder_.path());
-        if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") == 0)
+        const QByteArray options = QByteArray("size=") + size;
+        if (::mount("tmpfs", path.constData(), "tmpfs", 0, options.constData()) == 0)
             mounted_ = true;
         else
             error_ = SystemText(errno);
@@ -369,6 +376,158 @@ class SmallTmpfs {
     QString error_;
 };
 
+// A btrfs image of 200 MB on a loop device, mounted in a temporary folder; unmounted
+// and detached when it goes.
+class BtrfsImage {
+  public:
+    BtrfsImage() { skipReason_ = Mount(); }
+    ~BtrfsImage() {
+        if (mounted_ && ::umount2(QFile::encodeName(path()).constData(), 0) != 0)
+            ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
+        if (!device_.isEmpty()) Run("losetup", {"-d", device_});
+    }
+    BtrfsImage(const BtrfsImage&) = delete;
+    BtrfsImage& operator=(const BtrfsImage&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const QString& skipReason() const { return skipReason_; }
+    QString path() const { return folder_.filePath("mounted"); }
+
+  private:
+    // Runs Program, its output stored in *Output when there is one; false when it
+    // could not run or failed.
+    static bool Run(const QString& program, const QStringList& arguments,
+                    QString* output = nullptr) {
+        QString found = QStandardPaths::findExecutable(program);
+        if (found.isEmpty())
+            found = QStandardPaths::findExecutable(program, {"/usr/sbin", "/sbin"});
+        if (found.isEmpty()) return false;
+        QProcess process;
+        process.start(found, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return false;
+        if (output != nullptr)
+            *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+        return true;
+    }
+
+    // Makes, formats and mounts the image; why it could not, or an empty text.
+    QString Mount() {
+        if (!folder_.isValid()) return "no temporary folder";
+        const QString image = folder_.filePath("btrfs.img");
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(200 << 20))
+            return "no room for an image of 200 MB";
+        file.close();
+        if (!Run("mkfs.btrfs", {"-q", image}))
+            return "mkfs.btrfs (btrfs-progs) is missing or failed";
+        if (!Run("losetup", {"--find", "--show", image}, &device_) || device_.isEmpty())
+            return "no loop device can be attached";
+        if (!QDir().mkdir(path())) return "no mount point";
+        if (::mount(QFile::encodeName(device_).constData(), QFile::encodeName(path()).constData(),
+                    "btrfs", 0, nullptr) != 0)
+            return "btrfs cannot be mounted here: " + SystemText(errno);
+        mounted_ = true;
+        return {};
+    }
+
+    QTemporaryDir folder_;
+    QString device_;
+    bool mounted_ = false;
+    QString skipReason_;
+};
+
+// Fills the file system of Path with a file there, until less than a page is free.
+void FillUp(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << SystemText(errno).toStdString();
+    off_t size = 0;
+    for (off_t step = 64 << 20; step >= 4096;) {
+        if (::fallocate(fd, 0, size, step) == 0) {
+            size += step;
+        } else {
+            ASSERT_EQ(errno, ENOSPC) << SystemText(errno).toStdString();
+            step /= 2;
+        }
+    }
+    ::close(fd);
+}
+
+// Appends Record to File until it fails, 100,000 times at most; the number appended,
+// each of them added to *Written.
+int AppendUntilFull(JournalFile& file, const QByteArray& record, QByteArray* written,
+                    FsResult* result) {
+    int appended = 0;
+    for (; appended < 100000; ++appended) {
+        *result = file.Append(record);
+        if (!result->ok()) break;
+        written->append(record);
+    }
+    return appended;
+}
+
+// The whole file at Path as the store reads it.
+QByteArray Content(const QString& path) {
+    QByteArray content;
+    EXPECT_TRUE(SystemJournalStore().Read(path, &content).ok());
+    return content;
+}
+
+// On tmpfs the records go into space reserved a chunk at a time: once reserved, it takes
+// records when the disk is full, and the reservation after it fails with an error (had
+// the space not been reserved for real, the stores into the mapping would have ended the
+// process with SIGBUS).
+TEST(JournalOnARealDisk, ReservedSpaceTakesRecordsOnAFullTmpfsAndTheNextReservationFails) {
+    SmallTmpfs disk("4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.error().toStdString();
+    const QString path = disk.path() + "/journal";
+    std::unique_ptr<JournalFile> file;
+    ASSERT_TRUE(SystemJournalStore().Create(path, &file).ok());
+    QByteArray written = "first\n";
+    ASSERT_TRUE(file->Append(written).ok());
+    EXPECT_GT(QFileInfo(path).size(), written.size()) << "no space reserved ahead";
+
+    ASSERT_NO_FATAL_FAILURE(FillUp(disk.path() + "/filler"));
+    FsResult result;
+    const int appended = AppendUntilFull(*file, QByteArray(999, 'r') + '\n', &written, &result);
+    EXPECT_GT(appended, 1000) << "the reserved megabyte did not take the records";
+    EXPECT_LT(appended, 100000) << "the disk never filled up";
+    EXPECT_EQ(result.status, FsStatus::Failed);
+    EXPECT_EQ(result.message, SystemText(ENOSPC));
+    EXPECT_TRUE(file->Sync().ok());
+    // The zeros reserved are cut off: the file ends after the last record, open and
+    // closed.
+    EXPECT_EQ(Content(path), written);
+    file.reset();
+    EXPECT_EQ(Content(path), written);
+}
+
+// On btrfs, which writes every block anew, each record is written as it comes, and a
+// full disk fails the record that does not fit.
+TEST(JournalOnARealDisk, RecordsAreWrittenOneByOneOnAFullBtrfs) {
+    BtrfsImage disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.path() + "/journal";
+    std::unique_ptr<JournalFile> file;
+    ASSERT_TRUE(SystemJournalStore().Create(path, &file).ok());
+    QByteArray written = "first\n";
+    ASSERT_TRUE(file->Append(written).ok());
+    EXPECT_EQ(QFileInfo(path).size(), written.size()) << "space reserved ahead";
+
+    ASSERT_NO_FATAL_FAILURE(FillUp(disk.path() + "/filler"));
+    FsResult result;
+    const int appended = AppendUntilFull(*file, QByteArray(999, 'r') + '\n', &written, &result);
+    EXPECT_LT(appended, 100000) << "the disk never filled up";
+    EXPECT_EQ(result.status, FsStatus::Failed);
+    EXPECT_EQ(result.message, SystemText(ENOSPC));
+    EXPECT_EQ(Content(path), written);
+    file.reset();
+    EXPECT_EQ(Content(path), written);
+}
+
 TEST(JournalOnARealDisk, AFullDiskIsAnErrorValueAndTheJournalStaysWhole) {
     SmallTmpfs disk;
     if (!disk.mounted())
@@ -380,7 +539,9 @@ TEST(JournalOnARealDisk, AFullDiskIsAnErrorValueAndTheJournalStaysWhole) {
         RunJournal::Begin("/tree", &error, SystemJournalStore(), environment);
     ASSERT_TRUE(journal) << error.toStdString();
 
-    // Names of 2,000 bytes: the disk of 64 KiB is full after some thirty renames.
+    // Names of 2,000 bytes: the disk of 64 KiB is full after some thirty renames. The
+    // journal reserves what is left with its first record, and the reservation after
+    // that fails.
     int recorded = 0;
     FsResult result;
     for (; recorded < 1000; ++recorded) {

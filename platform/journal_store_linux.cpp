@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -27,16 +30,45 @@ FsResult Error(int error) {
     return {status, QString::fromLocal8Bit(strerror(error))};
 }
 
-// Appends with pwrite at the end of the records: a record is in the system's page cache
-// once written, so it outlives the process, and a disk that is full answers ENOSPC
-// rather than a signal. Syncs can run on a thread of the file's own.
+// Whether writes over space the file at Fd already holds (its blocks allocated and
+// written, or counted against the free space as a delayed allocation, as ext4 and XFS do
+// for a written page) go in place and need no more space. Then a store through a shared
+// mapping of such space cannot fault for want of room. That is so on the file systems
+// that overwrite in place: ext2, ext3 and ext4, XFS, and tmpfs, whose pages are the
+// file's. Not on copy-on-write systems such as btrfs, where every rewrite of a block
+// takes a new one, so that a full disk turns a store into the mapping into SIGBUS however
+// much was written before; nor on FUSE and network file systems, whose servers may refuse
+// the write back later; nor on one not known here.
+bool ReservedSpaceTakesWritesInPlace(int fd) {
+    static const unsigned long kInPlace[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x58465342,  // xfs
+        0x01021994,  // tmpfs
+    };
+    struct statfs fileSystem;
+    if (fstatfs(fd, &fileSystem) != 0) return false;
+    const auto type = static_cast<unsigned long>(fileSystem.f_type);
+    return std::find(std::begin(kInPlace), std::end(kInPlace), type) != std::end(kInPlace);
+}
+
+// Appends records at the end of the file, each in the system's page cache once Append
+// returns, so that it outlives the process; a disk that is full answers with an error,
+// never a signal. Where reserved space takes writes in place, the file is reserved a
+// chunk at a time by writing zeros, and the records are copied into a shared mapping of
+// the chunk, with no call to the system per record; the zeros after the last record are
+// cut off when the file is closed, and remain only after a crash. Elsewhere each record
+// is written with pwrite. Syncs can run on a thread of the file's own.
 class PosixJournalFile : public JournalFile {
   public:
     // FolderFd, when not -1, is the open folder whose new entry the file is: it is
     // forced to the disk with the first Sync, so that the file's name outlives a power
     // cut as its records do.
     PosixJournalFile(int fd, off_t size, int folderFd = -1)
-        : fd_(fd), size_(size), folderFd_(folderFd) {}
+        : fd_(fd),
+          size_(size),
+          reserved_(size),
+          mapped_(ReservedSpaceTakesWritesInPlace(fd)),
+          folderFd_(folderFd) {}
     ~PosixJournalFile() override {
         if (syncer_.joinable()) {
             {
@@ -46,6 +78,7 @@ class PosixJournalFile : public JournalFile {
             wake_.notify_one();
             syncer_.join();
         }
+        ReleaseReserved();
         close(fd_);
         if (folderFd_ >= 0) close(folderFd_);
     }
@@ -53,27 +86,8 @@ class PosixJournalFile : public JournalFile {
     PosixJournalFile& operator=(const PosixJournalFile&) = delete;
 
     FsResult Append(const QByteArray& bytes) override {
-        const char* from = bytes.constData();
-        auto left = static_cast<size_t>(bytes.size());
-        off_t at = size_;
-        while (left > 0) {
-            const ssize_t written = pwrite(fd_, from, left, at);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                const int error = written < 0 ? errno : ENOSPC;
-                // What part of the bytes went out is cut off again, so that the file
-                // ends after a whole record; where that fails, readers leave out a
-                // last line cut short.
-                if (at != size_ && ftruncate(fd_, size_) != 0) {
-                }
-                return Error(error);
-            }
-            from += written;
-            at += written;
-            left -= static_cast<size_t>(written);
-        }
-        size_ = at;
-        return {};
+        if (bytes.isEmpty()) return {};
+        return mapped_ ? AppendToMap(bytes) : AppendWritten(bytes);
     }
 
     FsResult Sync() override {
@@ -102,8 +116,107 @@ class PosixJournalFile : public JournalFile {
     }
 
   private:
+    // What is reserved and mapped at a time: a megabyte holds the records of some ten
+    // thousand renames, so its writes of zeros, mmap and madvise are rare.
+    static constexpr off_t kChunk = 1 << 20;
+
+    FsResult AppendWritten(const QByteArray& bytes) {
+        const char* from = bytes.constData();
+        auto left = static_cast<size_t>(bytes.size());
+        off_t at = size_;
+        while (left > 0) {
+            const ssize_t written = pwrite(fd_, from, left, at);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                const int error = written < 0 ? errno : ENOSPC;
+                // What part of the bytes went out is cut off again, so that the file
+                // ends after a whole record; where that fails, readers leave out a
+                // last line cut short.
+                if (at != size_ && ftruncate(fd_, size_) != 0) {
+                }
+                return Error(error);
+            }
+            from += written;
+            at += written;
+            left -= static_cast<size_t>(written);
+        }
+        size_ = at;
+        reserved_ = at;
+        return {};
+    }
+
+    FsResult AppendToMap(const QByteArray& bytes) {
+        const auto length = static_cast<off_t>(bytes.size());
+        if (map_ == nullptr || size_ + length > reserved_) {
+            const FsResult reserved = Reserve(size_ + length);
+            if (!reserved.ok()) return reserved;
+        }
+        memcpy(map_ + (size_ - mapStart_), bytes.constData(), static_cast<size_t>(length));
+        size_ += length;
+        return {};
+    }
+
+    // Writes zeros after what is reserved up to the end of the chunk that holds End, and
+    // maps the file from the page of the end of the records to the end of the zeros. On
+    // a disk with less room, what could be written is kept when it reaches End. Fails
+    // with the system's text when it does not, or the file cannot be mapped; the file
+    // then ends after the records.
+    FsResult Reserve(off_t end) {
+        static const char kZeros[64 * 1024] = {};
+        Unmap();
+        const off_t chunkEnd = (end + kChunk - 1) / kChunk * kChunk;
+        int error = ENOSPC;
+        while (reserved_ < chunkEnd) {
+            const ssize_t written = pwrite(
+                fd_, kZeros, std::min<size_t>(sizeof kZeros, chunkEnd - reserved_), reserved_);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                if (written < 0) error = errno;
+                break;
+            }
+            reserved_ += written;
+        }
+        if (reserved_ < end) {
+            ReleaseReserved();
+            return Error(error);
+        }
+        const off_t page = sysconf(_SC_PAGESIZE);
+        const off_t start = size_ / page * page;
+        const auto length = static_cast<size_t>(reserved_ - start);
+        void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, start);
+        if (map == MAP_FAILED) {
+            error = errno;
+            ReleaseReserved();
+            return Error(error);
+        }
+        map_ = static_cast<char*>(map);
+        mapStart_ = start;
+        mapLength_ = length;
+        // The pages the records will fill are made ready in one call rather than one
+        // fault at a time; where the system cannot, the faults come as before.
+        madvise(map, length, MADV_POPULATE_WRITE);
+        return {};
+    }
+
+    void Unmap() {
+        if (map_ != nullptr) munmap(map_, mapLength_);
+        map_ = nullptr;
+    }
+
+    // Cuts off the zeros reserved after the records, so that the file ends after the
+    // last whole record.
+    void ReleaseReserved() {
+        Unmap();
+        if (reserved_ == size_) return;
+        if (ftruncate(fd_, size_) == 0) reserved_ = size_;
+        // Otherwise the zeros stay; readers stop at them.
+    }
+
     // The data of the file to the disk, then the folder's new entry when FolderFd is
-    // that folder, which is closed and set to -1 once it is done.
+    // that folder, which is closed and set to -1 once it is done. Pages written through
+    // the mapping are among the file's dirty pages that fdatasync writes on Linux, so no
+    // msync is needed: the syncing thread could not make one, as the mapping moves on
+    // while it syncs.
     FsResult SyncFile(int& folderFd) {
         if (fdatasync(fd_) != 0) return Error(errno);
         if (folderFd >= 0) {
@@ -141,7 +254,12 @@ class PosixJournalFile : public JournalFile {
     }
 
     int fd_;
-    off_t size_;  // where the next record goes
+    off_t size_;      // where the next record goes
+    off_t reserved_;  // the size of the file: the records, then zeros when mapped_
+    const bool mapped_;
+    char* map_ = nullptr;  // of the file from mapStart_
+    off_t mapStart_ = 0;
+    size_t mapLength_ = 0;
 
     // Shared with the syncing thread.
     std::mutex mutex_;
