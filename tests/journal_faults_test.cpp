@@ -27,6 +27,7 @@
 #include "memory_file_system.h"
 #include "printers.h"
 #include "recording_run_listener.h"
+#include "small_tmpfs.h"
 #include "test_tree.h"
 
 namespace {
@@ -346,35 +347,6 @@ TEST_F(JournalFaultsTest, TheNewestJournalThatReadsIsTheLast) {
     ASSERT_TRUE(InterruptedLastJournal(store_, environment_));
     EXPECT_EQ(InterruptedLastJournal(store_, environment_)->path, older);
 }
-
-// A small tmpfs of its own of Size (as mount's size option has it), unmounted when it
-// goes; skipped where mounting is not permitted.
-class SmallTmpfs {
-  public:
-    explicit SmallTmpfs(const char* size = "64k") {
-        if (!folder_.isValid()) return;
-        const QByteArray path = QFile::encodeName(folder_.path());
-        const QByteArray options = QByteArray("size=") + size;
-        if (::mount("tmpfs", path.constData(), "tmpfs", 0, options.constData()) == 0)
-            mounted_ = true;
-        else
-            error_ = SystemText(errno);
-    }
-    ~SmallTmpfs() {
-        if (mounted_) ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
-    }
-    SmallTmpfs(const SmallTmpfs&) = delete;
-    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const QString& error() const { return error_; }
-    QString path() const { return folder_.path(); }
-
-  private:
-    QTemporaryDir folder_;
-    bool mounted_ = false;
-    QString error_;
-};
 
 // A btrfs image of 200 MB on a loop device, mounted in a temporary folder; unmounted
 // and detached when it goes.
