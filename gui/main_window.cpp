@@ -14,12 +14,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 
-#include <algorithm>
-#include <array>
 #include <optional>
 
 #include "app/sessions.h"
