@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "app/sessions.h"
@@ -118,6 +119,30 @@ TEST(RunSessionSteps, EachAnswerAndStopBeforeTheRenamesChangesNothing) {
         EXPECT_EQ(c.calls, frontEnd.calls);
         EXPECT_EQ((QStringList{"Sub/", "Sub/b.txt=/d/Sub/b.txt", "a.txt=/d/a.txt"}), fs.Tree("/d"));
     }
+}
+
+// A stop in the folder phase comes after the files and the first folder are renamed; the
+// run says what it left.
+TEST(RunSessionSteps, AStopAmongTheFoldersEndsTheRunThere) {
+    MemoryFileSystem fs;
+    fs.Add({"/d/a.txt", "/d/One/", "/d/Two/", "/d/Three/"});
+    MemoryJournalStore journals;
+    MemoryEnvironment environment;
+    environment.variables["XDG_STATE_HOME"] = "/state";
+    ScriptedFrontEnd frontEnd;
+    frontEnd.stopIn = WorkStep::Folders;
+    frontEnd.stopAfter = 1;
+    const SessionResult result =
+        RunSession(Request("/d"), frontEnd, {}, {fs, journals, environment});
+    EXPECT_EQ(SessionEnd::Done, result.end);
+    EXPECT_TRUE(result.report.stopped);
+    EXPECT_EQ(2, result.report.renamed);
+    EXPECT_EQ(2, result.report.left);
+    EXPECT_EQ((QStringList{"start reading", "end reading", "confirm 4", "start files", "end files",
+                           "start folders", "end folders"}),
+              frontEnd.calls);
+    EXPECT_EQ(2, fs.Tree("/d").filter(QRegularExpression("^[A-Z.]+/?(=|$)")).size())
+        << fs.Tree("/d").join(' ').toStdString();
 }
 
 TEST(RunSessionSteps, FolderChecksComeFirst) {
