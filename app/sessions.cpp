@@ -151,6 +151,10 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     }
     result.folder = journal->folder;
     result.journalDamaged = journal->damaged;
+    if (journal->untrusted) {
+        result.end = SessionEnd::UntrustedJournal;
+        return result;
+    }
     if (journal->undone) {
         result.end = SessionEnd::AlreadyUndone;
         return result;

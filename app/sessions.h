@@ -14,20 +14,22 @@
 
 // How a session ended.
 enum class SessionEnd {
-    Done,             // the work was done (Report says what became of each name)
-    NoSuchFolder,     // the folder is empty or names no folder
-    RootFolder,       // the folder is the root of the file system
-    ReadingStopped,   // stopped while the folder was read: nothing was changed
-    NothingToRename,  // the plan renames nothing: nothing was asked or changed (Plan
-                      // holds what it found)
-    AnsweredNo,       // the user said no: nothing was changed
-    CannotAsk,        // no one to ask: nothing was changed
-    NoJournal,        // the journal could not be written and the run was not made
-    JournalFailed,    // the journal failed during the run, which stopped there
-    NoRunToUndo,      // there is no journal to undo
-    AlreadyUndone,    // the last run has been undone already
-    StillGoing,       // the last run is still going, in this process or another
-    NotInterrupted,   // asked to undo an interrupted run, and the last run finished
+    Done,              // the work was done (Report says what became of each name)
+    NoSuchFolder,      // the folder is empty or names no folder
+    RootFolder,        // the folder is the root of the file system
+    ReadingStopped,    // stopped while the folder was read: nothing was changed
+    NothingToRename,   // the plan renames nothing: nothing was asked or changed (Plan
+                       // holds what it found)
+    AnsweredNo,        // the user said no: nothing was changed
+    CannotAsk,         // no one to ask: nothing was changed
+    NoJournal,         // the journal could not be written and the run was not made
+    JournalFailed,     // the journal failed during the run, which stopped there
+    NoRunToUndo,       // there is no journal to undo
+    AlreadyUndone,     // the last run has been undone already
+    StillGoing,        // the last run is still going, in this process or another
+    UntrustedJournal,  // the journal holds a record that could lead outside its folder:
+                       // nothing was renamed
+    NotInterrupted,    // asked to undo an interrupted run, and the last run finished
 };
 
 // What a session did.

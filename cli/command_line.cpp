@@ -409,6 +409,14 @@ int Report(const SessionResult& result, const CliConsole& console) {
                 Tr(swedish, "CommandLine",
                    QT_TRANSLATE_NOOP("CommandLine", "the last run, in %1, has already been undone"))
                     .arg(folder));
+        case SessionEnd::UntrustedJournal:
+            return UsageError(console,
+                              Tr(swedish, "CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "the journal of the last run, in %1, holds a "
+                                                   "record that could lead outside that folder; "
+                                                   "nothing was renamed"))
+                                  .arg(folder));
         case SessionEnd::StillGoing:
             return UsageError(
                 console, Tr(swedish, "CommandLine",

@@ -444,6 +444,31 @@ bool JournalEndsWith(JournalStore& store, const QString& path,
                        [&tail](QByteArrayView ending) { return tail.endsWith(ending); });
 }
 
+// Whether Name can only be a name inside its folder: not empty, not "." or "..", without
+// "/" or NUL.
+bool IsSingleName(QByteArrayView name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+           !name.contains('\0');
+}
+
+// Whether Parent is a folder below the chosen folder as the run records it: empty for the
+// chosen folder itself, otherwise single names each followed by "/".
+bool IsParentBelow(QByteArrayView parent) {
+    if (parent.isEmpty()) return true;
+    if (!parent.endsWith('/')) return false;
+    const QList<QByteArray> names = parent.chopped(1).toByteArray().split('/');
+    return std::all_of(names.begin(), names.end(),
+                       [](const QByteArray& name) { return IsSingleName(name); });
+}
+
+// Whether Folder can be the chosen folder of a run: absolute, clean, and not the root.
+bool IsChosenFolder(const QString& folder) {
+    return folder.startsWith(u'/') && folder.size() > 1 && !folder.contains(QChar(u'\0')) &&
+           !folder.split(u'/').mid(1).contains(QString()) &&
+           !folder.split(u'/').contains(QStringLiteral("..")) &&
+           !folder.split(u'/').contains(QStringLiteral("."));
+}
+
 // The journal of the whole lines Content (its header included) of Version.
 std::optional<Journal> ParseJournal(const QString& path, const QByteArray& content, int version,
                                     bool damaged) {
@@ -468,6 +493,8 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
         const QVarLengthArray<QByteArrayView, 6> fields = Fields(record);
         const QByteArrayView kind = fields[0];
         if (kind == "folder" && fields.size() == 2) {
+            // One folder, before every rename.
+            if (!journal.folder.isEmpty() || !journal.renames.empty()) journal.untrusted = true;
             journal.folder = QString::fromUtf8(Unescaped(fields[1]));
         } else if (kind == "P" && fields.size() == 2) {
             folderNamed = Unescaped(fields[1]);
@@ -489,13 +516,22 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
                                        Unescaped(fields[4]),
                                        {},
                                        JournalState::Unknown});
-        } else if (kind == "T" && fields.size() == 2 && !journal.renames.empty()) {
-            journal.renames.back().temporary = Unescaped(fields[1]);
-        } else if (kind == "D" && fields.size() == 2 && !journal.renames.empty()) {
-            journal.renames.back().state = StateOf(fields[1]);
+        } else if (kind == "T" && fields.size() == 2) {
+            if (journal.renames.empty())
+                journal.untrusted = true;  // no rename to go with
+            else
+                journal.renames.back().temporary = Unescaped(fields[1]);
+        } else if (kind == "D" && fields.size() == 2) {
+            if (journal.renames.empty())
+                journal.untrusted = true;
+            else
+                journal.renames.back().state = StateOf(fields[1]);
         } else if (kind == "U" && fields.size() == 3) {
-            const std::size_t index = fields[1].toULongLong();
-            if (index < journal.renames.size())
+            bool number = false;
+            const std::size_t index = fields[1].toULongLong(&number);
+            if (!number || index >= journal.renames.size())
+                journal.untrusted = true;
+            else
                 journal.renames[index].undoTemporary = Unescaped(fields[2]);
         } else if (kind == "finished") {
             journal.finished = true;
@@ -505,6 +541,14 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
     }
     journal.length = headerSize + start;
     if (journal.folder.isEmpty()) return std::nullopt;
+    journal.untrusted = journal.untrusted || !IsChosenFolder(journal.folder);
+    for (const JournalRename& rename : journal.renames) {
+        if (!IsParentBelow(rename.parent) || !IsSingleName(rename.oldName) ||
+            !IsSingleName(rename.newName) ||
+            (!rename.temporary.isEmpty() && !IsSingleName(rename.temporary)) ||
+            (!rename.undoTemporary.isEmpty() && !IsSingleName(rename.undoTemporary)))
+            journal.untrusted = true;
+    }
     return journal;
 }
 

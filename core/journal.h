@@ -117,6 +117,11 @@ struct Journal {
     // A record did not read back as written (its checksum differs): the journal is
     // read up to the record before it, and the rest is unreadable.
     bool damaged = false;
+    // A record names its folder or an entry in a way that could lead outside the chosen
+    // folder (a name holding "/", ".", "..", nothing or NUL, a folder that is not
+    // absolute or is the root), or comes where no rename is open: a journal is outside
+    // input, and an undo of this one renames nothing.
+    bool untrusted = false;
     int version = 0;    // of its format; records added to it are written in the same
     qint64 length = 0;  // the bytes of its valid whole lines, before any line cut short
 };

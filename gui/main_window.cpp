@@ -602,6 +602,16 @@ void TfrmMain::ReportUndo(const SessionResult& result) {
                     .arg(folder),
                 QString());
             break;
+        case SessionEnd::UntrustedJournal:
+            ShowError(this,
+                      Tr(swedish, "MainWindow",
+                         QT_TRANSLATE_NOOP("MainWindow",
+                                           "The journal of the last run, in %1, holds a record "
+                                           "that could lead outside that folder; nothing was "
+                                           "renamed."))
+                          .arg(folder),
+                      QString());
+            break;
         case SessionEnd::StillGoing:
             ShowInfo(this,
                      Tr(swedish, "MainWindow",

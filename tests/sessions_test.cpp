@@ -334,6 +334,61 @@ TEST_F(SessionFaults, TheUndoTakesTheNewestReadableJournal) {
     EXPECT_EQ((QStringList{"LATER.TXT=/d/later.txt"}), fs_.Tree("/d").filter("LATER"));
 }
 
+// A journal is outside input: one whose records could lead outside its folder, or come
+// where no rename is open, is refused by the undo, and nothing is renamed; a journal
+// as runs write it is undone.
+TEST_F(SessionFaults, TheUndoRefusesAJournalThatCouldLeadOutsideItsFolder) {
+    struct Case {
+        const char* name;
+        QByteArray records;
+        SessionEnd end;
+    };
+    const Case cases[] = {
+        {"as written", "folder\t/d\nP\t\nR\tf\tfile0.txt\tFILE0.TXT\nD\tnew\n", SessionEnd::Done},
+        {"parent above", "folder\t/d\nP\t../v/\nR\tf\ta\tA\nD\tnew\n",
+         SessionEnd::UntrustedJournal},
+        {"absolute parent", "folder\t/d\nP\t/v/\nR\tf\ta\tA\nD\tnew\n",
+         SessionEnd::UntrustedJournal},
+        {"empty component", "folder\t/d\nP\tx//\nR\tf\ta\tA\nD\tnew\n",
+         SessionEnd::UntrustedJournal},
+        {"old name above", "folder\t/d\nP\t\nR\tf\t../v/a\tFILE0.TXT\nD\tnew\n",
+         SessionEnd::UntrustedJournal},
+        {"new name absolute", "folder\t/d\nP\t\nR\tf\tfile0.txt\t/v/a\nD\tnew\n",
+         SessionEnd::UntrustedJournal},
+        {"name with NUL", "folder\t/d\nP\t\nR\tf\tfile0.txt\tA%00\nD\tnew\n",
+         SessionEnd::UntrustedJournal},
+        {"temporary above", "folder\t/d\nP\t\nR\tf\ta\tA\nT\t..\nD\ttemp\n",
+         SessionEnd::UntrustedJournal},
+        {"root folder", "folder\t/\nP\t\nR\td\tusr\tUSR\nD\tnew\n", SessionEnd::UntrustedJournal},
+        {"relative folder", "folder\td\nP\t\nR\tf\ta\tA\nD\tnew\n", SessionEnd::UntrustedJournal},
+        {"folder with ..", "folder\t/d/../v\nP\t\nR\tf\ta\tA\nD\tnew\n",
+         SessionEnd::UntrustedJournal},
+        {"end before a rename", "folder\t/d\nD\tnew\nP\t\nR\tf\ta\tA\nD\tnew\n",
+         SessionEnd::UntrustedJournal},
+        {"second folder", "folder\t/d\nP\t\nR\tf\ta\tA\nfolder\t/v\n",
+         SessionEnd::UntrustedJournal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs_ = MemoryFileSystem();
+        fs_.Add({"/d/FILE0.TXT", "/v/A", "/v/a/"});
+        journals_.files.clear();
+        ASSERT_TRUE(journals_.MakeFolder("/state/nomtide").ok());
+        journals_.files.insert("/state/nomtide/0000000001.journal",
+                               {"nomtide-journal\t2\n" + c.records + "finished\n"});
+        const QStringList before = fs_.Tree("/");
+        ScriptedFrontEnd undo;
+        const SessionResult result = UndoSession(UndoTarget::LastRun, undo, services_);
+        EXPECT_EQ(c.end, result.end);
+        if (c.end == SessionEnd::Done) {
+            EXPECT_EQ(1, result.report.renamed);
+        } else {
+            EXPECT_TRUE(undo.calls.isEmpty());
+            EXPECT_EQ(before, fs_.Tree("/"));
+        }
+    }
+}
+
 // A folder that vanishes between the plan and the run: its entries fail, each with its
 // reason, and the run goes on with the rest.
 TEST_F(SessionFaults, AFolderThatVanishesAfterThePlanIsReported) {

@@ -181,6 +181,10 @@ Slutstatus:
         <source>part of the journal could not be read; the names recorded in that part were not given back</source>
         <translation>en del av journalen kunde inte läsas; namnen som står i den delen fick inte tillbaka sina gamla namn</translation>
     </message>
+    <message>
+        <source>the journal of the last run, in %1, holds a record that could lead outside that folder; nothing was renamed</source>
+        <translation>journalen för senaste körningen, i %1, har en post som kan leda utanför den mappen; inget bytte namn</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -447,6 +451,10 @@ Slutstatus:
     <message>
         <source>Part of the journal could not be read; the names recorded in that part were not given back.</source>
         <translation>En del av journalen kunde inte läsas; namnen som står i den delen fick inte tillbaka sina gamla namn.</translation>
+    </message>
+    <message>
+        <source>The journal of the last run, in %1, holds a record that could lead outside that folder; nothing was renamed.</source>
+        <translation>Journalen för senaste körningen, i %1, har en post som kan leda utanför den mappen; inget bytte namn.</translation>
     </message>
 </context>
 <context>
