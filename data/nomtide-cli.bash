@@ -3,7 +3,7 @@ _nomtide_cli() {
     local cur
     cur="${COMP_WORDS[COMP_CWORD]}"
     if [[ "$cur" == -* ]]; then
-        local options="--upper --lower --correct --recursive --files --folders --dry-run --yes --help --version"
+        local options="--upper --lower --correct --recursive --files --folders --hidden --dry-run --yes --verbose --undo --null --help --version"
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return 0
     fi

@@ -60,4 +60,17 @@ done
 completions="$(bash -c 'source "$1"; COMP_WORDS=(nomtide-cli --re); COMP_CWORD=1; _nomtide_cli; echo "${COMPREPLY[*]}"' _ \
     "$prefix/share/bash-completion/completions/nomtide-cli")"
 [ "$completions" = "--recursive" ] || fail "completion of --re gave '$completions'"
+
+# Every option that --help names is completed and described in the manual page.
+all="$(bash -c 'source "$1"; COMP_WORDS=(nomtide-cli --); COMP_CWORD=1; _nomtide_cli; echo "${COMPREPLY[*]}"' _ \
+    "$prefix/share/bash-completion/completions/nomtide-cli")"
+page="$(zcat "$prefix/share/man/man1/nomtide-cli.1.gz" | groff -man -Tutf8 2>/dev/null | col -b)"
+for option in $(LC_ALL=C "$prefix/bin/nomtide-cli" --help | grep -o -- '--[a-z-]*' | sort -u); do
+    [ "$option" = "--" ] && continue
+    [[ " $all " == *" $option "* ]] || fail "completion lacks $option"
+    grep -q -- "$option" <<<"$page" || fail "nomtide-cli.1 lacks $option"
+done
+for option in $(LC_ALL=C "$prefix/bin/nomtide-cli" --help | grep -o -- ' -[a-zA-Z],' | tr -d ' ,'); do
+    grep -q -- "$option," <<<"$page" || fail "nomtide-cli.1 lacks $option"
+done
 echo "install check passed"
