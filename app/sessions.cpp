@@ -70,6 +70,16 @@ SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries
                                                             : SessionEnd::Done;
 }
 
+// Which folder the folder at Path is now; nullopt when it cannot be opened or told.
+std::optional<FolderIdentity> IdentityOfFolder(const QString& path, FileSystem& fileSystem) {
+    Folder folder;
+    FolderIdentity identity;
+    if (!fileSystem.OpenFolder(EncodeName(path), &folder).ok() ||
+        !fileSystem.IdentityOf(folder, &identity).ok())
+        return std::nullopt;
+    return identity;
+}
+
 SessionEnd EndOf(Answer answer) {
     return answer == Answer::CannotAsk ? SessionEnd::CannotAsk : SessionEnd::AnsweredNo;
 }
@@ -114,7 +124,8 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
 
     // The journal first: without it the run could not be undone, which the user decides.
     const std::unique_ptr<RunJournal> journal = RunJournal::Begin(
-        request.folder, &result.journalError, services.journals, services.environment);
+        request.folder, &result.journalError, services.journals, services.environment,
+        IdentityOfFolder(request.folder, services.fileSystem));
     if (!journal) {
         if (const Answer answer = frontEnd.ConfirmRunWithoutJournal(result.journalError);
             answer != Answer::Yes) {
@@ -154,6 +165,15 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     if (journal->untrusted) {
         result.end = SessionEnd::UntrustedJournal;
         return result;
+    }
+    // The names are given back only in the folder the run worked in.
+    if (journal->folderIdentity) {
+        const std::optional<FolderIdentity> now =
+            IdentityOfFolder(journal->folder, services.fileSystem);
+        if (now && *now != *journal->folderIdentity) {
+            result.end = SessionEnd::FolderReplaced;
+            return result;
+        }
     }
     if (journal->undone) {
         result.end = SessionEnd::AlreadyUndone;

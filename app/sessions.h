@@ -29,6 +29,8 @@ enum class SessionEnd {
     StillGoing,        // the last run is still going, in this process or another
     UntrustedJournal,  // the journal holds a record that could lead outside its folder:
                        // nothing was renamed
+    FolderReplaced,    // the run's folder is no longer the folder the run worked in (it was
+                       // moved away and another put in its place): nothing was renamed
     NotInterrupted,    // asked to undo an interrupted run, and the last run finished
 };
 

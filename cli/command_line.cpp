@@ -409,6 +409,13 @@ int Report(const SessionResult& result, const CliConsole& console) {
                 Tr(swedish, "CommandLine",
                    QT_TRANSLATE_NOOP("CommandLine", "the last run, in %1, has already been undone"))
                     .arg(folder));
+        case SessionEnd::FolderReplaced:
+            return UsageError(console,
+                              Tr(swedish, "CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "%1 is no longer the folder the last run "
+                                                   "worked in; nothing was renamed"))
+                                  .arg(folder));
         case SessionEnd::UntrustedJournal:
             return UsageError(console,
                               Tr(swedish, "CommandLine",

@@ -227,7 +227,8 @@ RunJournal::RunJournal(QString path, std::unique_ptr<JournalFile> file,
       lastSync_(environment.NowMs()) {}
 
 std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* error,
-                                              JournalStore& store, const Environment& environment) {
+                                              JournalStore& store, const Environment& environment,
+                                              std::optional<FolderIdentity> identity) {
     const QString journals = JournalFolder(environment);
     const FsResult made = store.MakeFolder(journals);
     if (!made.ok()) {
@@ -255,6 +256,14 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
     buffer.append("folder\t");
     AppendEscaped(buffer, EncodeName(AbsoluteFolder(folder, environment)));
     EndRecord(buffer, start, kVersion);
+    if (identity) {
+        const qsizetype identityStart = buffer.size();
+        buffer.append("id\t")
+            .append(QByteArray::number(identity->device))
+            .append('\t')
+            .append(QByteArray::number(identity->inode));
+        EndRecord(buffer, identityStart, kVersion);
+    }
     // Not forced to the disk yet: that would wait for everything the system has still
     // to write, and a power cut in the first quarter second loses no more without it
     // than one later in the run does.
@@ -496,6 +505,14 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
             // One folder, before every rename.
             if (!journal.folder.isEmpty() || !journal.renames.empty()) journal.untrusted = true;
             journal.folder = QString::fromUtf8(Unescaped(fields[1]));
+        } else if (kind == "id" && fields.size() == 3) {
+            // Right after the folder, before every rename.
+            bool device = false;
+            bool inode = false;
+            journal.folderIdentity =
+                FolderIdentity{fields[1].toULongLong(&device), fields[2].toULongLong(&inode)};
+            if (!device || !inode || journal.folder.isEmpty() || !journal.renames.empty())
+                journal.untrusted = true;
         } else if (kind == "P" && fields.size() == 2) {
             folderNamed = Unescaped(fields[1]);
         } else if (kind == "R" && fields.size() == 4) {

@@ -40,12 +40,14 @@ QString JournalFolder(const Environment& environment = SystemEnvironment());
 class RunJournal : public RunRecorder {
   public:
     // Begins the journal of a run in Folder (relative to the working folder when not
-    // absolute): a new file in JournalFolder (made when missing) holding the folder; all
-    // but the newest kJournalsKept journals not in use are removed. Null, with the
-    // journal's path and the system's text in *Error, when the journal cannot be written.
+    // absolute): a new file in JournalFolder (made when missing) holding the folder, and
+    // Identity when given; all but the newest kJournalsKept journals not in use are
+    // removed. Null, with the journal's path and the system's text in *Error, when the
+    // journal cannot be written.
     static std::unique_ptr<RunJournal> Begin(const QString& folder, QString* error,
                                              JournalStore& store = SystemJournalStore(),
-                                             const Environment& environment = SystemEnvironment());
+                                             const Environment& environment = SystemEnvironment(),
+                                             std::optional<FolderIdentity> identity = {});
 
     // Records the start of a rename; fails, recording nothing, once the journal has
     // failed.
@@ -111,6 +113,9 @@ struct JournalRename {
 struct Journal {
     QString path;
     QString folder;  // the chosen folder, absolute
+    // Which folder it was when the run began, where the journal says (journals of earlier
+    // versions of the program do not).
+    std::optional<FolderIdentity> folderIdentity;
     std::vector<JournalRename> renames;
     bool finished = false;
     bool undone = false;

@@ -602,6 +602,15 @@ void TfrmMain::ReportUndo(const SessionResult& result) {
                     .arg(folder),
                 QString());
             break;
+        case SessionEnd::FolderReplaced:
+            ShowError(this,
+                      Tr(swedish, "MainWindow",
+                         QT_TRANSLATE_NOOP("MainWindow",
+                                           "%1 is no longer the folder the last run worked in; "
+                                           "nothing was renamed."))
+                          .arg(folder),
+                      QString());
+            break;
         case SessionEnd::UntrustedJournal:
             ShowError(this,
                       Tr(swedish, "MainWindow",

@@ -53,6 +53,14 @@ struct RawEntry {
     EntryKind kind = EntryKind::File;
 };
 
+// Which folder an open folder is: the same two numbers for as long as it exists, whatever
+// it is named and wherever it is moved on its file system.
+struct FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
 // What the rename must know of the file system that holds a folder.
 struct FolderTraits {
     // Renames are made by the kernel's own driver, which changes the name whenever it
@@ -110,6 +118,13 @@ class FileSystem {
 
     // What the rename must know of the file system that holds folder.
     virtual FolderTraits TraitsOf(const Folder& folder) = 0;
+
+    // Stores in *identity which folder Folder is. Fails with NotSupported where the file
+    // system cannot tell.
+    virtual FsResult IdentityOf(const Folder& folder, FolderIdentity* identity) {
+        (void)folder, (void)identity;
+        return {FsStatus::NotSupported, {}};
+    }
 
     // The names of every entry of folder, as ListEntries gives them.
     FsResult ListNames(const Folder& folder, QList<QByteArray>* names) {

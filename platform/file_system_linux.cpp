@@ -132,6 +132,13 @@ class PosixFileSystem : public FileSystem {
         return OpenedFolder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder);
     }
 
+    FsResult IdentityOf(const Folder& folder, FolderIdentity* identity) override {
+        struct stat status {};
+        if (::fstat(FdOf(folder), &status) != 0) return FromErrno(errno);
+        *identity = {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+        return {};
+    }
+
     FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
         return OpenedFolder(::openat(FdOf(parent), name.constData(),
                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW),

@@ -112,6 +112,10 @@ class MemoryFileSystem : public FileSystem {
         if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
         return Opened(node, folder);
     }
+    FsResult IdentityOf(const Folder& folder, FolderIdentity* identity) override {
+        *identity = {1, static_cast<quint64>(reinterpret_cast<quintptr>(&NodeOf(folder)))};
+        return {};
+    }
     FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
         std::shared_ptr<Node> node = Answering(NodeOf(parent), name);
         if (!node) return Error(FsStatus::NotFound, ENOENT);

@@ -516,6 +516,27 @@ TEST(RunCommandLine, AJournalThatFillsItsDiskStopsTheRun) {
     EXPECT_EQ(ReadFile(first), firstBytes);
 }
 
+// A folder moved away after its run and replaced by another of the same name: the undo
+// renames nothing there, and says why.
+TEST(RunCommandLine, TheUndoLeavesAFolderPutInPlaceOfTheRunsAlone) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"tree/a.txt", "tree/b.txt"});
+    ASSERT_EQ(RunCli({"--upper", "--yes", d + "/tree"}).code, kExitDone);
+    ASSERT_TRUE(QDir(d).rename("tree", "tree.old"));
+    MakeTree(d, {"tree/A.TXT", "tree/B.TXT"});
+
+    const CliResult undo = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(undo.code, kExitUsageError);
+    EXPECT_EQ(undo.err, "nomtide-cli: " + d +
+                            "/tree is no longer the folder the last run worked in; nothing was "
+                            "renamed\n");
+    EXPECT_EQ(Tree(d), (QStringList{"tree.old/", "tree.old/A.TXT", "tree.old/B.TXT", "tree/",
+                                    "tree/A.TXT", "tree/B.TXT"}));
+}
+
 // A journal altered in the middle is undone as far as it can be read, and the undo says
 // that the rest was not.
 TEST(RunCommandLine, TheUndoOfADamagedJournalSaysSo) {

@@ -367,6 +367,8 @@ TEST_F(SessionFaults, TheUndoRefusesAJournalThatCouldLeadOutsideItsFolder) {
          SessionEnd::UntrustedJournal},
         {"second folder", "folder\t/d\nP\t\nR\tf\ta\tA\nfolder\t/v\n",
          SessionEnd::UntrustedJournal},
+        {"identity after a rename", "folder\t/d\nP\t\nR\tf\ta\tA\nid\t1\t2\n",
+         SessionEnd::UntrustedJournal},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,6 +389,34 @@ TEST_F(SessionFaults, TheUndoRefusesAJournalThatCouldLeadOutsideItsFolder) {
             EXPECT_EQ(before, fs_.Tree("/"));
         }
     }
+}
+
+// The undo gives names back only in the folder the run worked in: one moved away and
+// replaced by another with the same names is left alone.
+TEST_F(SessionFaults, TheUndoLeavesAFolderPutInPlaceOfTheRunsAlone) {
+    ScriptedFrontEnd run;
+    ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), run, {}, services_).end);
+    const QStringList done = fs_.Tree("/d");
+    // Moved away, and another made in its place with the names the run gave.
+    auto& top = fs_.Find("/")->children;
+    for (auto& [name, node] : top)
+        if (name == "d") name = "d.old";
+    for (int i = 0; i < 8; ++i) fs_.Add(QStringLiteral("/d/FILE%1.TXT").arg(i));
+
+    ScriptedFrontEnd undo;
+    EXPECT_EQ(SessionEnd::FolderReplaced, UndoSession(UndoTarget::LastRun, undo, services_).end);
+    EXPECT_TRUE(undo.calls.isEmpty());
+    EXPECT_EQ(8, RenamedOnDisk());
+    EXPECT_EQ(done, fs_.Tree("/d.old"));
+
+    // Put back, it is undone.
+    top.erase(std::remove_if(top.begin(), top.end(),
+                             [](const auto& child) { return child.first == "d"; }),
+              top.end());
+    for (auto& [name, node] : top)
+        if (name == "d.old") name = "d";
+    EXPECT_EQ(SessionEnd::Done, UndoSession(UndoTarget::LastRun, undo, services_).end);
+    EXPECT_EQ(0, RenamedOnDisk());
 }
 
 // A folder that vanishes between the plan and the run: its entries fail, each with its

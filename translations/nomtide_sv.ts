@@ -185,6 +185,10 @@ Slutstatus:
         <source>the journal of the last run, in %1, holds a record that could lead outside that folder; nothing was renamed</source>
         <translation>journalen för senaste körningen, i %1, har en post som kan leda utanför den mappen; inget bytte namn</translation>
     </message>
+    <message>
+        <source>%1 is no longer the folder the last run worked in; nothing was renamed</source>
+        <translation>%1 är inte längre den mapp som senaste körningen arbetade i; inget bytte namn</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -455,6 +459,10 @@ Slutstatus:
     <message>
         <source>The journal of the last run, in %1, holds a record that could lead outside that folder; nothing was renamed.</source>
         <translation>Journalen för senaste körningen, i %1, har en post som kan leda utanför den mappen; inget bytte namn.</translation>
+    </message>
+    <message>
+        <source>%1 is no longer the folder the last run worked in; nothing was renamed.</source>
+        <translation>%1 är inte längre den mapp som senaste körningen arbetade i; inget bytte namn.</translation>
     </message>
 </context>
 <context>
