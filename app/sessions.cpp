@@ -41,22 +41,35 @@ class SessionListener : public RunListener {
     const RunJournal* journal_;
 };
 
-// The check of the folder that every run begins with; Done when it may be worked in. A
-// folder that exists but cannot be read is left to the plan, which says why.
-SessionEnd CheckFolder(const QString& folder, FileSystem& fileSystem) {
-    if (folder.isEmpty() || folder.contains(QChar(u'\0'))) return SessionEnd::NoSuchFolder;
+// The folder of Request as the user chose it, once: opened by its path, links followed
+// by the system, and named as the system resolves it (never "." or ".." taken away as
+// text); the run then works in Request.top, never on the path again. Done when it may be
+// worked in; a folder that exists but cannot be opened is left to the plan, which says
+// why.
+SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem) {
+    if (request.folder.isEmpty() || request.folder.contains(QChar(u'\0')))
+        return SessionEnd::NoSuchFolder;
     Folder opened;
-    const FsStatus status = fileSystem.OpenFolder(EncodeName(folder), &opened).status;
+    const FsStatus status = fileSystem.OpenFolder(EncodeName(request.folder), &opened).status;
     if (status == FsStatus::NotFound || status == FsStatus::NotFolder)
         return SessionEnd::NoSuchFolder;
-    if (IsRootFolder(folder)) return SessionEnd::RootFolder;
+    if (status == FsStatus::Ok) {
+        QByteArray resolved;
+        QString name;
+        if (fileSystem.PathOf(opened, &resolved).ok() && DecodeName(resolved, &name)) {
+            if (resolved == "/") return SessionEnd::RootFolder;
+            request.folder = name;
+        }
+        request.top = opened;
+    }
+    if (IsRootFolder(request.folder)) return SessionEnd::RootFolder;
     return SessionEnd::Done;
 }
 
 // Reads the plan with the step Reading shown; ReadingStopped when a stop came meanwhile.
 SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries,
                     const SessionServices& services, RunPlan* plan) {
-    if (const SessionEnd checked = CheckFolder(request.folder, services.fileSystem);
+    if (const SessionEnd checked = OpenChosenFolder(request, services.fileSystem);
         checked != SessionEnd::Done)
         return checked;
     request.held = HeldTemporaryPaths(services.journals, services.environment);
@@ -70,14 +83,18 @@ SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries
                                                             : SessionEnd::Done;
 }
 
+// Which folder Folder is; nullopt when there is none or it cannot be told.
+std::optional<FolderIdentity> IdentityOf(const Folder& folder, FileSystem& fileSystem) {
+    FolderIdentity identity;
+    if (!folder || !fileSystem.IdentityOf(folder, &identity).ok()) return std::nullopt;
+    return identity;
+}
+
 // Which folder the folder at Path is now; nullopt when it cannot be opened or told.
 std::optional<FolderIdentity> IdentityOfFolder(const QString& path, FileSystem& fileSystem) {
     Folder folder;
-    FolderIdentity identity;
-    if (!fileSystem.OpenFolder(EncodeName(path), &folder).ok() ||
-        !fileSystem.IdentityOf(folder, &identity).ok())
-        return std::nullopt;
-    return identity;
+    if (!fileSystem.OpenFolder(EncodeName(path), &folder).ok()) return std::nullopt;
+    return IdentityOf(folder, fileSystem);
 }
 
 SessionEnd EndOf(Answer answer) {
@@ -123,9 +140,9 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     std::vector<PlannedEntry>().swap(plan.entries);
 
     // The journal first: without it the run could not be undone, which the user decides.
-    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(
-        request.folder, &result.journalError, services.journals, services.environment,
-        IdentityOfFolder(request.folder, services.fileSystem));
+    const std::unique_ptr<RunJournal> journal =
+        RunJournal::Begin(request.folder, &result.journalError, services.journals,
+                          services.environment, IdentityOf(request.top, services.fileSystem));
     if (!journal) {
         if (const Answer answer = frontEnd.ConfirmRunWithoutJournal(result.journalError);
             answer != Answer::Yes) {

@@ -129,13 +129,15 @@ void Collect(const Walk& walk, const Folder& top, const QString& folder) {
     }
 }
 
-void Start(const Walk& walk, const QString& folder) {
-    Folder handle;
-    const FsResult opened = walk.fileSystem.OpenFolder(
-        folder.isEmpty() ? QByteArray(".") : EncodeName(folder), &handle);
-    if (!opened.ok()) {
-        ReportUnreadable(walk, folder, opened);
-        return;
+void Start(const Walk& walk, const QString& folder, const Folder& top = {}) {
+    Folder handle = top;
+    if (!handle) {
+        const FsResult opened = walk.fileSystem.OpenFolder(
+            folder.isEmpty() ? QByteArray(".") : EncodeName(folder), &handle);
+        if (!opened.ok()) {
+            ReportUnreadable(walk, folder, opened);
+            return;
+        }
     }
     Collect(walk, handle, folder);
 }
@@ -165,8 +167,8 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
-                         const FolderRead& folderRead) {
+                         const FolderRead& folderRead, const Folder& top) {
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,
            fileSystem, &folderRead},
-          folder);
+          folder, top);
 }

@@ -59,9 +59,10 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 // ListFiles and ListFolders of the same arguments in one walk, each list in the order
 // that its own function gives, the problems of both together (each at most once). A
 // null list is not filled.
-// FolderRead, when given, is called for every folder the listing read.
+// FolderRead, when given, is called for every folder the listing read. Top, when given,
+// is Folder already open: the walk starts there instead of opening Folder by path.
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems,
                          FileSystem& fileSystem = SystemFileSystem(),
-                         const FolderRead& folderRead = {});
+                         const FolderRead& folderRead = {}, const Folder& top = {});

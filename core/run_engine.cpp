@@ -54,8 +54,8 @@ struct PendingFailure {
 // their new names, and each entry is renamed inside its folder through an open handle.
 class Places {
   public:
-    Places(FileSystem& fileSystem, const QString& root)
-        : fileSystem_(fileSystem), prefix_(AddBackslash(root)) {}
+    Places(FileSystem& fileSystem, const QString& root, Folder top)
+        : fileSystem_(fileSystem), prefix_(AddBackslash(root)), top_(std::move(top)) {}
 
     // The entry of a listed path (below the chosen folder); the folders on its way are
     // created as they are first met.
@@ -110,10 +110,12 @@ class Places {
         std::vector<Node*> way(node->depth);
         for (Node* n = node; n != &root_; n = n->parent) way[n->depth - 1] = n;
         if (!way_) {
-            Folder root;
-            const FsResult opened = fileSystem_.OpenFolder(
-                prefix_.isEmpty() ? QByteArray(".") : EncodeName(prefix_), &root);
-            if (!opened.ok()) return Failure(opened);
+            Folder root = top_;
+            if (!root) {
+                const FsResult opened = fileSystem_.OpenFolder(
+                    prefix_.isEmpty() ? QByteArray(".") : EncodeName(prefix_), &root);
+                if (!opened.ok()) return Failure(opened);
+            }
             way_.emplace(fileSystem_, std::move(root));
         }
         // Open handles stay with their folders when those are renamed, and closed ones are
@@ -205,6 +207,7 @@ class Places {
     Node root_;
     // The way from the chosen folder down to the folder of the last entry, and its folders;
     // opened at the first entry.
+    Folder top_;  // the chosen folder, when the request brought it open
     std::optional<FolderWay> way_;
     std::vector<Node*> wayNodes_;
     Node* lastNode_ = nullptr;
@@ -368,7 +371,7 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Folder
     ListFilesAndFolders(request.folder, kMask, request.recursive, false, !request.hidden, false,
                         request.files ? &lists.files : nullptr,
                         request.folders ? &lists.folders : nullptr, &problems, fileSystem,
-                        folderRead);
+                        folderRead, request.top);
     const QCollator collator = CollatorForLocale(request.collationLocale);
     SortList(lists.files, false, collator);
     SortList(lists.folders, false, collator);
@@ -387,7 +390,7 @@ RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSy
         lists = &listed;
     }
     RunReport report;
-    Places places(fileSystem, request.folder);
+    Places places(fileSystem, request.folder, request.top);
     std::vector<PendingFailure> pending;
     for (const RunLists::Problem& problem : lists->problems) {
         pending.push_back({nullptr,

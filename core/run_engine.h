@@ -28,6 +28,10 @@ struct RunRequest {
     // into; left out by default, since on this platform a dot-name is how programs find
     // their own files.
     bool hidden = false;
+    // The chosen folder as it was opened once, before the plan; when set, the listing and
+    // the run work in it and never open Folder by path again, so that a folder put in its
+    // place meanwhile (or a link to another) is not worked in.
+    Folder top = {};
     // Entries left alone, with the reason HeldByUnfinishedRun: the absolute, clean paths
     // (without a final separator) of the temporary names that unfinished runs left.
     QStringList held = {};

@@ -136,6 +136,11 @@ class OverlayFileSystem : public FileSystem {
         folders_.emplace(path, NamesOfList(disk, std::move(entries)));
     }
 
+    // The disk's open folder Disk, at Path, as a folder of the overlay.
+    Folder Adopt(const Folder& disk, const QByteArray& path) {
+        return std::make_shared<OverlayFolder>(disk, path.endsWith('/') ? path : path + '/');
+    }
+
     FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
         Folder disk;
         const FsResult opened = disk_.OpenFolder(path, &disk);
@@ -418,7 +423,11 @@ RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries 
         listener.entries.reserve(
             static_cast<std::size_t>(plan.lists.files.size() + plan.lists.folders.size()));
     }
-    plan.report = RunCaseChange(request, listener, overlay, &plan.lists);
+    // The engine works in the overlay's own folders: the chosen folder, when the request
+    // brought it open, is taken over as one.
+    RunRequest overlaid = request;
+    if (request.top) overlaid.top = overlay.Adopt(request.top, EncodeName(request.folder));
+    plan.report = RunCaseChange(overlaid, listener, overlay, &plan.lists);
     plan.entries = std::move(listener.entries);
     return plan;
 }

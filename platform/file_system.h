@@ -119,6 +119,14 @@ class FileSystem {
     // What the rename must know of the file system that holds folder.
     virtual FolderTraits TraitsOf(const Folder& folder) = 0;
 
+    // Stores in *path the absolute path at which Folder is now, as the system resolves it
+    // (no link, "." or ".." in it). Fails with NotSupported where the system cannot tell,
+    // and with NotFound when the folder was removed.
+    virtual FsResult PathOf(const Folder& folder, QByteArray* path) {
+        (void)folder, (void)path;
+        return {FsStatus::NotSupported, {}};
+    }
+
     // Stores in *identity which folder Folder is. Fails with NotSupported where the file
     // system cannot tell.
     virtual FsResult IdentityOf(const Folder& folder, FolderIdentity* identity) {

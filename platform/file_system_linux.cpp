@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -130,6 +131,19 @@ class PosixFileSystem : public FileSystem {
   public:
     FsResult OpenFolder(const QByteArray& path, Folder* folder) override {
         return OpenedFolder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder);
+    }
+
+    FsResult PathOf(const Folder& folder, QByteArray* path) override {
+        // The kernel keeps the path of every open descriptor as it is now.
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(FdOf(folder));
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(link.constData(), buffer, sizeof buffer);
+        if (length < 0) return FromErrno(errno);
+        if (static_cast<std::size_t>(length) == sizeof buffer) return FromErrno(ENAMETOOLONG);
+        QByteArray resolved(buffer, length);
+        if (!resolved.startsWith('/') || resolved.endsWith(" (deleted)")) return FromErrno(ENOENT);
+        *path = std::move(resolved);
+        return {};
     }
 
     FsResult IdentityOf(const Folder& folder, FolderIdentity* identity) override {

@@ -33,6 +33,9 @@ class ForwardingFileSystem : public FileSystem {
         return real_.Rename(folder, from, to);
     }
     FolderTraits TraitsOf(const Folder& folder) override { return real_.TraitsOf(folder); }
+    FsResult PathOf(const Folder& folder, QByteArray* path) override {
+        return real_.PathOf(folder, path);
+    }
     FsResult IdentityOf(const Folder& folder, FolderIdentity* identity) override {
         return real_.IdentityOf(folder, identity);
     }

@@ -112,6 +112,15 @@ class MemoryFileSystem : public FileSystem {
         if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
         return Opened(node, folder);
     }
+    FsResult PathOf(const Folder& folder, QByteArray* path) override {
+        if (&NodeOf(folder) == root_.get()) {
+            *path = "/";
+            return {};
+        }
+        if (!PathBelow(*root_, NodeOf(folder), QByteArray(), path))
+            return Error(FsStatus::NotFound, ENOENT);
+        return {};
+    }
     FsResult IdentityOf(const Folder& folder, FolderIdentity* identity) override {
         *identity = {1, static_cast<quint64>(reinterpret_cast<quintptr>(&NodeOf(folder)))};
         return {};
@@ -194,6 +203,21 @@ class MemoryFileSystem : public FileSystem {
         return {};
     }
 
+    // Stores in *path the path of Target below From, whose path is Prefix; false when it
+    // is not below it.
+    static bool PathBelow(const Node& from, const Node& target, const QByteArray& prefix,
+                          QByteArray* path) {
+        for (const auto& [name, child] : from.children) {
+            if (child.get() == &target) {
+                *path = prefix + '/' + name;
+                return true;
+            }
+            if (child->kind == EntryKind::Folder &&
+                PathBelow(*child, target, prefix + '/' + name, path))
+                return true;
+        }
+        return false;
+    }
     static Node& NodeOf(const Folder& folder) { return *static_cast<Handle&>(*folder).node; }
 
     static FsResult Error(FsStatus status, int error) {

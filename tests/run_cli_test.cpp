@@ -516,6 +516,53 @@ TEST(RunCommandLine, AJournalThatFillsItsDiskStopsTheRun) {
     EXPECT_EQ(ReadFile(first), firstBytes);
 }
 
+// The folder is the one the system reaches by the path the user gave: "link/.." is the
+// folder above the link's target, not the folder that holds the link; the journal names
+// it, and the undo works there.
+TEST(RunCommandLine, TheFolderIsResolvedAsTheSystemResolvesIt) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"real/a.txt", "real/sub/", "other/b.txt"});
+    ASSERT_TRUE(QFile::link(d + "/real/sub", d + "/other/link"));
+
+    const CliResult run = RunCli({"--upper", "--yes", d + "/other/link/.."});
+    EXPECT_EQ(run.code, kExitDone) << run.err.toStdString();
+    EXPECT_EQ(Tree(d + "/real"), (QStringList{"A.TXT", "SUB/"}));
+    EXPECT_EQ(Tree(d + "/other"), (QStringList{"b.txt", "link"}));
+    EXPECT_EQ(LastJournal()->folder, d + "/real");
+
+    EXPECT_EQ(RunCli({"--undo", "--yes"}).code, kExitDone);
+    EXPECT_EQ(Tree(d + "/real"), (QStringList{"a.txt", "sub/"}));
+    EXPECT_EQ(Tree(d + "/other"), (QStringList{"b.txt", "link"}));
+}
+
+// The folder is opened once, before the question: a link put in its place while the
+// question is open leads the run nowhere else, not even to the root folder.
+TEST(RunCommandLine, AFolderSwappedForALinkDuringTheQuestionIsNotFollowed) {
+    for (const bool root : {false, true}) {
+        SCOPED_TRACE(root ? "link to /" : "link to another folder");
+        ScopedStateFolder state;
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString d = temp.path();
+        // Names that no root folder holds: should the run go astray, it finds nothing.
+        MakeTree(d, {"t/nomtide-swap-test.txt", "outside/b.txt"});
+        CliSetting setting;
+        setting.terminal = true;
+        setting.answers = {"y"};
+        setting.beforeAnswer = [&] {
+            ASSERT_TRUE(QDir(d).rename("t", "t.old"));
+            ASSERT_TRUE(QFile::link(root ? QStringLiteral("/") : d + "/outside", d + "/t"));
+        };
+        const CliResult run = RunCli({"--upper", d + "/t"}, setting);
+        EXPECT_EQ(run.code, kExitDone) << run.err.toStdString();
+        EXPECT_EQ(Tree(d + "/t.old"), QStringList{"NOMTIDE-SWAP-TEST.TXT"});
+        EXPECT_EQ(Tree(d + "/outside"), QStringList{"b.txt"});
+    }
+}
+
 // A folder moved away after its run and replaced by another of the same name: the undo
 // renames nothing there, and says why.
 TEST(RunCommandLine, TheUndoLeavesAFolderPutInPlaceOfTheRunsAlone) {
