@@ -7,6 +7,7 @@
 
 #include "core/case_rules.h"
 #include "core/names.h"
+#include "core/text.h"
 
 namespace {
 
@@ -90,16 +91,23 @@ class Request {
     RenameResult Checked(const RenameResult& failure, const QByteArray& oldName,
                          const QByteArray& newName, const QByteArray& temporary = {});
 
+    RenameResult Removed(const QByteArray& oldName);
+
     FileSystem& fs_;
     const Folder& folder_;
     const FolderTraits& traits_;
     TemporaryNameObserver* observer_;
     const Environment& environment_;
+    bool emptyFolder_ = false;  // the entry is a folder seen empty before the rename
 };
 
 RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newName,
                              bool mustBeFolder) {
-    if (oldName == newName) return {RenameOutcome::Unchanged, FailureCode::None, {}, {}};
+    if (oldName == newName && !RefusedUnchanged(traits_, oldName))
+        return {RenameOutcome::Unchanged, FailureCode::None, {}, {}};
+    // Nothing is asked of a driver that damages what it renames, or whose names do not
+    // show what would change.
+    if (traits_.refusal != RenameRefusal::None) return Failed(RefusalCode(traits_));
     if (newName.size() > traits_.maxNameLength) return Failed(FailureCode::NameTooLong);
     if (mustBeFolder || traits_.losesFolderContents) {
         EntryKind kind = EntryKind::File;
@@ -107,15 +115,16 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
         if (!looked.ok()) return FailedWith(looked, newName);
         if (mustBeFolder && kind != EntryKind::Folder && kind != EntryKind::LinkToFolder)
             return Failed(FailureCode::NotFolder);
-        if (traits_.losesFolderContents && kind == EntryKind::Folder) {
-            // Only an empty folder is safe to rename there; one that cannot be read
-            // counts as full.
+        if (!traits_.faithful && kind == EntryKind::Folder) {
+            // Only an empty folder is safe to rename where the driver loses contents;
+            // one that cannot be read counts as full. Elsewhere an empty folder is noted,
+            // to be made again should the driver drop it.
             Folder entry;
             QList<QByteArray> names;
-            if (!fs_.OpenSubfolder(folder_, oldName, &entry).ok() ||
-                !fs_.ListNames(entry, &names).ok() || !names.isEmpty()) {
+            emptyFolder_ = fs_.OpenSubfolder(folder_, oldName, &entry).ok() &&
+                           fs_.ListNames(entry, &names).ok() && names.isEmpty();
+            if (traits_.losesFolderContents && !emptyFolder_)
                 return Failed(FailureCode::FolderContentsAtRisk);
-            }
         }
     }
     // Worked out only where it matters: on most file systems the first rename says all.
@@ -176,10 +185,13 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
 RenameResult Request::Verify(const QByteArray& oldName, const QByteArray& newName) {
     // A kernel driver that answers success has renamed.
     if (traits_.faithful) return Renamed();
-    // Where the old spelling no longer answers, the name has changed; this is the
-    // whole check on file systems that respect case.
+    // Where the old spelling no longer answers and the new one does, the name has
+    // changed; this is the whole check on file systems that respect case. A lookup that
+    // finds nothing may come from a driver that dropped the entry: the listing says.
     EntryKind kind = EntryKind::File;
-    if (fs_.Lookup(folder_, oldName, &kind).status == FsStatus::NotFound) return Renamed();
+    if (fs_.Lookup(folder_, oldName, &kind).status == FsStatus::NotFound &&
+        fs_.Lookup(folder_, newName, &kind).ok())
+        return Renamed();
     QList<QByteArray> names;
     const FsResult listed = fs_.ListNames(folder_, &names);
     if (!listed.ok()) return Failed(FailureCode::SystemError, listed.message);
@@ -188,6 +200,13 @@ RenameResult Request::Verify(const QByteArray& oldName, const QByteArray& newNam
     // A driver that lists every name in a case of its own (lowntfs-3g with
     // ignore_case) shows the entry under neither spelling.
     if (!OtherMatchIgnoringCase(names, {}, newName).isEmpty()) return Renamed();
+    return Removed(oldName);
+}
+
+RenameResult Request::Removed(const QByteArray& oldName) {
+    // An empty folder is all there is to give back: made again under its old name.
+    if (emptyFolder_ && fs_.MakeFolder(folder_, oldName).ok())
+        return Failed(FailureCode::FolderMadeAgain);
     return Failed(FailureCode::RemovedByFileSystem);
 }
 
@@ -211,9 +230,12 @@ RenameResult Request::Checked(const RenameResult& failure, const QByteArray& old
     if (names.contains(newName)) return Renamed();
     if (!temporary.isEmpty() && names.contains(temporary))
         return Failed(FailureCode::LeftUnderTemporaryName, {}, temporary);
-    EntryKind kind = EntryKind::File;
-    if (fs_.Lookup(folder_, oldName, &kind).ok()) return failure;
-    return Failed(FailureCode::RemovedByFileSystem);
+    // The listing, read afresh from the driver, is what the disk holds; a lookup of the
+    // old name may be answered from the kernel's name cache for a while after the driver
+    // dropped the entry. A driver that lists names in a case of its own shows the entry
+    // under another spelling.
+    if (!OtherMatchIgnoringCase(names, {}, oldName).isEmpty()) return failure;
+    return Removed(oldName);
 }
 
 FsResult Request::MoveWithoutReplacing(const QByteArray& from, const QByteArray& to, bool file) {
@@ -287,12 +309,31 @@ RenameResult Request::PutBack(const QByteArray& temporary, const QByteArray& old
     if (back.ok() && listed.ok() && names.contains(oldName) && !names.contains(temporary)) {
         return failure;
     }
-    if (listed.ok() && !names.contains(oldName) && !names.contains(temporary))
-        return Failed(FailureCode::RemovedByFileSystem);
+    if (listed.ok() && !names.contains(oldName) && !names.contains(temporary) &&
+        OtherMatchIgnoringCase(names, {}, oldName).isEmpty())
+        return Removed(oldName);
     return Failed(FailureCode::LeftUnderTemporaryName, {}, temporary);
 }
 
 }  // namespace
+
+FailureCode RefusalCode(const FolderTraits& traits) {
+    switch (traits.refusal) {
+        case RenameRefusal::DamagesFiles:
+            return FailureCode::DriverDamagesFiles;
+        case RenameRefusal::ShowsNamesInOwnCase:
+            return FailureCode::DriverShowsOwnCase;
+        case RenameRefusal::None:
+            break;
+    }
+    return FailureCode::None;
+}
+
+bool RefusedUnchanged(const FolderTraits& traits, const QByteArray& name) {
+    if (traits.refusal != RenameRefusal::ShowsNamesInOwnCase) return false;
+    const QString text = NameForDisplay(name);
+    return UpperText(text) != LowerText(text);
+}
 
 RenameResult RenameInFolder(FileSystem& fileSystem, const Folder& folder,
                             const FolderTraits& traits, const QByteArray& oldName,

@@ -24,6 +24,10 @@ enum class FailureCode {
     FolderContentsAtRisk,    // the driver would lose the contents of the renamed folder
     LeftUnderTemporaryName,  // a failed case-only change left the entry under `holder`
     RemovedByFileSystem,     // a failed rename removed the entry: it is under no name
+    FolderMadeAgain,         // a failed rename removed the empty folder; it was made
+                             // again under its old name
+    DriverDamagesFiles,      // the file system's driver damages files when names change
+    DriverShowsOwnCase,      // the driver lists names in a case of its own
     NameTooLong,             // the new name is longer than the file system takes
     HeldByUnfinishedRun,     // the name is a temporary name that an unfinished run's
                              // journal lists: the entry waits for that run's undo
@@ -45,8 +49,18 @@ class TemporaryNameObserver {
     virtual void TemporaryNameChosen(const QByteArray& temporary) = 0;
 };
 
-// Renames the entry OldName of Folder to NewName. Returns Unchanged when the names
-// are equal, Renamed when the entry has the new name, and Failed with a code otherwise,
+// The failure for every name that would change in a folder whose traits refuse all
+// renames; None when they refuse none.
+FailureCode RefusalCode(const FolderTraits& traits);
+
+// Whether a run refuses to leave the name Name alone in a folder whose traits are Traits
+// even though it would not change it: a driver that shows names in a case of its own
+// hides whether a name with letters that have case would change.
+bool RefusedUnchanged(const FolderTraits& traits, const QByteArray& name);
+
+// Renames the entry OldName of Folder to NewName. Returns Failed with RefusalCode when
+// Traits refuse renames (even for equal names, where RefusedUnchanged), Unchanged when
+// the names are equal, Renamed when the entry has the new name, and Failed with a code otherwise,
 // in which case the entry keeps its old name (unless the code says otherwise); no
 // other entry is ever replaced. With MustBeFolder, an entry that is not a folder (or a
 // link to one) is refused. Traits are those of Folder's file system. Observer, when

@@ -320,7 +320,17 @@ void RunOnePhase(const QStringList& list, RunPhase phase, CaseMode mode, RunList
         const QString parentNow = places.PathNow(entry.parent);
         // A name that stays as it is asks nothing of the disk and leaves nothing to undo.
         RenameResult result{RenameOutcome::Unchanged, FailureCode::None, {}, {}};
-        if (oldBytes != newBytes) {
+        if (oldBytes == newBytes) {
+            // Unless the driver shows names in a case of its own: then the name the
+            // listing gave says nothing of the name on disk.
+            Folder folder;
+            FolderTraits traits;
+            if (places.Open(entry.parent, &folder, &traits).outcome != RenameOutcome::Failed &&
+                RefusedUnchanged(traits, oldBytes)) {
+                result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes,
+                                        entry.folder, recorder);
+            }
+        } else if (oldBytes != newBytes) {
             Folder folder;
             FolderTraits traits;
             const FsResult recorded =
@@ -464,6 +474,18 @@ QString FailureReasonText(FailureCode code, const QString& systemText, const QSt
         case FailureCode::RemovedByFileSystem:
             return text(QT_TRANSLATE_NOOP(
                 "Failure", "the file system removed the entry while refusing the change"));
+        case FailureCode::FolderMadeAgain:
+            return text(QT_TRANSLATE_NOOP("Failure",
+                                          "the file system removed the empty folder while "
+                                          "refusing the change; it was made again"));
+        case FailureCode::DriverDamagesFiles:
+            return text(QT_TRANSLATE_NOOP("Failure",
+                                          "this FAT driver damages files when names change; "
+                                          "mount the drive with the kernel's vfat driver"));
+        case FailureCode::DriverShowsOwnCase:
+            return text(QT_TRANSLATE_NOOP("Failure",
+                                          "this drive's driver shows names in a case of its "
+                                          "own, so what would change cannot be seen"));
         case FailureCode::NameTooLong:
             return text(
                 QT_TRANSLATE_NOOP("Failure", "the new name is longer than the file system allows"));

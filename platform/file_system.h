@@ -61,6 +61,14 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+// Why a driver is not trusted with any rename at all.
+enum class RenameRefusal {
+    None,
+    DamagesFiles,         // renames there damage files or the volume (fusefat)
+    ShowsNamesInOwnCase,  // names are listed in a case of the driver's own, so what a
+                          // rename would change cannot be seen (lowntfs-3g ignore_case)
+};
+
 // What the rename must know of the file system that holds a folder.
 struct FolderTraits {
     // Renames are made by the kernel's own driver, which changes the name whenever it
@@ -74,6 +82,8 @@ struct FolderTraits {
     bool caseOnlyFileRenamesInTwoSteps = false;
     // The longest name the file system takes, in bytes.
     int maxNameLength = 255;
+    // Not None when no name is to be changed there at all, and why.
+    RenameRefusal refusal = RenameRefusal::None;
 };
 
 class FileSystem {
@@ -115,6 +125,13 @@ class FileSystem {
     // Renames from to to inside folder as the system does, which may replace an
     // entry that answers to to. Callers check first.
     virtual FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) = 0;
+
+    // Makes the empty folder name inside folder. Fails with Exists when an entry answers
+    // to name, and with NotSupported where the file system cannot make folders.
+    virtual FsResult MakeFolder(const Folder& folder, const QByteArray& name) {
+        (void)folder, (void)name;
+        return {FsStatus::NotSupported, {}};
+    }
 
     // What the rename must know of the file system that holds folder.
     virtual FolderTraits TraitsOf(const Folder& folder) = 0;

@@ -107,9 +107,26 @@ EntryKind KindOf(int fd, const char* name, unsigned char type) {
     return kind;
 }
 
-// The file system type that the mount table gives for the device of Fd, such as
-// "fuse.fusefat"; empty when it cannot tell.
-QByteArray MountType(int fd) {
+// A field of the mount table, its escapes ("\040" for a space) undone.
+QByteArray MountField(const QByteArray& field) {
+    QByteArray text;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                text.append(static_cast<char>(code));
+                i += 3;
+                continue;
+            }
+        }
+        text.append(field[i]);
+    }
+    return text;
+}
+
+// The mount that holds Fd as the mount table gives it; empty fields when it cannot tell.
+FuseMount MountOf(int fd) {
     struct stat info;
     if (::fstat(fd, &info) != 0) return {};
     const QByteArray device =
@@ -119,9 +136,10 @@ QByteArray MountType(int fd) {
     for (QByteArray line = mounts.readLine(); !line.isEmpty(); line = mounts.readLine()) {
         const QList<QByteArray> fields = line.trimmed().split(' ');
         const qsizetype separator = fields.indexOf("-");
-        if (fields.size() > 2 && fields.at(2) == device && separator > 0 &&
-            separator + 1 < fields.size()) {
-            return fields.at(separator + 1);
+        if (fields.size() > 4 && fields.at(2) == device && separator > 0 &&
+            separator + 2 < fields.size()) {
+            return {fields.at(separator + 1), MountField(fields.at(separator + 2)),
+                    MountField(fields.at(4))};
         }
     }
     return {};
@@ -233,6 +251,11 @@ class PosixFileSystem : public FileSystem {
         return FromErrno(errno);
     }
 
+    FsResult MakeFolder(const Folder& folder, const QByteArray& name) override {
+        if (::mkdirat(FdOf(folder), name.constData(), 0777) == 0) return {};
+        return FromErrno(errno);
+    }
+
     FolderTraits TraitsOf(const Folder& folder) override {
         // File system types whose kernel drivers rename for real.
         static const unsigned long kFaithful[] = {
@@ -255,9 +278,10 @@ class PosixFileSystem : public FileSystem {
             if (type == faithful) traits.faithful = true;
         }
         if (type == kFuseMagic) {
-            const FuseDriverFaults faults = FaultsOfFuseDriver(MountType(FdOf(folder)));
+            const FuseDriverFaults faults = FaultsOfFuseDriver(MountOf(FdOf(folder)));
             traits.losesFolderContents = faults.losesFolderContents;
             traits.caseOnlyFileRenamesInTwoSteps = faults.damagesCaseOnlyFileRenames;
+            traits.refusal = faults.refusal;
         }
         return traits;
     }

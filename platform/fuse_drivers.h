@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 
+#include "platform/file_system.h"
+
 // The FUSE drivers whose renames are known, each with the fault it has, in one place.
 // A driver is named as the mount table names its file system type ("fuse.fusefat",
-// "fuseblk" for the block-device drivers exfat-fuse and ntfs-3g).
+// "fuseblk" for the block-device drivers exfat-fuse and ntfs-3g, "fuse" for ntfs-3g
+// and lowntfs-3g on an image file); where the type says too little, by the program
+// that serves the mount and an option it was given.
 
 struct FuseDriverFaults {
     bool known = false;  // false for a driver that is not on the list
@@ -13,9 +17,19 @@ struct FuseDriverFaults {
     // Answers success to a rename that changes only the case of a file's name but
     // leaves the file's clusters marked free, so that the next file written takes them.
     bool damagesCaseOnlyFileRenames = false;
+    // Not None when no rename is to be made there at all, and why.
+    RenameRefusal refusal = RenameRefusal::None;
 };
 
-// The faults of the FUSE driver of file system type Type; an unknown driver is
-// treated as losing folder contents and damaging case-only renames, so that nothing
-// is trusted to it unseen.
-FuseDriverFaults FaultsOfFuseDriver(const QByteArray& type);
+// A mount as the mount table gives it.
+struct FuseMount {
+    QByteArray type;        // "fuse.fusefat", "fuseblk", "fuse"
+    QByteArray source;      // the image or device mounted, as the driver named it
+    QByteArray mountPoint;  // absolute
+};
+
+// The faults of the FUSE driver that serves Mount; an unknown driver is treated as
+// losing folder contents and damaging case-only renames, so that nothing is trusted to
+// it unseen. Reads the command lines of the running processes where the type alone
+// does not tell the driver.
+FuseDriverFaults FaultsOfFuseDriver(const FuseMount& mount);

@@ -92,8 +92,11 @@ class MemoryFileSystem : public FileSystem {
     // Faults that tests switch on.
     bool noReplaceUnsupported = false;
     bool hardLinks = true;
-    bool listsInLowerCase = false;      // every name listed lower-cased
-    bool removesOnFailure = false;      // a refused rename removes the entry
+    bool listsInLowerCase = false;  // every name listed lower-cased
+    bool removesOnFailure = false;  // a refused rename removes the entry
+    // Lookups still find an entry that a refused rename removed, as the kernel's name
+    // cache answers for a FUSE driver that dropped it.
+    bool cachesRemovedNames = false;
     int renamesDoingNothing = 0;        // the first so many renames answer success only
     std::set<QByteArray> refusedNames;  // renames from these names fail with EPERM
     std::function<void(const QByteArray& from)> beforeRename;  // runs before each rename
@@ -145,6 +148,11 @@ class MemoryFileSystem : public FileSystem {
         return {};
     }
     FsResult Lookup(const Folder& folder, const QByteArray& name, EntryKind* kind) override {
+        const auto cached = cachedNames_.find({&NodeOf(folder), name});
+        if (cached != cachedNames_.end()) {
+            *kind = cached->second;
+            return {};
+        }
         std::shared_ptr<Node> node = Answering(NodeOf(folder), name);
         if (!node) return Error(FsStatus::NotFound, ENOENT);
         *kind = node->kind;
@@ -177,6 +185,15 @@ class MemoryFileSystem : public FileSystem {
             }
         }
         return Error(FsStatus::NotFound, ENOENT);
+    }
+    FsResult MakeFolder(const Folder& folder, const QByteArray& name) override {
+        Node& node = NodeOf(folder);
+        if (Position(node, name) >= 0) return Error(FsStatus::Exists, EEXIST);
+        auto child = std::make_shared<Node>();
+        child->kind = EntryKind::Folder;
+        node.children.emplace_back(name, child);
+        cachedNames_.erase({&node, name});
+        return {};
     }
     FolderTraits TraitsOf(const Folder&) override { return traits; }
 
@@ -252,7 +269,12 @@ class MemoryFileSystem : public FileSystem {
         const int source = Position(folder, from);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
         if (refusedNames.count(folder.children[static_cast<std::size_t>(source)].first) != 0) {
-            if (removesOnFailure) folder.children.erase(folder.children.begin() + source);
+            if (removesOnFailure) {
+                const auto& removed = folder.children[static_cast<std::size_t>(source)];
+                if (cachesRemovedNames)
+                    cachedNames_[{&folder, removed.first}] = removed.second->kind;
+                folder.children.erase(folder.children.begin() + source);
+            }
             return Error(FsStatus::Failed, EPERM);
         }
         if (renamesDoingNothing > 0) {
@@ -285,6 +307,7 @@ class MemoryFileSystem : public FileSystem {
     }
 
     bool ignoreCase_;
+    std::map<std::pair<const Node*, QByteArray>, EntryKind> cachedNames_;
     std::shared_ptr<Node> root_ = std::make_shared<Node>();
     std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
 };

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "core/journal.h"
+#include "core/run_plan.h"
 #include "forwarding_file_system.h"
 #include "killed_run.h"
 #include "printers.h"
@@ -382,10 +383,38 @@ TEST_P(FuseRenameTest, UndoGivesEveryNameBackAfterARunAndAfterAKill) {
     EXPECT_EQ(Snapshot(Path("")), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuse, FuseRenameTest, ::testing::Values(Kind::Fat, Kind::ExFat),
+// fusefat is no longer among the drivers that rename: FatTest shows its refusal.
+INSTANTIATE_TEST_SUITE_P(Fuse, FuseRenameTest, ::testing::Values(Kind::ExFat),
                          [](const auto& info) {
                              return info.param == Kind::Fat ? "Fat" : "ExFat";
                          });
+
+// fusefat damages the volume on every route a case change can take, so nothing is
+// renamed there: the plan and the run refuse every entry that would change, with the
+// reason, and the image is left as it was, clean for its checker.
+TEST(FatTest, NothingIsRenamedAndTheImageStaysAsItWas) {
+    FuseImage image(Kind::Fat);
+    if (!image.mounted()) GTEST_SKIP() << image.skipReason().toStdString();
+    MakeTree(image.Path(""), {"notes.txt", "Mixed Case.Txt", "UPPER.TXT", "empty/", "data/",
+                              "data/sub/", "data/sub/photo.jpg"});
+    const QStringList before = Snapshot(image.Path(""));
+    const RunRequest request{CaseMode::Upper, image.Path(""), true, true, true};
+    const RunPlan plan = PlanCaseChange(request);
+    RecordingRunListener listener;
+    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
+    for (const RunReport& seen : {plan.report, report}) {
+        EXPECT_EQ(seen.renamed, 0);
+        EXPECT_EQ(seen.unchanged, 1);
+        ASSERT_EQ(seen.failures.size(), 6u);
+        for (const RunFailure& failure : seen.failures)
+            EXPECT_EQ(failure.code, FailureCode::DriverDamagesFiles) << failure.path.toStdString();
+    }
+    EXPECT_EQ(Snapshot(image.Path("")), before);
+    ASSERT_TRUE(image.Remount());
+    EXPECT_EQ(Snapshot(image.Path("")), before);
+    std::string fsck;
+    EXPECT_TRUE(image.CheckedClean(&fsck)) << fsck;
+}
 
 // The system's file system, where another program creates each upper-case name just
 // before the rename that would give it.
@@ -448,19 +477,24 @@ TEST_F(NtfsTest, ANameTakenJustBeforeTheRenameIsNeverReplaced) {
     EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
 }
 
-// lowntfs-3g with ignore_case lists every name in lower case: a rename it accepted is
-// reported as renamed, and the names are on disk, as a plain mount shows.
-TEST_F(NtfsTest, ADriverThatListsNamesInLowerCaseStillReportsItsRenames) {
+// lowntfs-3g with ignore_case lists every name in lower case, so what a run would change
+// cannot be seen: a Lower run would find nothing to do, an Upper run would record names
+// the disk does not hold. Both are refused and the names on disk, as a plain mount shows
+// them, stay as they were.
+TEST_F(NtfsTest, ADriverThatListsNamesInItsOwnCaseIsRefused) {
     Mount(Kind::NtfsIgnoringCase);
-    MakeTree(Path(""), {"Notes.txt", "Photo.JPG"});
-    RecordingRunListener listener;
-    const RunReport report =
-        RunCaseChange({CaseMode::Upper, Path(""), false, true, false}, listener);
-    EXPECT_EQ(report.renamed, 2);
-    EXPECT_TRUE(report.failures.empty())
-        << FailureReasonText(report.failures[0], false).toStdString();
+    MakeTree(Path(""), {"Notes.txt", "Photo.JPG", "2024/"});
+    for (const CaseMode mode : {CaseMode::Lower, CaseMode::Upper}) {
+        RecordingRunListener listener;
+        const RunReport report = RunCaseChange({mode, Path(""), false, true, true}, listener);
+        EXPECT_EQ(report.renamed, 0);
+        ASSERT_EQ(report.failures.size(), 2u) << static_cast<int>(mode);
+        for (const RunFailure& failure : report.failures)
+            EXPECT_EQ(failure.code, FailureCode::DriverShowsOwnCase) << failure.path.toStdString();
+    }
     ASSERT_TRUE(image_->RemountThrough("ntfs-3g"));
-    EXPECT_EQ(Snapshot(Path("")), (QStringList{"NOTES.TXT=Notes.txt", "PHOTO.JPG=Photo.JPG"}));
+    EXPECT_EQ(Snapshot(Path("")),
+              (QStringList{"2024/", "Notes.txt=Notes.txt", "Photo.JPG=Photo.JPG"}));
     std::string fsck;
     EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
 }

@@ -43,6 +43,12 @@ const char* CodeName(FailureCode code) {
             return "folder contents at risk";
         case FailureCode::RemovedByFileSystem:
             return "removed by the file system";
+        case FailureCode::FolderMadeAgain:
+            return "folder made again";
+        case FailureCode::DriverDamagesFiles:
+            return "driver damages files";
+        case FailureCode::DriverShowsOwnCase:
+            return "driver shows its own case";
         case FailureCode::NameTooLong:
             return "name too long";
         case FailureCode::LeftUnderTemporaryName:

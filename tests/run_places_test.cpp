@@ -34,6 +34,11 @@ QStringList Failures(const RunReport& report) {
     return lines;
 }
 
+QStringList Sorted(QStringList lines) {
+    lines.sort();
+    return lines;
+}
+
 TEST(RunPlaces, AParentThatCanBeEnteredButNotListedIsNeverListed) {
     MemoryFileSystem fs;
     fs.Add({"/srv/www/site/index.html", "/srv/www/site/Img/logo.png", "/srv/other.txt"});
@@ -189,31 +194,25 @@ TEST(RunPlaces, PlanAndRunAgreeWhereNamesIgnoreCase) {
 }
 
 TEST(RunPlaces, DriverFaultsAreCheckedNotTrusted) {
-    // A refused rename that removed the entry says so, distinct from unchanged.
-    {
+    // A refused rename that removed the entry says so, distinct from unchanged, even
+    // while lookups of the old name are still answered from a name cache; an empty
+    // folder so removed is made again.
+    for (const bool cached : {false, true}) {
         MemoryFileSystem fs;
-        fs.Add({"/d/empty/", "/d/b.txt"});
-        fs.refusedNames = {"empty"};
+        fs.Add({"/d/empty/", "/d/b.txt", "/d/c.txt"});
+        fs.refusedNames = {"empty", "b.txt"};
         fs.removesOnFailure = true;
+        fs.cachesRemovedNames = cached;
         RecordingRunListener listener;
         const RunReport report =
             RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener, fs);
-        EXPECT_EQ(
-            Failures(report),
-            QStringList{"/d/empty/: the file system removed the entry while refusing the change"});
-    }
-    // A driver that lists every name in lower case: accepted renames are renamed.
-    {
-        MemoryFileSystem fs(true);
-        fs.listsInLowerCase = true;
-        fs.Add({"/d/notes.txt", "/d/Photo.JPG", "/d/sub/"});
-        RecordingRunListener listener;
-        const RunReport report =
-            RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener, fs);
-        EXPECT_EQ(Failures(report), QStringList());
-        EXPECT_EQ(report.renamed, 3);
-        EXPECT_EQ(fs.Tree("/d"),
-                  (QStringList{"NOTES.TXT=/d/notes.txt", "PHOTO.JPG=/d/Photo.JPG", "SUB/"}));
+        EXPECT_EQ(Failures(report),
+                  (QStringList{"/d/b.txt: the file system removed the entry while refusing the "
+                               "change",
+                               "/d/empty/: the file system removed the empty folder while "
+                               "refusing the change; it was made again"}))
+            << cached;
+        EXPECT_EQ(fs.Tree("/d"), (QStringList{"C.TXT=/d/c.txt", "empty/"})) << cached;
     }
     // Without a rename that refuses to replace, a file takes its new name as a second
     // name first: one created by another program just before is never replaced.
@@ -230,6 +229,61 @@ TEST(RunPlaces, DriverFaultsAreCheckedNotTrusted) {
         EXPECT_EQ(Failures(report),
                   QStringList{"/d/b.txt: a different entry, B.TXT, already has that name"});
         EXPECT_EQ(fs.Tree("/d"), (QStringList{"B.TXT=/d/B.TXT", "b.txt=/d/b.txt"}));
+    }
+}
+
+// Drivers whose renames damage the volume, or whose listing hides the case on disk, get
+// no rename at all: every entry that could change is refused with the driver's reason, in
+// the plan as in the run, and nothing is touched.
+TEST(RunPlaces, DriversThatCannotBeTrustedAreRefusedBeforeAnythingIsTouched) {
+    const struct {
+        RenameRefusal refusal;
+        bool listsInLowerCase;
+        CaseMode mode;
+        QStringList failures;
+    } cases[] = {
+        {RenameRefusal::DamagesFiles,
+         false,
+         CaseMode::Upper,
+         {"/d/Sub/: this FAT driver damages files when names change; mount the drive with the "
+          "kernel's vfat driver",
+          "/d/Sub/x.txt: this FAT driver damages files when names change; mount the drive with "
+          "the kernel's vfat driver",
+          "/d/notes.txt: this FAT driver damages files when names change; mount the drive with "
+          "the kernel's vfat driver"}},
+        // lowntfs-3g with ignore_case: every name is listed in lower case, so a Lower run
+        // would see nothing to change, whatever the disk holds.
+        {RenameRefusal::ShowsNamesInOwnCase,
+         true,
+         CaseMode::Lower,
+         {"/d/named.txt: this drive's driver shows names in a case of its own, so what would "
+          "change cannot be seen",
+          "/d/notes.txt: this drive's driver shows names in a case of its own, so what would "
+          "change cannot be seen",
+          "/d/sub/: this drive's driver shows names in a case of its own, so what would change "
+          "cannot be seen",
+          "/d/sub/x.txt: this drive's driver shows names in a case of its own, so what would "
+          "change cannot be seen"}},
+    };
+    for (const auto& c : cases) {
+        const auto make = [&c](MemoryFileSystem& fs) {
+            fs.listsInLowerCase = c.listsInLowerCase;
+            fs.traits.refusal = c.refusal;
+            fs.Add({"/d/notes.txt", "/d/NAMED.TXT", "/d/Sub/x.txt", "/d/12/"});
+        };
+        const RunRequest request{c.mode, "/d", true, true, true};
+        MemoryFileSystem planned(true);
+        make(planned);
+        const QStringList before = planned.Tree("/d");
+        const RunPlan plan = PlanCaseChange(request, planned, PlanEntries::Kept);
+        EXPECT_EQ(Sorted(Failures(plan.report)), c.failures) << static_cast<int>(c.refusal);
+        MemoryFileSystem fs(true);
+        make(fs);
+        RecordingRunListener listener;
+        const RunReport report = RunCaseChange(request, listener, fs, &plan.lists);
+        EXPECT_EQ(Sorted(Failures(report)), c.failures) << static_cast<int>(c.refusal);
+        EXPECT_EQ(report.renamed, 0);
+        EXPECT_EQ(fs.Tree("/d"), before) << static_cast<int>(c.refusal);
     }
 }
 

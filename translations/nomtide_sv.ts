@@ -240,6 +240,18 @@ Slutstatus:
         <source>left by a run that did not finish; undo that run first (Undo last run, or nomtide-cli --undo)</source>
         <translation>lämnad av en körning som inte blev klar; ångra den körningen först (Ångra senaste körningen, eller nomtide-cli --undo)</translation>
     </message>
+    <message>
+        <source>the file system removed the empty folder while refusing the change; it was made again</source>
+        <translation>filsystemet tog bort den tomma mappen när det vägrade ändringen; den skapades igen</translation>
+    </message>
+    <message>
+        <source>this FAT driver damages files when names change; mount the drive with the kernel&apos;s vfat driver</source>
+        <translation>den här FAT-drivrutinen skadar filer när namn ändras; montera enheten med kärnans vfat-drivrutin</translation>
+    </message>
+    <message>
+        <source>this drive&apos;s driver shows names in a case of its own, so what would change cannot be seen</source>
+        <translation>enhetens drivrutin visar namnen med egna versaler och gemener, så det går inte att se vad som skulle ändras</translation>
+    </message>
 </context>
 <context>
     <name>FolderPicker</name>
