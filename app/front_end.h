@@ -49,7 +49,9 @@ class FrontEnd {
     // The journal cannot be written (Error says why), so the run could not be undone:
     // whether to run without it.
     virtual Answer ConfirmRunWithoutJournal(const QString& error) = 0;
-    // Whether to give Count names of the run of Journal their old names back;
-    // Interrupted when that run did not finish.
-    virtual Answer ConfirmUndo(const Journal& journal, int count, bool interrupted) = 0;
+    // Whether to give Count names their old names back: those of the run of Journal and,
+    // when Runs is more than 1, of the older runs the undo goes on to (left unfinished, or
+    // holding an entry under a temporary name); Interrupted when the run of Journal did
+    // not finish.
+    virtual Answer ConfirmUndo(const Journal& journal, int count, int runs, bool interrupted) = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "core/journal.h"
 #include "core/names.h"
+#include "core/numeric.h"
 #include "core/root_folder.h"
 
 namespace {
@@ -109,6 +110,41 @@ int NamesToGiveBack(const Journal& journal) {
         }));
 }
 
+// Whether the undo may take Journal: Done when it may; otherwise why not (its records
+// could lead outside its folder, the folder is another now, or its run is still going).
+SessionEnd CheckJournal(const Journal& journal, const SessionServices& services) {
+    if (journal.untrusted) return SessionEnd::UntrustedJournal;
+    // The names are given back only in the folder the run worked in.
+    if (journal.folderIdentity) {
+        const std::optional<FolderIdentity> now =
+            IdentityOfFolder(journal.folder, services.fileSystem);
+        if (now && *now != *journal.folderIdentity) return SessionEnd::FolderReplaced;
+    }
+    if (JournalInUse(journal, services.journals)) return SessionEnd::StillGoing;
+    return SessionEnd::Done;
+}
+
+// The undo's listener: the progress of the entries of several journals as one step.
+class UndoListener : public RunListener {
+  public:
+    UndoListener(FrontEnd& frontEnd, int entries) : frontEnd_(frontEnd), last_(entries - 1) {}
+
+    void PhaseStarted(RunPhase) override {}
+    void EntryStarted(int index, int, int) override {
+        const int done = before_ + index;
+        frontEnd_.Progress(done, last_, static_cast<int>(ScaledRound(done, last_, 100)));
+    }
+    void PhaseEnded(RunPhase) override {}
+    bool StopRequested() override { return frontEnd_.StopRequested(); }
+    // The journal in hand, of Entries renames, is done with.
+    void JournalDone(int entries) { before_ += entries; }
+
+  private:
+    FrontEnd& frontEnd_;
+    int last_;
+    int before_ = 0;  // the renames of the journals done with
+};
+
 }  // namespace
 
 SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd, const SessionServices& services) {
@@ -168,47 +204,70 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
 
 SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionServices& services) {
     SessionResult result;
-    const std::optional<Journal> journal =
+    const std::optional<Journal> newest =
         target == UndoTarget::LastRun
-            ? LastJournal(services.journals, services.environment)
+            ? LastJournalNotUndone(services.journals, services.environment)
             : InterruptedLastJournal(services.journals, services.environment);
-    if (!journal) {
-        result.end =
-            target == UndoTarget::LastRun ? SessionEnd::NoRunToUndo : SessionEnd::NotInterrupted;
-        return result;
-    }
-    result.folder = journal->folder;
-    result.journalDamaged = journal->damaged;
-    if (journal->untrusted) {
-        result.end = SessionEnd::UntrustedJournal;
-        return result;
-    }
-    // The names are given back only in the folder the run worked in.
-    if (journal->folderIdentity) {
-        const std::optional<FolderIdentity> now =
-            IdentityOfFolder(journal->folder, services.fileSystem);
-        if (now && *now != *journal->folderIdentity) {
-            result.end = SessionEnd::FolderReplaced;
-            return result;
+    if (!newest) {
+        if (target == UndoTarget::InterruptedRun) {
+            result.end = SessionEnd::NotInterrupted;
+        } else if (const std::optional<Journal> last =
+                       LastJournal(services.journals, services.environment)) {
+            result.end = SessionEnd::AlreadyUndone;  // every run kept has been undone
+            result.folder = last->folder;
+        } else {
+            result.end = SessionEnd::NoRunToUndo;
         }
-    }
-    if (journal->undone) {
-        result.end = SessionEnd::AlreadyUndone;
         return result;
     }
-    if (JournalInUse(*journal, services.journals)) {
-        result.end = SessionEnd::StillGoing;
+    result.folder = newest->folder;
+    result.journalDamaged = newest->damaged;
+    if (const SessionEnd checked = CheckJournal(*newest, services); checked != SessionEnd::Done) {
+        result.end = checked;
         return result;
     }
-    const Answer answer = frontEnd.ConfirmUndo(*journal, NamesToGiveBack(*journal),
+    // The older runs left unfinished, or holding an entry under a temporary name, are
+    // undone after it, newest first, up to one that cannot be: that one is refused with its
+    // reason once it is the newest left.
+    std::vector<Journal> journals{*newest};
+    for (Journal& older : JournalsHeldBefore(*newest, services.journals, services.environment)) {
+        if (CheckJournal(older, services) != SessionEnd::Done) break;
+        journals.push_back(std::move(older));
+    }
+    int count = 0;
+    int entries = 0;
+    for (const Journal& journal : journals) {
+        count += NamesToGiveBack(journal);
+        entries += static_cast<int>(journal.renames.size());
+    }
+    const Answer answer = frontEnd.ConfirmUndo(*newest, count, static_cast<int>(journals.size()),
                                                target == UndoTarget::InterruptedRun);
     if (answer != Answer::Yes) {
         result.end = EndOf(answer);
         return result;
     }
     frontEnd.StepStarted(WorkStep::Undoing);
-    SessionListener listener(frontEnd);
-    result.report = UndoJournal(*journal, services.fileSystem, services.journals, &listener);
+    UndoListener listener(frontEnd, entries);
+    for (const Journal& journal : journals) {
+        const RunReport report =
+            UndoJournal(journal, services.fileSystem, services.journals, &listener);
+        listener.JournalDone(static_cast<int>(journal.renames.size()));
+        result.journalDamaged = result.journalDamaged || journal.damaged;
+        result.report.renamed += report.renamed;
+        result.report.unchanged += report.unchanged;
+        result.report.failures.insert(result.report.failures.end(), report.failures.begin(),
+                                      report.failures.end());
+        result.report.stopped = report.stopped;
+        result.report.left += report.left;
+        // An older run is undone only once this one is marked undone: stopped, or not
+        // marked, it is taken up again by the next undo, before the older ones.
+        const bool marked =
+            !report.stopped && std::none_of(report.failures.begin(), report.failures.end(),
+                                            [&journal](const RunFailure& failure) {
+                                                return failure.path == journal.path;
+                                            });
+        if (!marked) break;
+    }
     frontEnd.StepEnded(WorkStep::Undoing);
     return result;
 }

@@ -25,7 +25,7 @@ enum class SessionEnd {
     NoJournal,         // the journal could not be written and the run was not made
     JournalFailed,     // the journal failed during the run, which stopped there
     NoRunToUndo,       // there is no journal to undo
-    AlreadyUndone,     // the last run has been undone already
+    AlreadyUndone,     // every run kept has been undone already
     StillGoing,        // the last run is still going, in this process or another
     UntrustedJournal,  // the journal holds a record that could lead outside its folder:
                        // nothing was renamed
@@ -74,12 +74,17 @@ struct RunOptions {
 
 // Which run an undo takes.
 enum class UndoTarget {
-    LastRun,         // the newest run
+    LastRun,         // the newest run not undone
     InterruptedRun,  // the newest run, only when it did not finish
 };
 
-// The undo of the run Target names: finds its journal, asks FrontEnd to confirm with
-// the number of names to give back, and gives them back, newest first.
+// The undo of the run Target names: finds its journal and those of the older runs not
+// undone that follow it while each was left unfinished or holds an entry under a
+// temporary name (so that such a run is undone after the runs that came after it), up to
+// one that cannot be undone; asks FrontEnd once to confirm, with the number of names to
+// give back and of runs; and gives them back, newest first. A run whose undo is stopped,
+// or cannot be marked undone, ends the undo there. Result.report counts every run's names,
+// Result.folder is that of the newest.
 [[nodiscard]] SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
                                         const SessionServices& services = {});
 

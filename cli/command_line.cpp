@@ -284,7 +284,7 @@ class TerminalFrontEnd : public FrontEnd {
         return Ask(
             Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Run anyway? [y/N] ")));
     }
-    Answer ConfirmUndo(const Journal& journal, int count, bool) override {
+    Answer ConfirmUndo(const Journal& journal, int count, int runs, bool) override {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
         Write(*console_.err,
               Tr(console_.swedish, "CommandLine",
@@ -292,6 +292,15 @@ class TerminalFrontEnd : public FrontEnd {
                                    "Undo the last run, in %1: %2 names to give back.\n"))
                   .arg(CliPath(journal.folder))
                   .arg(count));
+        if (runs > 1) {
+            Write(*console_.err,
+                  Tr(console_.swedish, "CommandLine",
+                     QT_TRANSLATE_NOOP("CommandLine",
+                                       "The undo takes %1 runs, newest first: older runs that did "
+                                       "not finish, or left an entry under a temporary name, come "
+                                       "after it.\n"))
+                      .arg(runs));
+        }
         if (options_.yes) return Answer::Yes;
         return Ask(
             Tr(console_.swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Undo? [y/N] ")));

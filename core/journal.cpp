@@ -209,6 +209,9 @@ bool HasName(FileSystem& fileSystem, const Folder& folder, const QByteArray& nam
     return names.contains(name);
 }
 
+// Whether the journal file at Path is held for undo; defined with the readers below.
+bool HeldForUndoAt(JournalStore& store, const QString& path);
+
 }  // namespace
 
 QString JournalFolder(const Environment& environment) {
@@ -277,8 +280,10 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
     }
     const QStringList all = JournalPaths(store, environment);
     for (qsizetype i = 0; i + kJournalsKept < all.size(); ++i) {
-        // One that cannot be removed now is tried again when the next run begins.
-        if (!store.IsLocked(all[i])) static_cast<void>(store.Remove(all[i]));
+        // One that cannot be removed now is tried again when the next run begins; one an
+        // undo still has to take is kept, or the names it holds would be recorded nowhere.
+        if (!store.IsLocked(all[i]) && !HeldForUndoAt(store, all[i]))
+            static_cast<void>(store.Remove(all[i]));
     }
     return journal;
 }
@@ -451,6 +456,19 @@ bool JournalEndsWith(JournalStore& store, const QString& path,
     if (!store.ReadPart(path, -longest, longest, &tail).ok()) return false;
     return std::any_of(endings.begin(), endings.end(),
                        [&tail](QByteArrayView ending) { return tail.endsWith(ending); });
+}
+
+// Whether the journal file at Path ends in its "undone" record.
+bool EndsUndone(JournalStore& store, const QString& path) {
+    return JournalEndsWith(store, path, {EndingsOf(3).undone, EndingsOf(2).undone});
+}
+
+// Whether the journal file at Path may name an entry under a temporary name: its run did
+// not finish without one, and it records a temporary name of the run or of an undo.
+bool MayHoldTemporaryNames(JournalStore& store, const QString& path) {
+    return !JournalEndsWith(store, path,
+                            {EndingsOf(3).noTemporaryNames, EndingsOf(2).noTemporaryNames}) &&
+           JournalMentions(store, path, {"\nT\t", "\nU\t"});
 }
 
 // Whether Name can only be a name inside its folder: not empty, not "." or "..", without
@@ -627,34 +645,75 @@ std::optional<Journal> InterruptedLastJournal(JournalStore& store, const Environ
     return std::nullopt;
 }
 
-QStringList HeldTemporaryPaths(JournalStore& store, const Environment& environment) {
+QStringList TemporaryPathsOf(const Journal& journal) {
     QStringList held;
-    const auto pathOf = [](const Journal& journal, const QByteArray& relative) {
+    if (journal.undone) return held;
+    const auto pathOf = [&journal](const QByteArray& relative) {
         return QDir::cleanPath(journal.folder + u'/' + QString::fromUtf8(relative));
     };
-    for (const QString& path : JournalPaths(store, environment)) {
-        // Only a journal with a temporary name in it can hold an entry.
-        if (JournalEndsWith(store, path,
-                            {EndingsOf(3).noTemporaryNames, EndingsOf(2).noTemporaryNames}))
+    for (std::size_t i = 0; i < journal.renames.size(); ++i) {
+        const JournalRename& rename = journal.renames[i];
+        // An undo cut short: the later renames are undone, the folders named as then.
+        if (!rename.undoTemporary.isEmpty())
+            held.append(pathOf(rename.parent + rename.undoTemporary));
+        if (rename.temporary.isEmpty() ||
+            (rename.state != JournalState::Unknown && rename.state != JournalState::Temporary))
             continue;
-        if (!JournalMentions(store, path, {"\nT\t", "\nU\t"})) continue;
+        held.append(pathOf(ParentAfterRun(journal, i) + rename.temporary));
+    }
+    return held;
+}
+
+bool IsHeldForUndo(const Journal& journal, JournalStore& store) {
+    return !journal.undone &&
+           (IsInterrupted(journal, store) || !TemporaryPathsOf(journal).isEmpty());
+}
+
+QStringList HeldTemporaryPaths(JournalStore& store, const Environment& environment) {
+    QStringList held;
+    for (const QString& path : JournalPaths(store, environment)) {
+        if (!MayHoldTemporaryNames(store, path)) continue;
         const std::optional<Journal> journal = ReadJournal(path, store);
+        if (journal) held.append(TemporaryPathsOf(*journal));
+    }
+    return held;
+}
+
+std::optional<Journal> LastJournalNotUndone(JournalStore& store, const Environment& environment) {
+    const QStringList paths = JournalPaths(store, environment);
+    for (qsizetype i = paths.size(); i-- > 0;) {
+        if (EndsUndone(store, paths[i])) continue;
+        std::optional<Journal> journal = ReadJournal(paths[i], store);
+        if (journal && !journal->undone) return journal;
+    }
+    return std::nullopt;
+}
+
+std::vector<Journal> JournalsHeldBefore(const Journal& newer, JournalStore& store,
+                                        const Environment& environment) {
+    std::vector<Journal> held;
+    const QStringList paths = JournalPaths(store, environment);
+    for (qsizetype i = paths.indexOf(newer.path); i-- > 0;) {
+        if (EndsUndone(store, paths[i])) continue;
+        std::optional<Journal> journal = ReadJournal(paths[i], store);
         if (!journal || journal->undone) continue;
-        for (std::size_t i = 0; i < journal->renames.size(); ++i) {
-            const JournalRename& rename = journal->renames[i];
-            // An undo cut short: the later renames are undone, the folders named as then.
-            if (!rename.undoTemporary.isEmpty())
-                held.append(pathOf(*journal, rename.parent + rename.undoTemporary));
-            if (rename.temporary.isEmpty() ||
-                (rename.state != JournalState::Unknown && rename.state != JournalState::Temporary))
-                continue;
-            held.append(pathOf(*journal, ParentAfterRun(*journal, i) + rename.temporary));
-        }
+        if (!IsHeldForUndo(*journal, store)) break;
+        held.push_back(std::move(*journal));
     }
     return held;
 }
 
 namespace {
+
+bool HeldForUndoAt(JournalStore& store, const QString& path) {
+    if (EndsUndone(store, path)) return false;
+    // A run that finished holds an entry only where a temporary name is recorded.
+    if (JournalEndsWith(store, path, {EndingsOf(3).finished, EndingsOf(2).finished}) &&
+        !MayHoldTemporaryNames(store, path))
+        return false;
+    const std::optional<Journal> journal = ReadJournal(path, store);
+    return journal && IsHeldForUndo(*journal, store);
+}
 
 // Adds each temporary name an undo goes through to the journal, forced to the disk,
 // before the entry is moved to it; the first failure is kept.

@@ -4,9 +4,9 @@
 // attempted and completed after it, with any temporary name it goes through, so that
 // after a crash the journal says which entries are under which name. Undo replays it
 // backwards with the same safe rename. Journals are kept in the user's state folder,
-// the newest ten of them. Every record carries its checksum, so that a record cut short
-// or altered is told from a whole one. Files and folders are reached through a
-// JournalStore, the state folder and the clock through an Environment.
+// the newest ten of them and any older one an undo still has to take. Every record carries its
+// checksum, so that a record cut short or altered is told from a whole one. Files and folders are
+// reached through a JournalStore, the state folder and the clock through an Environment.
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +20,8 @@
 #include "platform/file_system.h"
 #include "platform/journal_store.h"
 
-// How many journals are kept; older ones are removed when a run begins.
+// How many journals are kept; older ones are removed when a run begins, except those
+// held for undo (IsHeldForUndo).
 inline constexpr int kJournalsKept = 10;
 
 // The folder of the journals: $XDG_STATE_HOME/nomtide, or ~/.local/state/nomtide when
@@ -41,9 +42,9 @@ class RunJournal : public RunRecorder {
   public:
     // Begins the journal of a run in Folder (relative to the working folder when not
     // absolute): a new file in JournalFolder (made when missing) holding the folder, and
-    // Identity when given; all but the newest kJournalsKept journals not in use are
-    // removed. Null, with the journal's path and the system's text in *Error, when the
-    // journal cannot be written.
+    // Identity when given; all but the newest kJournalsKept journals are removed, except
+    // those in use or held for undo. Null, with the journal's path and the system's text in *Error,
+    // when the journal cannot be written.
     static std::unique_ptr<RunJournal> Begin(const QString& folder, QString* error,
                                              JournalStore& store = SystemJournalStore(),
                                              const Environment& environment = SystemEnvironment(),
@@ -151,6 +152,27 @@ bool JournalInUse(const Journal& journal, JournalStore& store = SystemJournalSto
 // True when the run of Journal ended without finishing (a crash, a kill, a power cut)
 // and has not been undone.
 bool IsInterrupted(const Journal& journal, JournalStore& store = SystemJournalStore());
+
+// The absolute paths of the entries Journal's run left under a temporary name, or may
+// have (an interrupted run or undo, a failed case-only change); none once it is undone.
+QStringList TemporaryPathsOf(const Journal& journal);
+
+// True when Journal has not been undone and its run is interrupted or still holds an
+// entry under a temporary name: such a journal is never removed to keep the newest ten,
+// and an undo of the runs after it goes on to it.
+bool IsHeldForUndo(const Journal& journal, JournalStore& store = SystemJournalStore());
+
+// The newest journal that can be read and has not been undone; journals undone and files
+// that cannot be read or are no journal are passed over. Nullopt when there is none.
+std::optional<Journal> LastJournalNotUndone(JournalStore& store = SystemJournalStore(),
+                                            const Environment& environment = SystemEnvironment());
+
+// The journals older than Newer that an undo of it goes on to, newest first: each older
+// one as long as it is held for undo (IsHeldForUndo). Journals undone and files that
+// cannot be read are passed over; the first other journal ends the list.
+std::vector<Journal> JournalsHeldBefore(const Journal& newer,
+                                        JournalStore& store = SystemJournalStore(),
+                                        const Environment& environment = SystemEnvironment());
 
 // The newest journal that can be read, when IsInterrupted holds for it; nullopt
 // otherwise. The journal of a run that finished is not read beyond the records that say

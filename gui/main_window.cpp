@@ -449,10 +449,20 @@ class WindowFrontEnd : public FrontEnd {
                 QString(), error);
         });
     }
-    Answer ConfirmUndo(const Journal& journal, int count, bool interrupted) override {
+    Answer ConfirmUndo(const Journal& journal, int count, int runs, bool interrupted) override {
         return Ask([&] {
             const bool swedish = IsSwedish();
             const QString folder = DisplayPath(journal.folder);
+            // An undo that goes on to older runs says how many it takes.
+            const QString older =
+                runs > 1 ? QStringLiteral("\n") +
+                               Tr(swedish, "MainWindow",
+                                  QT_TRANSLATE_NOOP("MainWindow",
+                                                    "The undo takes %1 runs, newest first: older "
+                                                    "runs that did not finish, or left an entry "
+                                                    "under a temporary name, come after it."))
+                                   .arg(Count(runs, swedish))
+                         : QString();
             if (interrupted) {
                 return AskConfirm(
                     &window_,
@@ -464,7 +474,8 @@ class WindowFrontEnd : public FrontEnd {
                     Tr(swedish, "MainWindow",
                        QT_TRANSLATE_NOOP("MainWindow",
                                          "Every name it changed, and every entry it left under a "
-                                         "temporary name, gets its old name back.")));
+                                         "temporary name, gets its old name back.")) +
+                        older);
             }
             return AskConfirm(
                 &window_,
@@ -474,7 +485,8 @@ class WindowFrontEnd : public FrontEnd {
                 QString(),
                 Tr(swedish, "MainWindow",
                    QT_TRANSLATE_NOOP("MainWindow", "%1 names get their old names back."))
-                    .arg(Count(count, swedish)));
+                        .arg(Count(count, swedish)) +
+                    older);
         });
     }
 

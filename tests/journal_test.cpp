@@ -165,6 +165,48 @@ TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
     EXPECT_EQ(LastJournal()->path, made.last());
 }
 
+// A journal an undo still has to take is passed over when the oldest are removed: one
+// whose run did not finish, and one whose run left an entry under a temporary name. One
+// that finished cleanly, or whose run was undone since, goes as before.
+TEST_F(JournalTest, JournalsHeldForUndoOutliveTheNewestTen) {
+    const auto begin = [this](QStringList* made) {
+        QString error;
+        std::unique_ptr<RunJournal> journal = RunJournal::Begin(Root(), &error);
+        EXPECT_TRUE(journal) << error.toStdString();
+        if (journal) made->append(journal->Path());
+        return journal;
+    };
+    MakeTree(Root(), {".nomtide-9-9.tmp"});  // where the second run below left b.txt
+    QStringList made;
+    ASSERT_TRUE(begin(&made)->Finish().ok());
+    {
+        const std::unique_ptr<RunJournal> interrupted = begin(&made);
+        ASSERT_TRUE(interrupted->RenameStarting("", "a.txt", "A.TXT", false).ok());
+    }
+    {
+        const std::unique_ptr<RunJournal> leftUnderTemporary = begin(&made);
+        ASSERT_TRUE(leftUnderTemporary->RenameStarting("", "b.txt", "B.TXT", false).ok());
+        leftUnderTemporary->TemporaryNameChosen(".nomtide-9-9.tmp");
+        leftUnderTemporary->RenameFinished(
+            {RenameOutcome::Failed, FailureCode::LeftUnderTemporaryName, {}, ".nomtide-9-9.tmp"});
+        ASSERT_TRUE(leftUnderTemporary->Finish().ok());
+    }
+    {
+        const std::unique_ptr<RunJournal> undone = begin(&made);
+        ASSERT_TRUE(undone->RenameStarting("", "c.txt", "C.TXT", false).ok());
+    }
+    ASSERT_TRUE(UndoJournal(*ReadJournal(made.last())).failures.empty());
+    for (int i = 0; i < kJournalsKept; ++i) ASSERT_TRUE(begin(&made)->Finish().ok());
+
+    EXPECT_EQ(JournalPaths(), (QStringList{made[1], made[2]} + made.mid(4)));
+    // Undone, they go with the next run.
+    for (const QString& path : {made[1], made[2]})
+        ASSERT_TRUE(UndoJournal(*ReadJournal(path)).failures.empty());
+    EXPECT_EQ(Tree(Root()), QStringList{"b.txt"});
+    ASSERT_TRUE(begin(&made)->Finish().ok());
+    EXPECT_EQ(JournalPaths(), made.mid(made.size() - kJournalsKept));
+}
+
 // Journals are searched for temporary names a block at a time: a record that begins
 // at the end of one block and goes on in the next is found all the same.
 TEST_F(JournalTest, ATemporaryNameAcrossTheReadingBlocksIsHeld) {

@@ -444,6 +444,37 @@ TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNa
     EXPECT_FALSE(RunCli({"--upper", "-n", d}).err.contains(notice));
 }
 
+// A run after an interrupted one: the undo takes both, newest first, and its question
+// says so.
+TEST(RunCommandLine, UndoGoesOnToAnInterruptedRunBeforeTheLast) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt"});
+    {
+        QString error;
+        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
+        ASSERT_TRUE(journal) << error.toStdString();
+        ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
+        journal->TemporaryNameChosen(".nomtide-1-1.tmp");
+        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/.nomtide-1-1.tmp"));
+    }
+    ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
+    ASSERT_EQ(Tree(d), (QStringList{".nomtide-1-1.tmp", "B.TXT"}));
+
+    const CliResult undo = RunCli({"--undo"}, {true, false, {"y"}});
+    EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
+    EXPECT_EQ(Lines(undo.err).mid(0, 2),
+              (QStringList{"Undo the last run, in " + d + ": 2 names to give back.",
+                           "The undo takes 2 runs, newest first: older runs that did not finish, "
+                           "or left an entry under a temporary name, come after it."}));
+    EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt"}));
+    const CliResult again = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(again.code, kExitUsageError);
+    EXPECT_EQ(again.err, "nomtide-cli: the last run, in " + d + ", has already been undone\n");
+}
+
 TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());

@@ -628,6 +628,39 @@ TEST_F(RunThroughWindow, AnInterruptedRunIsOfferedItsUndo) {
     EXPECT_EQ(3u, boxes.boxes.size());
 }
 
+// A run after one that left an entry under a temporary name: the undo takes both, and
+// its question says how many runs.
+TEST_F(RunThroughWindow, TheUndoGoesOnToAnInterruptedRunBeforeTheLast) {
+    ScopedStateFolder state;
+    const QString d = temp_.path();
+    MakeTree(d, {"a.txt", "b.txt"});
+    {
+        QString error;
+        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
+        ASSERT_TRUE(journal) << error.toStdString();
+        ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
+        journal->TemporaryNameChosen(".nomtide-1-1.tmp");
+        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/.nomtide-1-1.tmp"));
+    }
+    MessageBoxRecorder boxes;
+    window_->txtFolder->setText(d);
+    window_->rgCase->SetItemIndex(0);
+    window_->btnRun->click();
+    ASSERT_EQ((QStringList{".nomtide-1-1.tmp", "B.TXT"}), Tree(d));
+
+    boxes.boxes.clear();
+    boxes.AnswerYes(true);
+    window_->mnuMainFileUndo->trigger();
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ("Undo the last run, in " + d + "?", boxes.boxes[0].text);
+    EXPECT_EQ(QStringLiteral("2 names get their old names back.\nThe undo takes 2 runs, newest "
+                             "first: older runs that did not finish, or left an entry under a "
+                             "temporary name, come after it."),
+              boxes.boxes[0].informative);
+    EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes.back().text);
+    EXPECT_EQ((QStringList{"a.txt", "b.txt"}), Tree(d));
+}
+
 TEST_F(RunThroughWindow, WithoutAJournalTheRunIsAskedFor) {
     const QString d = temp_.path();
     MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be

@@ -9,6 +9,7 @@
 
 #include "app/sessions.h"
 #include "faulty_journal_store.h"
+#include "killed_run.h"
 #include "memory_environment.h"
 #include "memory_file_system.h"
 #include "state_folder.h"
@@ -49,8 +50,11 @@ class ScriptedFrontEnd : public FrontEnd {
         calls.append("without journal");
         return withoutJournal;
     }
-    Answer ConfirmUndo(const Journal&, int count, bool interrupted) override {
-        calls.append(QStringLiteral("undo %1%2").arg(count).arg(interrupted ? " interrupted" : ""));
+    Answer ConfirmUndo(const Journal&, int count, int runs, bool interrupted) override {
+        calls.append(QStringLiteral("undo %1%2%3")
+                         .arg(count)
+                         .arg(runs > 1 ? QStringLiteral(" in %1 runs").arg(runs) : QString())
+                         .arg(interrupted ? " interrupted" : ""));
         return undo;
     }
 
@@ -220,6 +224,41 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
     EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, rest).end);
 }
 
+// On a real tree: a run killed with a file under a temporary name, and a later run that
+// leaves that file alone and renames the folder above it. One undo gives every name back:
+// the later run's first, so that the killed run finds its folder where it left it.
+TEST(RunSessionOnDisk, ARunKilledUnderATemporaryNameIsUndoneAfterTheLaterRun) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList entries;
+    for (int file = 0; file < 10; ++file)
+        entries.append(QStringLiteral("Sub/file %1.txt").arg(file));
+    MakeTree(d, entries);
+    const QStringList before = Tree(d);
+
+    ASSERT_TRUE(RunKilled(Request(d), 0, 4, true));
+    ASSERT_EQ(1, HeldTemporaryPaths().size());
+    RunRequest later = Request(d);
+    later.hidden = true;
+    ScriptedFrontEnd run;
+    ASSERT_EQ(SessionEnd::Done, RunSession(later, run).end);
+    ASSERT_TRUE(Tree(d).contains("SUB/"));
+    ASSERT_EQ(1, Tree(d).filter(".nomtide-").size()) << Tree(d).join(' ').toStdString();
+
+    ScriptedFrontEnd undo;
+    const SessionResult result = UndoSession(UndoTarget::LastRun, undo);
+    EXPECT_EQ(SessionEnd::Done, result.end);
+    // The later run: six files and the folder; the killed one: three files and the held one.
+    EXPECT_EQ((QStringList{"undo 11 in 2 runs", "start undoing", "end undoing"}), undo.calls);
+    EXPECT_EQ(11, result.report.renamed);
+    EXPECT_TRUE(result.report.failures.empty());
+    EXPECT_EQ(before, Tree(d));
+    EXPECT_TRUE(HeldTemporaryPaths().isEmpty());
+    EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, undo).end);
+}
+
 // A journal that cannot be begun: the front end decides whether to run without one.
 TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
     QTemporaryDir temp;
@@ -260,6 +299,25 @@ class SessionFaults : public testing::Test {
         return frontEnd;
     }
     int RenamedOnDisk() { return static_cast<int>(fs_.Tree("/d").filter("FILE").size()); }
+    // What a run killed under a temporary name leaves: its journal, not finished, and on
+    // disk file0.txt renamed and file1.txt under the temporary name.
+    void KillRunUnderATemporaryName() {
+        ASSERT_TRUE(journals_.MakeFolder("/state/nomtide").ok());
+        journals_.files.insert(
+            "/state/nomtide/0000000001.journal",
+            {"nomtide-journal\t2\nfolder\t/d\nP\t\nR\tf\tfile0.txt\tFILE0.TXT\nD\tnew\n"
+             "R\tf\tfile1.txt\tFILE1.TXT\nT\t.nomtide-9-1.tmp\n"});
+        for (auto& [name, node] : fs_.Find("/d")->children) {
+            if (name == "file0.txt") name = "FILE0.TXT";
+            if (name == "file1.txt") name = ".nomtide-9-1.tmp";
+        }
+    }
+    // The names of SetUp, each under its own.
+    static QStringList Untouched() {
+        QStringList tree;
+        for (int i = 0; i < 8; ++i) tree.append(QStringLiteral("file%1.txt=/d/file%1.txt").arg(i));
+        return tree;
+    }
 
     MemoryFileSystem fs_;
     FaultyJournalStore journals_;
@@ -332,6 +390,121 @@ TEST_F(SessionFaults, TheUndoTakesTheNewestReadableJournal) {
     EXPECT_EQ((QStringList{"undo 8", "start undoing", "end undoing"}), undo.calls);
     EXPECT_EQ(8, result.report.renamed);
     EXPECT_EQ((QStringList{"LATER.TXT=/d/later.txt"}), fs_.Tree("/d").filter("LATER"));
+}
+
+// Each undo takes the newest run not undone, alone when no older run was left
+// unfinished; once every run is undone, that is what the undo says.
+TEST_F(SessionFaults, EachUndoTakesTheNewestRunNotUndone) {
+    ScriptedFrontEnd first;
+    ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), first, {}, services_).end);
+    fs_.Add("/d/later.txt");
+    ScriptedFrontEnd second;
+    ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), second, {}, services_).end);
+
+    ScriptedFrontEnd undo;
+    EXPECT_EQ(SessionEnd::Done, UndoSession(UndoTarget::LastRun, undo, services_).end);
+    EXPECT_EQ((QStringList{"undo 1", "start undoing", "end undoing"}), undo.calls);
+    EXPECT_EQ(8, RenamedOnDisk());
+    EXPECT_EQ(SessionEnd::Done, UndoSession(UndoTarget::LastRun, undo, services_).end);
+    EXPECT_EQ((QStringList{"undo 1", "start undoing", "end undoing", "undo 8", "start undoing",
+                           "end undoing"}),
+              undo.calls);
+    EXPECT_EQ(0, RenamedOnDisk());
+    const SessionResult done = UndoSession(UndoTarget::LastRun, undo, services_);
+    EXPECT_EQ(SessionEnd::AlreadyUndone, done.end);
+    EXPECT_EQ("/d", done.folder);
+}
+
+// A run killed with an entry under a temporary name, then another run, which leaves that
+// entry alone: one undo takes both, the later run first, with one question counting
+// every name.
+TEST_F(SessionFaults, AnInterruptedRunIsUndoneAfterTheRunAfterIt) {
+    KillRunUnderATemporaryName();
+    RunRequest later = Request("/d");
+    later.hidden = true;
+    ScriptedFrontEnd run;
+    ASSERT_EQ(SessionEnd::Done, RunSession(later, run, {}, services_).end);
+    ASSERT_TRUE(fs_.Tree("/d").contains(".nomtide-9-1.tmp=/d/file1.txt"));
+
+    ScriptedFrontEnd undo;
+    undo.undo = Answer::No;
+    EXPECT_EQ(SessionEnd::AnsweredNo, UndoSession(UndoTarget::LastRun, undo, services_).end);
+    undo.undo = Answer::Yes;
+    const SessionResult result = UndoSession(UndoTarget::LastRun, undo, services_);
+    EXPECT_EQ(SessionEnd::Done, result.end);
+    // Six files of the later run, two of the killed one.
+    EXPECT_EQ((QStringList{"undo 8 in 2 runs", "undo 8 in 2 runs", "start undoing", "end undoing"}),
+              undo.calls);
+    EXPECT_EQ(8, result.report.renamed);
+    EXPECT_TRUE(result.report.failures.empty());
+    EXPECT_EQ(Untouched(), fs_.Tree("/d"));
+    EXPECT_TRUE(HeldTemporaryPaths(journals_, environment_).isEmpty());
+    EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, undo, services_).end);
+}
+
+// A stop during the later run's undo ends the undo there: the interrupted run is not
+// touched before the runs after it are undone.
+TEST_F(SessionFaults, AStoppedUndoLeavesTheOlderRunsForTheNext) {
+    KillRunUnderATemporaryName();
+    ScriptedFrontEnd run;
+    ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), run, {}, services_).end);
+
+    ScriptedFrontEnd stopped;
+    stopped.stopIn = WorkStep::Undoing;
+    stopped.stopAfter = 2;
+    const SessionResult result = UndoSession(UndoTarget::LastRun, stopped, services_);
+    EXPECT_TRUE(result.report.stopped);
+    EXPECT_EQ(2, result.report.renamed);
+    EXPECT_TRUE(fs_.Tree("/d").contains(".nomtide-9-1.tmp=/d/file1.txt"));
+    EXPECT_TRUE(fs_.Tree("/d").contains("FILE0.TXT=/d/file0.txt"));
+
+    ScriptedFrontEnd rest;
+    EXPECT_EQ(SessionEnd::Done, UndoSession(UndoTarget::LastRun, rest, services_).end);
+    // Counted from the journals, which do not know of the two given back.
+    EXPECT_EQ("undo 8 in 2 runs", rest.calls.value(0));
+    EXPECT_EQ(Untouched(), fs_.Tree("/d"));
+}
+
+// The journal of an interrupted run outlives the keep-ten rule while it holds an entry
+// under a temporary name: eleven runs later that entry is still held, and the undo still
+// finds its name.
+TEST_F(SessionFaults, AnInterruptedRunIsKeptPastTheNewestTen) {
+    KillRunUnderATemporaryName();
+    for (int i = 0; i <= kJournalsKept; ++i) {
+        fs_.Add(QStringLiteral("/d/later%1.txt").arg(i));
+        ScriptedFrontEnd run;
+        ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), run, {}, services_).end) << i;
+    }
+    const QStringList paths = JournalPaths(journals_, environment_);
+    ASSERT_EQ(kJournalsKept + 1, paths.size());
+    EXPECT_EQ("/state/nomtide/0000000001.journal", paths.first());
+    EXPECT_EQ(QStringList{"/d/.nomtide-9-1.tmp"}, HeldTemporaryPaths(journals_, environment_));
+
+    // The ten kept runs, the oldest of them together with the interrupted one; the first
+    // of the eleven, whose journal was removed, stays as it is.
+    SessionResult result;
+    int undos = 0;
+    ScriptedFrontEnd undo;
+    while ((result = UndoSession(UndoTarget::LastRun, undo, services_)).end == SessionEnd::Done &&
+           undos < 20)
+        ++undos;
+    EXPECT_EQ(SessionEnd::AlreadyUndone, result.end);
+    EXPECT_EQ(kJournalsKept, undos);
+    EXPECT_EQ("undo 3 in 2 runs", undo.calls.filter("undo ").value(kJournalsKept - 1));
+    // The first of the eleven runs uppercased file2.txt to file7.txt and later0.txt.
+    QStringList expected = Untouched().mid(0, 2);
+    for (int i = 2; i < 8; ++i) expected.append(QStringLiteral("FILE%1.TXT=/d/file%1.txt").arg(i));
+    expected.append("LATER0.TXT=/d/later0.txt");
+    for (int i = 1; i <= kJournalsKept; ++i)
+        expected.append(QStringLiteral("later%1.txt=/d/later%1.txt").arg(i));
+    expected.sort();
+    EXPECT_EQ(expected, fs_.Tree("/d"));
+
+    // Once undone, it goes with the next run.
+    fs_.Add("/d/last.txt");
+    ScriptedFrontEnd run;
+    ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), run, {}, services_).end);
+    EXPECT_EQ(kJournalsKept, JournalPaths(journals_, environment_).size());
 }
 
 // A journal is outside input: one whose records could lead outside its folder, or come

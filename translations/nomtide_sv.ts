@@ -189,6 +189,12 @@ Slutstatus:
         <source>%1 is no longer the folder the last run worked in; nothing was renamed</source>
         <translation>%1 är inte längre den mapp som senaste körningen arbetade i; inget bytte namn</translation>
     </message>
+    <message>
+        <source>The undo takes %1 runs, newest first: older runs that did not finish, or left an entry under a temporary name, come after it.
+</source>
+        <translation>Ångringen tar %1 körningar, den senaste först: äldre körningar som inte blev klara, eller lämnade en post under ett tillfälligt namn, kommer efter den.
+</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -475,6 +481,10 @@ Slutstatus:
     <message>
         <source>%1 is no longer the folder the last run worked in; nothing was renamed.</source>
         <translation>%1 är inte längre den mapp som senaste körningen arbetade i; inget bytte namn.</translation>
+    </message>
+    <message>
+        <source>The undo takes %1 runs, newest first: older runs that did not finish, or left an entry under a temporary name, come after it.</source>
+        <translation>Ångringen tar %1 körningar, den senaste först: äldre körningar som inte blev klara, eller lämnade en post under ett tillfälligt namn, kommer efter den.</translation>
     </message>
 </context>
 <context>
