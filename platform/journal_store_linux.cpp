@@ -367,50 +367,35 @@ class PosixJournalStore : public JournalStore {
     }
 
     FsResult Read(const QString& path, QByteArray* content) override {
-        content->clear();
-        const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return Error(errno);
-        struct stat status;
-        qint64 size = fstat(fd, &status) == 0 ? status.st_size : 0;
-        // The file may grow as it is read: a run that writes it goes on.
-        content->resize(static_cast<qsizetype>(size) + 4096);
-        qsizetype filled = 0;
-        for (;;) {
-            if (filled == content->size()) content->resize(content->size() * 2);
-            const ssize_t read =
-                ::read(fd, content->data() + filled, static_cast<size_t>(content->size() - filled));
-            if (read < 0 && errno == EINTR) continue;
-            if (read < 0) {
-                const int error = errno;
-                close(fd);
-                content->clear();
-                return Error(error);
-            }
-            if (read == 0) break;
-            filled += read;
-        }
-        close(fd);
-        content->resize(filled);
-        return {};
+        return ReadFrom(path, 0, -1, content);
     }
 
     FsResult ReadPart(const QString& path, qint64 offset, qint64 length,
                       QByteArray* content) override {
+        return ReadFrom(path, offset, length, content);
+    }
+
+  private:
+    // Stores in *Content Length bytes of the file at Path from Offset (counted from the
+    // end when negative), fewer at its end; with a negative Length, all the file holds
+    // from Offset to its end, which may grow while it is read (a run that writes it goes
+    // on).
+    static FsResult ReadFrom(const QString& path, qint64 offset, qint64 length,
+                             QByteArray* content) {
         content->resize(0);
         const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return Error(errno);
-        if (offset < 0) {
-            struct stat status;
-            if (fstat(fd, &status) != 0) {
-                const int error = errno;
-                close(fd);
-                return Error(error);
-            }
-            offset = std::max<qint64>(status.st_size + offset, 0);
-        }
-        content->resize(static_cast<qsizetype>(length));
+        struct stat status;
+        const qint64 size = fstat(fd, &status) == 0 ? status.st_size : 0;
+        if (offset < 0) offset = std::max<qint64>(size + offset, 0);
+        const bool whole = length < 0;
+        content->resize(static_cast<qsizetype>(whole ? size - offset + 4096 : length));
         qsizetype filled = 0;
-        while (filled < content->size()) {
+        for (;;) {
+            if (filled == content->size()) {
+                if (!whole) break;
+                content->resize(content->size() * 2);
+            }
             const ssize_t read =
                 pread(fd, content->data() + filled, static_cast<size_t>(content->size() - filled),
                       static_cast<off_t>(offset + filled));

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -19,6 +18,7 @@
 
 #include "core/journal.h"
 #include "deep_tree.h"
+#include "interrupted_run.h"
 #include "printers.h"
 #include "small_tmpfs.h"
 #include "state_folder.h"
@@ -417,15 +417,7 @@ TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNa
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"a.txt", "b.txt"});
-    {
-        // A run that ends with its first file under a temporary name.
-        QString error;
-        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
-        ASSERT_TRUE(journal) << error.toStdString();
-        ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
-        journal->TemporaryNameChosen(".nomtide-1-1.tmp");
-        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/.nomtide-1-1.tmp"));
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d));
     const QString notice = "nomtide-cli: the last run, in " + d +
                            ", did not finish; nomtide-cli --undo gives its names back";
     const CliResult plan = RunCli({"--upper", "--hidden", "-n", d});
@@ -452,14 +444,7 @@ TEST(RunCommandLine, UndoGoesOnToAnInterruptedRunBeforeTheLast) {
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"a.txt", "b.txt"});
-    {
-        QString error;
-        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
-        ASSERT_TRUE(journal) << error.toStdString();
-        ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
-        journal->TemporaryNameChosen(".nomtide-1-1.tmp");
-        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/.nomtide-1-1.tmp"));
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d));
     ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
     ASSERT_EQ(Tree(d), (QStringList{".nomtide-1-1.tmp", "B.TXT"}));
 
@@ -480,10 +465,10 @@ TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
-    const QByteArray saved = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QFile::encodeName(d + "/state"));
-    const CliResult result = RunCli({"--upper", "--yes", d + "/tree"});
-    qputenv("XDG_STATE_HOME", saved);
+    const CliResult result = [&] {
+        ScopedStateFolder unwritable(d + "/state");
+        return RunCli({"--upper", "--yes", d + "/tree"});
+    }();
     EXPECT_EQ(result.code, kExitDone);
     EXPECT_TRUE(
         result.err.contains("nomtide-cli: the journal could not be written, so the run "
@@ -505,9 +490,7 @@ TEST(RunCommandLine, AJournalThatFillsItsDiskStopsTheRun) {
     ASSERT_TRUE(QDir().mkpath(tree));
     constexpr int kFiles = 40000;  // a journal of more than two megabytes
     for (int i = 0; i < kFiles; ++i) WriteFile(tree + QStringLiteral("/file%1.txt").arg(i));
-    const QByteArray saved = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-    const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", saved); });
+    ScopedStateFolder onTheSmallDisk(state.path());
 
     ASSERT_EQ(RunCli({"--upper", "--yes", tree}).code, kExitDone);
     const QStringList journals = QDir(state.path() + "/nomtide").entryList(QDir::Files);

@@ -21,6 +21,7 @@
 #include "faulty_journal_store.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
+#include "interrupted_run.h"
 #include "memory_environment.h"
 #include "message_box_recorder.h"
 #include "printers.h"
@@ -634,14 +635,7 @@ TEST_F(RunThroughWindow, TheUndoGoesOnToAnInterruptedRunBeforeTheLast) {
     ScopedStateFolder state;
     const QString d = temp_.path();
     MakeTree(d, {"a.txt", "b.txt"});
-    {
-        QString error;
-        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
-        ASSERT_TRUE(journal) << error.toStdString();
-        ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
-        journal->TemporaryNameChosen(".nomtide-1-1.tmp");
-        ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/.nomtide-1-1.tmp"));
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d));
     MessageBoxRecorder boxes;
     window_->txtFolder->setText(d);
     window_->rgCase->SetItemIndex(0);
@@ -664,8 +658,7 @@ TEST_F(RunThroughWindow, TheUndoGoesOnToAnInterruptedRunBeforeTheLast) {
 TEST_F(RunThroughWindow, WithoutAJournalTheRunIsAskedFor) {
     const QString d = temp_.path();
     MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
-    const QByteArray saved = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QFile::encodeName(d + "/state"));
+    ScopedStateFolder unwritable(d + "/state");
     MessageBoxRecorder boxes;
     window_->txtFolder->setText(d + "/tree");
     window_->rgCase->SetItemIndex(0);
@@ -683,7 +676,6 @@ TEST_F(RunThroughWindow, WithoutAJournalTheRunIsAskedFor) {
     boxes.onBox = nullptr;
     boxes.AnswerYes(true);
     window_->btnRun->click();
-    qputenv("XDG_STATE_HOME", saved);
     ASSERT_EQ(5u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[4].text);
     EXPECT_EQ((QStringList{"A.TXT"}), Tree(d + "/tree"));

@@ -265,9 +265,8 @@ TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
-    const QByteArray saved = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QFile::encodeName(d + "/state"));
     for (const Answer answer : {Answer::No, Answer::CannotAsk, Answer::Yes}) {
+        ScopedStateFolder unwritable(d + "/state");
         ScriptedFrontEnd frontEnd;
         frontEnd.withoutJournal = answer;
         const SessionResult result = RunSession(Request(d + "/tree"), frontEnd);
@@ -279,7 +278,6 @@ TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
         EXPECT_EQ(answer == Answer::Yes ? QStringList{"A.TXT"} : QStringList{"a.txt"},
                   Tree(d + "/tree"));
     }
-    qputenv("XDG_STATE_HOME", saved);
     ScopedStateFolder empty;
     ScriptedFrontEnd frontEnd;
     EXPECT_EQ(SessionEnd::NoRunToUndo, UndoSession(UndoTarget::LastRun, frontEnd).end);

@@ -1,0 +1,22 @@
+#pragma once
+
+// A run cut short in the middle of a case-only rename, as a kill leaves it.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <memory>
+
+#include "core/journal.h"
+
+// Leaves in the state folder the journal of a run in Folder that ended with its entry
+// a.txt under the temporary name .nomtide-1-1.tmp, and the entry under that name.
+inline void LeaveARunUnderATemporaryName(const QString& folder) {
+    QString error;
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(folder, &error);
+    ASSERT_TRUE(journal) << error.toStdString();
+    ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
+    journal->TemporaryNameChosen(".nomtide-1-1.tmp");
+    ASSERT_TRUE(QFile::rename(folder + "/a.txt", folder + "/.nomtide-1-1.tmp"));
+}
