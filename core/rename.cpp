@@ -29,6 +29,8 @@ RenameResult FailedWith(const FsResult& result, const QByteArray& newName) {
             return Failed(FailureCode::Taken, {}, newName);
         case FsStatus::NotFolder:
             return Failed(FailureCode::NotFolder);
+        case FsStatus::NotSupported:
+            return Failed(FailureCode::NoSafeRename);
         default:
             return Failed(FailureCode::SystemError, result.message);
     }
@@ -92,13 +94,16 @@ class Request {
                          const QByteArray& newName, const QByteArray& temporary = {});
 
     RenameResult Removed(const QByteArray& oldName);
+    // Whether the entry is a folder itself, not a link to one.
+    bool IsFolder() const { return kind_ == EntryKind::Folder; }
 
     FileSystem& fs_;
     const Folder& folder_;
     const FolderTraits& traits_;
     TemporaryNameObserver* observer_;
     const Environment& environment_;
-    bool emptyFolder_ = false;  // the entry is a folder seen empty before the rename
+    bool emptyFolder_ = false;          // the entry is a folder seen empty before the rename
+    EntryKind kind_ = EntryKind::File;  // what the entry is, where it was looked up
 };
 
 RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newName,
@@ -115,6 +120,7 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
         if (!looked.ok()) return FailedWith(looked, newName);
         if (mustBeFolder && kind != EntryKind::Folder && kind != EntryKind::LinkToFolder)
             return Failed(FailureCode::NotFolder);
+        kind_ = kind;
         if (!traits_.faithful && kind == EntryKind::Folder) {
             // Only an empty folder is safe to rename where the driver loses contents;
             // one that cannot be read counts as full. Elsewhere an empty folder is noted,
@@ -147,35 +153,26 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
         if (!listed.ok()) return Failed(FailureCode::SystemError, listed.message);
         if (!names.contains(oldName)) return Failed(FailureCode::Vanished);
         if (names.contains(newName)) return Failed(FailureCode::Taken, {}, newName);
-        bool answers = renamed.status == FsStatus::Exists;
-        if (!answers) {
-            EntryKind kind = EntryKind::File;
-            const FsResult looked = fs_.Lookup(folder_, newName, &kind);
-            if (!looked.ok() && looked.status != FsStatus::NotFound)
-                return Failed(FailureCode::SystemError, looked.message);
-            answers = looked.ok();
-        }
+        // The system looks the new name up before it finds that it cannot refuse to
+        // replace: only Exists says that an entry answered to it. A name that another
+        // program creates after that is met by the route below, never replaced.
+        const bool answers = renamed.status == FsStatus::Exists;
         const QByteArray other = OtherMatchIgnoringCase(names, oldName, newName);
         if (answers && (!caseOnly || !other.isEmpty())) {
             return Failed(FailureCode::Taken, {}, other.isEmpty() ? newName : other);
         }
-        // A file gets its new name as a second name first, which the system refuses
-        // atomically when another entry has taken the name since the check; on a file
-        // system that ignores case the entry itself answers, and the rename follows.
-        renamed = {FsStatus::NotSupported, {}};
-        if (!mustBeFolder) {
-            renamed = LinkThenUnlink(oldName, newName);
-            if (renamed.status == FsStatus::Exists && caseOnly && answers)
-                renamed = {FsStatus::NotSupported, {}};
-        }
-        // Checked just now; where the file system has no hard links (FAT, exFAT) a
-        // window remains in which another program could create the new name.
-        if (renamed.status == FsStatus::NotSupported)
+        if (answers) {
+            // The entry itself answers to its new spelling: the folder ignores case, so no
+            // other entry can come to hold a name that answers to this one's, and the
+            // system's own rename changes the case in place.
             renamed = fs_.Rename(folder_, oldName, newName);
+        } else {
+            renamed = MoveWithoutReplacing(oldName, newName, !IsFolder());
+        }
         // Some drivers refuse a change of case outright (fusefat does for folders)
         // but take two renames through a name of another spelling.
         if (caseOnly && renamed.status == FsStatus::Failed) {
-            return ThroughTemporary(oldName, newName, FailedWith(renamed, newName), !mustBeFolder);
+            return ThroughTemporary(oldName, newName, FailedWith(renamed, newName), !IsFolder());
         }
     }
     if (!renamed.ok()) return Checked(FailedWith(renamed, newName), oldName, newName);
@@ -196,7 +193,7 @@ RenameResult Request::Verify(const QByteArray& oldName, const QByteArray& newNam
     const FsResult listed = fs_.ListNames(folder_, &names);
     if (!listed.ok()) return Failed(FailureCode::SystemError, listed.message);
     if (names.contains(newName)) return Renamed();
-    if (names.contains(oldName)) return ThroughTemporary(oldName, newName, {}, false);
+    if (names.contains(oldName)) return ThroughTemporary(oldName, newName, {}, !IsFolder());
     // A driver that lists every name in a case of its own (lowntfs-3g with
     // ignore_case) shows the entry under neither spelling.
     if (!OtherMatchIgnoringCase(names, {}, newName).isEmpty()) return Renamed();
@@ -241,15 +238,22 @@ RenameResult Request::Checked(const RenameResult& failure, const QByteArray& old
 FsResult Request::MoveWithoutReplacing(const QByteArray& from, const QByteArray& to, bool file) {
     const FsResult renamed = fs_.RenameNoReplace(folder_, from, to);
     if (renamed.status != FsStatus::NotSupported) return renamed;
+    // Where the system cannot refuse in its rename, a step that it refuses atomically
+    // when the name is taken comes first: a second name for a file (anything but a
+    // folder), or else an empty entry of our own under the new name, which the rename
+    // then replaces. A rename over an empty folder fails once anything has entered it.
     if (file) {
         const FsResult linked = LinkThenUnlink(from, to);
         if (linked.status != FsStatus::NotSupported) return linked;
     }
-    EntryKind kind = EntryKind::File;
-    const FsResult looked = fs_.Lookup(folder_, to, &kind);
-    if (looked.ok()) return {FsStatus::Exists, {}};
-    if (looked.status != FsStatus::NotFound) return looked;
-    return fs_.Rename(folder_, from, to);
+    const FsResult made = file ? fs_.MakeFile(folder_, to) : fs_.MakeFolder(folder_, to);
+    if (!made.ok()) return made;
+    const FsResult moved = fs_.Rename(folder_, from, to);
+    if (!moved.ok()) {
+        // Our own entry goes again; a folder that another program filled stays.
+        (void)(file ? fs_.Unlink(folder_, to) : fs_.RemoveFolder(folder_, to));
+    }
+    return moved;
 }
 
 RenameResult Request::ThroughTemporary(const QByteArray& oldName, const QByteArray& newName,

@@ -29,6 +29,8 @@ enum class FailureCode {
     DriverDamagesFiles,      // the file system's driver damages files when names change
     DriverShowsOwnCase,      // the driver lists names in a case of its own
     NameTooLong,             // the new name is longer than the file system takes
+    NoSafeRename,            // the file system has no way to rename that refuses to
+                             // replace another entry
     HeldByUnfinishedRun,     // the name is a temporary name that an unfinished run's
                              // journal lists: the entry waits for that run's undo
     SystemError,             // the system refused; `systemText` says why

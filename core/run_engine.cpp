@@ -489,6 +489,10 @@ QString FailureReasonText(FailureCode code, const QString& systemText, const QSt
         case FailureCode::NameTooLong:
             return text(
                 QT_TRANSLATE_NOOP("Failure", "the new name is longer than the file system allows"));
+        case FailureCode::NoSafeRename:
+            return text(QT_TRANSLATE_NOOP("Failure",
+                                          "the file system cannot rename without the risk of "
+                                          "replacing another entry"));
         case FailureCode::HeldByUnfinishedRun:
             return text(QT_TRANSLATE_NOOP("Failure",
                                           "left by a run that did not finish; undo that run first "

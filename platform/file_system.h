@@ -53,8 +53,8 @@ struct RawEntry {
     EntryKind kind = EntryKind::File;
 };
 
-// Which folder an open folder is: the same two numbers for as long as it exists, whatever
-// it is named and wherever it is moved on its file system.
+// Which entry an open folder, or a name in one, is: the same two numbers for as long as it
+// exists, whatever it is named and wherever it is moved on its file system.
 struct FolderIdentity {
     quint64 device = 0;
     quint64 inode = 0;
@@ -133,6 +133,20 @@ class FileSystem {
         return {FsStatus::NotSupported, {}};
     }
 
+    // Makes the empty file name inside folder, never following a link. Fails with Exists
+    // when an entry answers to name, and with NotSupported where the file system cannot.
+    virtual FsResult MakeFile(const Folder& folder, const QByteArray& name) {
+        (void)folder, (void)name;
+        return {FsStatus::NotSupported, {}};
+    }
+
+    // Removes the folder name inside folder when it is empty; fails with Exists when it
+    // is not.
+    virtual FsResult RemoveFolder(const Folder& folder, const QByteArray& name) {
+        (void)folder, (void)name;
+        return {FsStatus::NotSupported, {}};
+    }
+
     // What the rename must know of the file system that holds folder.
     virtual FolderTraits TraitsOf(const Folder& folder) = 0;
 
@@ -148,6 +162,14 @@ class FileSystem {
     // system cannot tell.
     virtual FsResult IdentityOf(const Folder& folder, FolderIdentity* identity) {
         (void)folder, (void)identity;
+        return {FsStatus::NotSupported, {}};
+    }
+
+    // Stores in *identity which entry answers to name inside folder, a link not followed.
+    // Fails with NotSupported where the file system cannot tell.
+    virtual FsResult IdentityOfEntry(const Folder& folder, const QByteArray& name,
+                                     FolderIdentity* identity) {
+        (void)folder, (void)name, (void)identity;
         return {FsStatus::NotSupported, {}};
     }
 

@@ -256,6 +256,28 @@ class PosixFileSystem : public FileSystem {
         return FromErrno(errno);
     }
 
+    FsResult MakeFile(const Folder& folder, const QByteArray& name) override {
+        const int fd = ::openat(FdOf(folder), name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return FromErrno(errno);
+        ::close(fd);
+        return {};
+    }
+
+    FsResult RemoveFolder(const Folder& folder, const QByteArray& name) override {
+        if (::unlinkat(FdOf(folder), name.constData(), AT_REMOVEDIR) == 0) return {};
+        return FromErrno(errno);
+    }
+
+    FsResult IdentityOfEntry(const Folder& folder, const QByteArray& name,
+                             FolderIdentity* identity) override {
+        struct stat status {};
+        if (::fstatat(FdOf(folder), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return FromErrno(errno);
+        *identity = {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+        return {};
+    }
+
     FolderTraits TraitsOf(const Folder& folder) override {
         // File system types whose kernel drivers rename for real.
         static const unsigned long kFaithful[] = {

@@ -39,6 +39,10 @@ constexpr KnownDriver kDrivers[] = {
     // contents and files intact (rename_fuse_test, the ExFat cases); ntfs-3g mounts
     // under the same type and is trusted alike (NtfsTest).
     {"fuseblk", nullptr, nullptr, {true, false, false, RenameRefusal::None}},
+    // ntfs-3g and lowntfs-3g mounted from an image file show the plain type; they rename
+    // folders with their contents as they do from a device (NtfsTest).
+    {"fuse", "ntfs-3g", nullptr, {true, false, false, RenameRefusal::None}},
+    {"fuse", "lowntfs-3g", nullptr, {true, false, false, RenameRefusal::None}},
 };
 
 // Whether Argument, a path as a program was given it (perhaps relative to a working
@@ -51,8 +55,9 @@ bool NamesPath(QByteArray argument, const QByteArray& path) {
     return path.endsWith('/' + argument);
 }
 
-// Whether a running process of Program, given Option, serves Mount.
-bool ServedBy(const FuseMount& mount, const QByteArray& program, const QByteArray& option) {
+// Whether a running process of Program, given Option (any options when null), serves
+// Mount.
+bool ServedBy(const FuseMount& mount, const QByteArray& program, const char* option) {
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& process : processes) {
         if (process.isEmpty() || !process.front().isDigit()) continue;
@@ -62,7 +67,7 @@ bool ServedBy(const FuseMount& mount, const QByteArray& program, const QByteArra
         if (arguments.isEmpty()) continue;
         const QByteArray& name = arguments.front();
         if (name != program && !name.endsWith('/' + program)) continue;
-        bool given = false;
+        bool given = option == nullptr;
         bool served = false;
         for (qsizetype i = 1; i < arguments.size(); ++i) {
             const QByteArray& argument = arguments.at(i);

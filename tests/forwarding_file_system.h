@@ -40,6 +40,20 @@ class ForwardingFileSystem : public FileSystem {
         return real_.IdentityOf(folder, identity);
     }
 
+    FsResult MakeFolder(const Folder& folder, const QByteArray& name) override {
+        return real_.MakeFolder(folder, name);
+    }
+    FsResult MakeFile(const Folder& folder, const QByteArray& name) override {
+        return real_.MakeFile(folder, name);
+    }
+    FsResult RemoveFolder(const Folder& folder, const QByteArray& name) override {
+        return real_.RemoveFolder(folder, name);
+    }
+    FsResult IdentityOfEntry(const Folder& folder, const QByteArray& name,
+                             FolderIdentity* identity) override {
+        return real_.IdentityOfEntry(folder, name, identity);
+    }
+
   protected:
     FileSystem& real_ = SystemFileSystem();
 };

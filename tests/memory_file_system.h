@@ -100,6 +100,10 @@ class MemoryFileSystem : public FileSystem {
     int renamesDoingNothing = 0;        // the first so many renames answer success only
     std::set<QByteArray> refusedNames;  // renames from these names fail with EPERM
     std::function<void(const QByteArray& from)> beforeRename;  // runs before each rename
+    // Runs before each operation that gives an entry the name Name: a rename, a link, or
+    // the making of a file or folder; another program can take the name there.
+    std::function<void(const QByteArray& name)> beforeNaming;
+    bool makesFiles = true;  // false: making an empty file is not supported
     FolderTraits traits;
     std::vector<Node*> listed;  // every folder listed, in order
     // Opening a folder while this many are open fails with EMFILE; 0 for no limit.
@@ -160,7 +164,13 @@ class MemoryFileSystem : public FileSystem {
     }
     FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
                              const QByteArray& to) override {
-        if (noReplaceUnsupported) return Error(FsStatus::NotSupported, EINVAL);
+        // The system finds an entry that answers to the new name before it asks the
+        // driver, which then refuses the flag.
+        if (noReplaceUnsupported) {
+            if (beforeNaming) beforeNaming(to);
+            return Position(NodeOf(folder), to) >= 0 ? Error(FsStatus::Exists, EEXIST)
+                                                     : Error(FsStatus::NotSupported, EINVAL);
+        }
         return Move(NodeOf(folder), from, to, false);
     }
     FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
@@ -170,6 +180,7 @@ class MemoryFileSystem : public FileSystem {
         if (!hardLinks) return Error(FsStatus::NotSupported, EPERM);
         Node& node = NodeOf(folder);
         if (beforeRename) beforeRename(from);
+        if (beforeNaming) beforeNaming(to);
         const int source = Position(node, from);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
         if (Position(node, to) >= 0) return Error(FsStatus::Exists, EEXIST);
@@ -187,12 +198,27 @@ class MemoryFileSystem : public FileSystem {
         return Error(FsStatus::NotFound, ENOENT);
     }
     FsResult MakeFolder(const Folder& folder, const QByteArray& name) override {
+        return Make(folder, name, EntryKind::Folder);
+    }
+    FsResult MakeFile(const Folder& folder, const QByteArray& name) override {
+        if (!makesFiles) return Error(FsStatus::NotSupported, EPERM);
+        return Make(folder, name, EntryKind::File);
+    }
+    FsResult RemoveFolder(const Folder& folder, const QByteArray& name) override {
         Node& node = NodeOf(folder);
-        if (Position(node, name) >= 0) return Error(FsStatus::Exists, EEXIST);
-        auto child = std::make_shared<Node>();
-        child->kind = EntryKind::Folder;
-        node.children.emplace_back(name, child);
-        cachedNames_.erase({&node, name});
+        const int at = Position(node, name);
+        if (at < 0) return Error(FsStatus::NotFound, ENOENT);
+        const Node& entry = *node.children[static_cast<std::size_t>(at)].second;
+        if (entry.kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
+        if (!entry.children.empty()) return Error(FsStatus::Exists, ENOTEMPTY);
+        node.children.erase(node.children.begin() + at);
+        return {};
+    }
+    FsResult IdentityOfEntry(const Folder& folder, const QByteArray& name,
+                             FolderIdentity* identity) override {
+        const std::shared_ptr<Node> node = Answering(NodeOf(folder), name);
+        if (!node) return Error(FsStatus::NotFound, ENOENT);
+        *identity = {1, static_cast<quint64>(reinterpret_cast<quintptr>(node.get()))};
         return {};
     }
     FolderTraits TraitsOf(const Folder&) override { return traits; }
@@ -264,8 +290,20 @@ class MemoryFileSystem : public FileSystem {
         return at < 0 ? nullptr : folder.children[static_cast<std::size_t>(at)].second;
     }
 
+    FsResult Make(const Folder& folder, const QByteArray& name, EntryKind kind) {
+        Node& node = NodeOf(folder);
+        if (beforeNaming) beforeNaming(name);
+        if (Position(node, name) >= 0) return Error(FsStatus::Exists, EEXIST);
+        auto child = std::make_shared<Node>();
+        child->kind = kind;
+        node.children.emplace_back(name, child);
+        cachedNames_.erase({&node, name});
+        return {};
+    }
+
     FsResult Move(Node& folder, const QByteArray& from, const QByteArray& to, bool replace) {
         if (beforeRename) beforeRename(from);
+        if (beforeNaming) beforeNaming(to);
         const int source = Position(folder, from);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
         if (refusedNames.count(folder.children[static_cast<std::size_t>(source)].first) != 0) {
@@ -285,6 +323,16 @@ class MemoryFileSystem : public FileSystem {
         if (target >= 0 && !replace) return Error(FsStatus::Exists, EEXIST);
         auto entry = folder.children[static_cast<std::size_t>(source)];
         if (target >= 0 && target != source) {
+            // As the system replaces: a folder only an empty folder, anything else only
+            // what is not a folder.
+            const Node& replaced = *folder.children[static_cast<std::size_t>(target)].second;
+            const bool sourceFolder = entry.second->kind == EntryKind::Folder;
+            if (sourceFolder && replaced.kind != EntryKind::Folder)
+                return Error(FsStatus::NotFolder, ENOTDIR);
+            if (!sourceFolder && replaced.kind == EntryKind::Folder)
+                return Error(FsStatus::Failed, EISDIR);
+            if (sourceFolder && !replaced.children.empty())
+                return Error(FsStatus::Exists, ENOTEMPTY);
             folder.children.erase(folder.children.begin() + target);
         }
         const int at = Position(folder, from);

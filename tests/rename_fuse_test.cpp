@@ -7,10 +7,13 @@
 #include "core/rename.h"
 #include "core/run_engine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +37,7 @@ namespace {
 
 // The images: FAT through fusefat, exFAT through exfat-fuse, NTFS through ntfs-3g, and
 // NTFS through lowntfs-3g with ignore_case, which lists every name in lower case.
-enum class Kind { Fat, ExFat, Ntfs, NtfsIgnoringCase };
+enum class Kind { Fat, ExFat, Ntfs, NtfsLow, NtfsIgnoringCase };
 
 QString FindTool(const QString& name) {
     QString path = QStandardPaths::findExecutable(name);
@@ -128,7 +131,8 @@ class FuseImage {
         const QString fusermount = FindTool(QStringLiteral("fusermount3")).isEmpty()
                                        ? FindTool(QStringLiteral("fusermount"))
                                        : FindTool(QStringLiteral("fusermount3"));
-        const bool ntfs = kind == Kind::Ntfs || kind == Kind::NtfsIgnoringCase;
+        const bool ntfs =
+            kind == Kind::Ntfs || kind == Kind::NtfsLow || kind == Kind::NtfsIgnoringCase;
         const QString mkfs = FindTool(kind == Kind::Fat     ? QStringLiteral("mkfs.vfat")
                                       : kind == Kind::ExFat ? QStringLiteral("mkfs.exfat")
                                                             : QStringLiteral("mkntfs"));
@@ -136,6 +140,7 @@ class FuseImage {
                                          : kind == Kind::ExFat ? QStringLiteral("mount.exfat-fuse")
                                          : kind == Kind::Ntfs  ? QStringLiteral("ntfs-3g")
                                                                : QStringLiteral("lowntfs-3g"));
+        kind_ = kind;
         const QString losetup = FindTool(QStringLiteral("losetup"));
         if (fusermount.isEmpty() || mkfs.isEmpty() || mounter.isEmpty()) {
             return "the FUSE tools are not installed (fuse3, fusefat, exfat-fuse, dosfstools, "
@@ -193,6 +198,7 @@ class FuseImage {
     QString device_;
     QString fsck_;
     QString skipReason_;
+    Kind kind_ = Kind::Fat;
     bool mounted_ = false;
 };
 
@@ -498,5 +504,112 @@ TEST_F(NtfsTest, ADriverThatListsNamesInItsOwnCaseIsRefused) {
     std::string fsck;
     EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
 }
+
+// Another program that keeps taking the upper-case names of a tree's entries, files by
+// an exclusive create and folders by mkdir, for as long as a run goes: whatever it gets
+// must still be its own afterwards, and every entry of the tree must keep its content
+// under its old name or its new one. The file system's checker finds the image clean.
+class RacerTest : public ::testing::TestWithParam<Kind> {};
+
+// Tells the racer which entry the run is at.
+class RaceListener : public RecordingRunListener {
+  public:
+    void PhaseStarted(RunPhase phase) override {
+        folders = phase == RunPhase::Folders;
+        RecordingRunListener::PhaseStarted(phase);
+    }
+    void EntryStarted(int index, int last, int progress) override {
+        at = index;
+        RecordingRunListener::EntryStarted(index, last, progress);
+    }
+    std::atomic<bool> folders{false};
+    std::atomic<int> at{-1};
+};
+
+TEST_P(RacerTest, EntriesThatAnotherProgramCreatesMeanwhileAreNeverReplaced) {
+    FuseImage image(GetParam());
+    if (!image.mounted()) GTEST_SKIP() << image.skipReason().toStdString();
+    constexpr int kFiles = 120;
+    constexpr int kFolders = 30;
+    QStringList tree;
+    for (int i = 0; i < kFiles; ++i) tree.append(QStringLiteral("file%1.txt").arg(i));
+    for (int i = 0; i < kFolders; ++i) tree.append(QStringLiteral("dir%1/inside").arg(i));
+    MakeTree(image.Path(""), tree);
+    const QByteArray root = QFile::encodeName(image.Path(""));
+    const RunRequest request{CaseMode::Upper, image.Path(""), false, true, true};
+    const RunLists lists = ListRun(request);
+
+    // The racer goes for the new names of the entry in hand and the next one, so that it
+    // meets the run between its check and its rename.
+    RaceListener listener;
+    std::atomic<bool> running{true};
+    QStringList taken;  // what the racer made
+    std::thread racer([&] {
+        const int folder = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
+        while (running) {
+            const bool folders = listener.folders;
+            const QStringList& list = folders ? lists.folders : lists.files;
+            for (int i = listener.at; i >= 0 && i <= listener.at + 1 && i < list.size(); ++i) {
+                const QString path = list[i];
+                const QString upper =
+                    QFileInfo(path.chopped(path.endsWith(u'/') ? 1 : 0)).fileName().toUpper();
+                const QByteArray name = upper.toUtf8();
+                if (taken.contains(upper)) continue;
+                if (!folders) {
+                    const int fd = ::openat(folder, name.constData(),
+                                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                    if (fd < 0) continue;
+                    (void)!::write(fd, "racer", 5);
+                    ::close(fd);
+                } else if (::mkdirat(folder, name.constData(), 0755) != 0) {
+                    continue;
+                }
+                taken.append(upper);
+            }
+        }
+        ::close(folder);
+    });
+    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &lists);
+    running = false;
+    racer.join();
+
+    EXPECT_EQ(report.renamed + static_cast<int>(report.failures.size()), kFiles + kFolders);
+    for (const RunFailure& failure : report.failures)
+        EXPECT_EQ(failure.code, FailureCode::Taken) << failure.path.toStdString();
+    for (const QString& name : taken) {
+        SCOPED_TRACE(name.toStdString());
+        if (name.startsWith(QStringLiteral("DIR")))
+            EXPECT_TRUE(QFileInfo(image.Path(name)).isDir());
+        else
+            EXPECT_EQ("racer", ReadFile(image.Path(name)));
+    }
+    for (int i = 0; i < kFiles; ++i) {
+        const QString old = QStringLiteral("file%1.txt").arg(i);
+        const QString now = taken.contains(old.toUpper()) ? old : old.toUpper();
+        EXPECT_EQ(old.toUtf8(), ReadFile(image.Path(now))) << now.toStdString();
+    }
+    for (int i = 0; i < kFolders; ++i) {
+        const QString old = QStringLiteral("dir%1").arg(i);
+        const QString now = taken.contains(old.toUpper()) ? old : old.toUpper();
+        EXPECT_EQ(old.toUtf8() + "/inside", ReadFile(image.Path(now + "/inside")))
+            << now.toStdString();
+    }
+    std::string fsck;
+    EXPECT_TRUE(image.CheckedClean(&fsck)) << fsck;
+    // How often the racer got in: on a file system that ignores case, never.
+    RecordProperty("racerTook", static_cast<int>(taken.size()));
+    std::printf("racer took %d names; %d renamed\n", static_cast<int>(taken.size()),
+                report.renamed);
+
+}
+
+// exFAT ignores case, so there the racer's names answer to the entries themselves; the
+// NTFS drivers respect case and have no rename that refuses to replace.
+INSTANTIATE_TEST_SUITE_P(Fuse, RacerTest, ::testing::Values(Kind::Ntfs, Kind::NtfsLow, Kind::ExFat),
+                         [](const auto& info) {
+                             return info.param == Kind::Ntfs      ? "Ntfs3g"
+                                    : info.param == Kind::NtfsLow ? "LowNtfs3g"
+                                                                  : "ExFat";
+                         });
 
 }  // namespace

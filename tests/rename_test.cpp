@@ -51,6 +51,8 @@ const char* CodeName(FailureCode code) {
             return "driver shows its own case";
         case FailureCode::NameTooLong:
             return "name too long";
+        case FailureCode::NoSafeRename:
+            return "no safe rename";
         case FailureCode::LeftUnderTemporaryName:
             return "left under a temporary name";
         case FailureCode::HeldByUnfinishedRun:
@@ -249,6 +251,68 @@ TEST(RenameInMemory, FoldersThatADriverWouldEmptyAreRenamedOnlyWhenEmpty) {
     EXPECT_EQ(RenameOutcome::Renamed,
               RenameInFolder(fs, folder, fs.traits, "empty", "EMPTY", true).outcome);
     EXPECT_EQ(fs.Tree("/d"), (QStringList{"EMPTY/", "full/", "full/x=/d/full/x"}));
+}
+
+// Where the system has no rename that refuses to replace, each route takes the new name
+// in a step that the system refuses when the name is taken: another program that
+// takes the name just before any step meets a refusal, never a replaced entry, and where
+// no route is safe nothing is renamed.
+TEST(RenameInMemory, WithoutANoReplaceRenameATakenNameIsNeverReplaced) {
+    enum class Racer { None, TakesName, FillsFolder };
+    struct {
+        const char* label;
+        bool folder;
+        bool hardLinks;
+        bool makesFiles;
+        Racer racer;
+        FailureCode code;
+        QStringList after;
+    } const cases[] = {
+        // clang-format off
+        {"file, second name", false, true, true, Racer::None, FailureCode::None,
+         {"NOTES=/d/notes"}},
+        {"file, second name taken", false, true, true, Racer::TakesName, FailureCode::Taken,
+         {"NOTES=racer", "notes=/d/notes"}},
+        {"file, own empty file", false, false, true, Racer::None, FailureCode::None,
+         {"NOTES=/d/notes"}},
+        {"file, own empty file taken", false, false, true, Racer::TakesName, FailureCode::Taken,
+         {"NOTES=racer", "notes=/d/notes"}},
+        {"file, no safe route", false, false, false, Racer::None, FailureCode::NoSafeRename,
+         {"notes=/d/notes"}},
+        {"folder, own empty folder", true, false, false, Racer::None, FailureCode::None,
+         {"NOTES/", "NOTES/x=/d/notes/x"}},
+        {"folder, own empty folder taken", true, true, true, Racer::TakesName, FailureCode::Taken,
+         {"NOTES=racer", "notes/", "notes/x=/d/notes/x"}},
+        {"folder, own empty folder filled", true, true, true, Racer::FillsFolder,
+         FailureCode::Taken, {"NOTES/", "NOTES/y=racer", "notes/", "notes/x=/d/notes/x"}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryFileSystem fs;
+        fs.noReplaceUnsupported = true;
+        fs.hardLinks = c.hardLinks;
+        fs.makesFiles = c.makesFiles;
+        fs.Add(c.folder ? "/d/notes/x" : "/d/notes");
+        const auto racerFile = [&fs](const char* path) {
+            fs.Add(QString::fromUtf8(path));
+            fs.Find(path)->content = "racer";
+        };
+        if (c.racer == Racer::TakesName) {
+            fs.beforeNaming = [&](const QByteArray& name) {
+                if (name == "NOTES" && !fs.Find("/d/NOTES")) racerFile("/d/NOTES");
+            };
+        } else if (c.racer == Racer::FillsFolder) {
+            fs.beforeRename = [&](const QByteArray& from) {
+                if (from == "notes" && fs.Find("/d/NOTES")) racerFile("/d/NOTES/y");
+            };
+        }
+        Folder folder;
+        ASSERT_TRUE(fs.OpenFolder("/d", &folder).ok());
+        const RenameResult result = RenameInFolder(fs, folder, {}, "notes", "NOTES", c.folder);
+        EXPECT_STREQ(CodeName(c.code), CodeName(result.code));
+        EXPECT_EQ(fs.Tree("/d"), c.after);
+    }
 }
 
 // Hears of every temporary name a rename chooses.

@@ -258,6 +258,10 @@ Slutstatus:
         <source>this drive&apos;s driver shows names in a case of its own, so what would change cannot be seen</source>
         <translation>enhetens drivrutin visar namnen med egna versaler och gemener, så det går inte att se vad som skulle ändras</translation>
     </message>
+    <message>
+        <source>the file system cannot rename without the risk of replacing another entry</source>
+        <translation>filsystemet kan inte byta namn utan risk att ersätta en annan post</translation>
+    </message>
 </context>
 <context>
     <name>FolderPicker</name>
