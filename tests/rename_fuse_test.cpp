@@ -598,9 +598,6 @@ TEST_P(RacerTest, EntriesThatAnotherProgramCreatesMeanwhileAreNeverReplaced) {
     EXPECT_TRUE(image.CheckedClean(&fsck)) << fsck;
     // How often the racer got in: on a file system that ignores case, never.
     RecordProperty("racerTook", static_cast<int>(taken.size()));
-    std::printf("racer took %d names; %d renamed\n", static_cast<int>(taken.size()),
-                report.renamed);
-
 }
 
 // exFAT ignores case, so there the racer's names answer to the entries themselves; the
