@@ -73,6 +73,7 @@ SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries
     if (const SessionEnd checked = OpenChosenFolder(request, services.fileSystem);
         checked != SessionEnd::Done)
         return checked;
+    FinishSecondNames(services.fileSystem, services.journals, services.environment);
     request.held = HeldTemporaryPaths(services.journals, services.environment);
     frontEnd.StepStarted(WorkStep::Reading);
     if (!frontEnd.StopRequested()) {

@@ -209,6 +209,41 @@ bool HasName(FileSystem& fileSystem, const Folder& folder, const QByteArray& nam
     return names.contains(name);
 }
 
+// Whether the end of Rename may have come between the two steps of a move by a second
+// name (a link, then the removal of the name before it): its end was not recorded, or
+// an undo of it was cut short.
+bool MayHoldSecondName(const JournalRename& rename) {
+    return !rename.folder &&
+           (rename.state == JournalState::Unknown || !rename.undoTemporary.isEmpty());
+}
+
+// A file that a run or an undo left with two names of Rename's route, between the two
+// steps of a move by a second name, keeps only the later one: the move is finished. The
+// route is the run's (old name, temporary name, new name) or, where an undo of it began,
+// the undo's (from where the run left it, through the undo's temporary name, to the old
+// name). Only names listed exactly, of one and the same file, are taken for such.
+void DropSecondNames(FileSystem& fileSystem, const Folder& folder, const JournalRename& rename) {
+    QList<QByteArray> route =
+        rename.undoTemporary.isEmpty()
+            ? QList<QByteArray>{rename.oldName, rename.temporary, rename.newName}
+            : QList<QByteArray>{rename.temporary, rename.newName, rename.undoTemporary,
+                                rename.oldName};
+    route.removeAll(QByteArray());
+    QList<QByteArray> names;
+    if (!fileSystem.ListNames(folder, &names).ok()) return;
+    qsizetype last = route.size();
+    while (last-- > 0 && !names.contains(route[last])) {
+    }
+    FolderIdentity kept;
+    if (last <= 0 || !fileSystem.IdentityOfEntry(folder, route[last], &kept).ok()) return;
+    for (qsizetype i = 0; i < last; ++i) {
+        FolderIdentity other;
+        if (names.contains(route[i]) && fileSystem.IdentityOfEntry(folder, route[i], &other).ok() &&
+            other == kept)
+            (void)fileSystem.Unlink(folder, route[i]);
+    }
+}
+
 // Whether the journal file at Path is held for undo; defined with the readers below.
 bool HeldForUndoAt(JournalStore& store, const QString& path);
 
@@ -778,6 +813,7 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
                                        {}});
             continue;
         }
+        if (MayHoldSecondName(rename)) DropSecondNames(fileSystem, folder, rename);
         QByteArray current = rename.newName;
         if (!rename.undoTemporary.isEmpty() && HasName(fileSystem, folder, rename.undoTemporary)) {
             current = rename.undoTemporary;  // where an undo cut short left it
@@ -828,4 +864,29 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
     if (undone.ok()) undone = file->Sync();
     if (!undone.ok()) journalFailed(undone);
     return report;
+}
+
+void FinishSecondNames(FileSystem& fileSystem, JournalStore& store,
+                       const Environment& environment) {
+    for (const QString& path : JournalPaths(store, environment)) {
+        if (!HeldForUndoAt(store, path)) continue;
+        const std::optional<Journal> journal = ReadJournal(path, store);
+        if (!journal || journal->untrusted) continue;
+        Folder root;
+        FolderIdentity identity;
+        if (!fileSystem.OpenFolder(EncodeName(journal->folder), &root).ok() ||
+            (journal->folderIdentity && fileSystem.IdentityOf(root, &identity).ok() &&
+             identity != *journal->folderIdentity))
+            continue;
+        for (std::size_t i = 0; i < journal->renames.size(); ++i) {
+            const JournalRename& rename = journal->renames[i];
+            if (!MayHoldSecondName(rename)) continue;
+            // An undo begun on the entry had undone every later rename first.
+            const QByteArray parent =
+                rename.undoTemporary.isEmpty() ? ParentAfterRun(*journal, i) : rename.parent;
+            Folder folder;
+            if (OpenParent(fileSystem, journal->folder, parent, &folder).ok())
+                DropSecondNames(fileSystem, folder, rename);
+        }
+    }
 }

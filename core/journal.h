@@ -186,6 +186,16 @@ std::optional<Journal> InterruptedLastJournal(JournalStore& store = SystemJourna
 QStringList HeldTemporaryPaths(JournalStore& store = SystemJournalStore(),
                                const Environment& environment = SystemEnvironment());
 
+// Finishes each move by a second name that a run or an undo not undone was cut short in
+// (a kill between the link and the removal of the name before it): of the two names of
+// one file, the earlier in the route goes. A run does this before its plan, so that the
+// entry is not refused for the name it already has, and so does the undo for each entry.
+// Journals that could lead outside their folder, or whose folder is another now, are
+// left alone.
+void FinishSecondNames(FileSystem& fileSystem = SystemFileSystem(),
+                       JournalStore& store = SystemJournalStore(),
+                       const Environment& environment = SystemEnvironment());
+
 // Gives every entry of Journal's run its old name back, in the reverse order of the
 // run, through the safe rename: nothing is replaced, and an entry renamed, moved or
 // deleted since is skipped and reported. Temporary names the undo goes through are

@@ -28,17 +28,29 @@ inline RunReport JournaledRun(const RunRequest& request, RunListener& listener,
 
 // The real file system, which kills the process once an entry is under its KillAt-th
 // temporary name; with TwoSteps, case-only renames of files go through a temporary
-// name everywhere, as on FAT.
+// name everywhere, as on FAT. With KillAtLink, it has no rename that refuses to replace
+// (as under FUSE) and kills the process once it has made the KillAtLink-th second name
+// of a file, before the name before it is removed.
 class KillingFileSystem : public ForwardingFileSystem {
   public:
-    KillingFileSystem(int killAt, bool twoSteps) : killAt_(killAt), twoSteps_(twoSteps) {}
+    KillingFileSystem(int killAt, bool twoSteps, int killAtLink = 0)
+        : killAt_(killAt), twoSteps_(twoSteps), killAtLink_(killAtLink) {}
 
     FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
                              const QByteArray& to) override {
+        if (killAtLink_ > 0) {
+            // The system finds an entry that answers to the name before the driver
+            // refuses the flag.
+            EntryKind kind = EntryKind::File;
+            return real_.Lookup(folder, to, &kind).ok() ? FsResult{FsStatus::Exists, {}}
+                                                        : FsResult{FsStatus::NotSupported, {}};
+        }
         return KillUnderTemporary(to, real_.RenameNoReplace(folder, from, to));
     }
     FsResult Link(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
-        return KillUnderTemporary(to, real_.Link(folder, from, to));
+        const FsResult linked = real_.Link(folder, from, to);
+        if (linked.ok() && killAtLink_ > 0 && ++links_ == killAtLink_) ::raise(SIGKILL);
+        return KillUnderTemporary(to, linked);
     }
     FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
         return KillUnderTemporary(to, real_.Rename(folder, from, to));
@@ -58,7 +70,9 @@ class KillingFileSystem : public ForwardingFileSystem {
 
     int killAt_;
     bool twoSteps_;
+    int killAtLink_;
     int temporaries_ = 0;
+    int links_ = 0;
 };
 
 // Kills the process when the entry at KillAt is about to be renamed.
@@ -78,10 +92,10 @@ class KillingListener : public RecordingRunListener {
 // Runs a journaled Upper run of Request in a child process that is killed with SIGKILL
 // at a chosen point; true when it was.
 inline bool RunKilled(const RunRequest& request, int killAtEntry, int killAtTemporary,
-                      bool twoSteps) {
+                      bool twoSteps, int killAtLink = 0) {
     const pid_t child = ::fork();
     if (child == 0) {
-        KillingFileSystem fileSystem(killAtTemporary, twoSteps);
+        KillingFileSystem fileSystem(killAtTemporary, twoSteps, killAtLink);
         KillingListener listener(killAtEntry);
         RunRequest upper = request;
         upper.mode = CaseMode::Upper;

@@ -259,6 +259,43 @@ TEST(RunSessionOnDisk, ARunKilledUnderATemporaryNameIsUndoneAfterTheLaterRun) {
     EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, undo).end);
 }
 
+// Where the system has no rename that refuses to replace, a file takes its new name as a
+// second name first. A run killed between the second name and the removal of the first
+// leaves one file under two names; the undo finishes that step and gives the name back,
+// and so does a later run before its plan, so that the file is not refused for the name
+// it already has. Directly or through a temporary name, one undo then restores the tree.
+TEST(RunSessionOnDisk, ARunKilledBetweenTheTwoNamesOfAFileIsFinished) {
+    for (const bool twoSteps : {false, true}) {
+        for (const bool laterRun : {false, true}) {
+            SCOPED_TRACE(std::string(twoSteps ? "temporary name" : "direct") +
+                         (laterRun ? ", later run" : ""));
+            ScopedStateFolder state;
+            QTemporaryDir temp;
+            ASSERT_TRUE(temp.isValid());
+            const QString d = temp.path();
+            MakeTree(d, {"a.txt", "b.txt", "c.txt"});
+            const QStringList before = Tree(d, true);
+
+            // Direct: killed with b.txt also named B.TXT; through a temporary name:
+            // with a.txt's temporary name also named A.TXT.
+            ASSERT_TRUE(RunKilled(Request(d), 0, 0, twoSteps, 2));
+            ASSERT_EQ(4, Tree(d).size()) << Tree(d).join(' ').toStdString();
+            if (laterRun) {
+                ScriptedFrontEnd run;
+                ASSERT_EQ(SessionEnd::Done, RunSession(Request(d), run).end);
+                EXPECT_EQ((QStringList{"A.TXT=a.txt", "B.TXT=b.txt", "C.TXT=c.txt"}),
+                          Tree(d, true));
+            }
+            ScriptedFrontEnd undo;
+            const SessionResult result = UndoSession(UndoTarget::LastRun, undo);
+            EXPECT_EQ(SessionEnd::Done, result.end);
+            EXPECT_TRUE(result.report.failures.empty())
+                << FailureReasonText(result.report.failures[0], false).toStdString();
+            EXPECT_EQ(before, Tree(d, true));
+        }
+    }
+}
+
 // A journal that cannot be begun: the front end decides whether to run without one.
 TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
     QTemporaryDir temp;
