@@ -184,17 +184,28 @@ QByteArray ParentAfterRun(const Journal& journal, std::size_t index) {
     return parent;
 }
 
-// Opens the folder Parent (relative to Root) one component at a time, never following
-// a link below Root.
-FsResult OpenParent(FileSystem& fileSystem, const QString& root, const QByteArray& parent,
-                    Folder* folder) {
-    Folder current;
-    FsResult opened = fileSystem.OpenFolder(EncodeName(root), &current);
+// Opens the chosen folder of Journal once: the folder at its path, when it is the folder
+// the run worked in (where the journal says which that was); NotFound otherwise.
+FsResult OpenRoot(FileSystem& fileSystem, const Journal& journal, Folder* root) {
+    const FsResult opened = fileSystem.OpenFolder(EncodeName(journal.folder), root);
     if (!opened.ok()) return opened;
+    FolderIdentity identity;
+    if (journal.folderIdentity && fileSystem.IdentityOf(*root, &identity).ok() &&
+        identity != *journal.folderIdentity) {
+        root->reset();
+        return {FsStatus::NotFound, QString()};
+    }
+    return {};
+}
+
+// Opens the folder Parent inside Root one component at a time, never following a link.
+FsResult OpenParent(FileSystem& fileSystem, const Folder& root, const QByteArray& parent,
+                    Folder* folder) {
+    Folder current = root;
     for (const QByteArray& name : parent.split('/')) {
         if (name.isEmpty()) continue;
         Folder next;
-        opened = fileSystem.OpenSubfolder(current, name, &next);
+        const FsResult opened = fileSystem.OpenSubfolder(current, name, &next);
         if (!opened.ok()) return opened;
         current = next;
     }
@@ -786,6 +797,9 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
         return report;
     }
     UndoRecorder recorder(*file, journal.version);
+    // Every folder is opened inside the chosen folder as it is opened here, once.
+    Folder top;
+    const FsResult rootOpened = OpenRoot(fileSystem, journal, &top);
     const QString root = journal.folder + u'/';
     const int last = static_cast<int>(journal.renames.size()) - 1;
     for (std::size_t index = journal.renames.size(); index-- > 0;) {
@@ -805,7 +819,8 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
         const QString end = rename.folder ? QStringLiteral("/") : QString();
         const QString parentPath = root + NameForDisplay(rename.parent);
         Folder folder;
-        const FsResult opened = OpenParent(fileSystem, journal.folder, rename.parent, &folder);
+        const FsResult opened =
+            rootOpened.ok() ? OpenParent(fileSystem, top, rename.parent, &folder) : rootOpened;
         if (!opened.ok()) {
             report.failures.push_back({parentPath + NameForDisplay(rename.newName) + end,
                                        FailureCode::Vanished,
@@ -873,11 +888,7 @@ void FinishSecondNames(FileSystem& fileSystem, JournalStore& store,
         const std::optional<Journal> journal = ReadJournal(path, store);
         if (!journal || journal->untrusted) continue;
         Folder root;
-        FolderIdentity identity;
-        if (!fileSystem.OpenFolder(EncodeName(journal->folder), &root).ok() ||
-            (journal->folderIdentity && fileSystem.IdentityOf(root, &identity).ok() &&
-             identity != *journal->folderIdentity))
-            continue;
+        if (!OpenRoot(fileSystem, *journal, &root).ok()) continue;
         for (std::size_t i = 0; i < journal->renames.size(); ++i) {
             const JournalRename& rename = journal->renames[i];
             if (!MayHoldSecondName(rename)) continue;
@@ -885,7 +896,7 @@ void FinishSecondNames(FileSystem& fileSystem, JournalStore& store,
             const QByteArray parent =
                 rename.undoTemporary.isEmpty() ? ParentAfterRun(*journal, i) : rename.parent;
             Folder folder;
-            if (OpenParent(fileSystem, journal->folder, parent, &folder).ok())
+            if (OpenParent(fileSystem, root, parent, &folder).ok())
                 DropSecondNames(fileSystem, folder, rename);
         }
     }
