@@ -1,5 +1,12 @@
 #include "platform/fuse_drivers.h"
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -55,42 +62,81 @@ bool NamesPath(QByteArray argument, const QByteArray& path) {
     return path.endsWith('/' + argument);
 }
 
-// Whether a running process of Program, given Option (any options when null), serves
-// Mount.
-bool ServedBy(const FuseMount& mount, const QByteArray& program, const char* option) {
+// The arguments of every running process, the program first.
+std::vector<QList<QByteArray>> CommandLines() {
+    std::vector<QList<QByteArray>> lines;
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& process : processes) {
         if (process.isEmpty() || !process.front().isDigit()) continue;
         QFile file(QStringLiteral("/proc/") + process + QStringLiteral("/cmdline"));
         if (!file.open(QIODevice::ReadOnly)) continue;
         QList<QByteArray> arguments = file.readAll().split('\0');
-        if (arguments.isEmpty()) continue;
-        const QByteArray& name = arguments.front();
-        if (name != program && !name.endsWith('/' + program)) continue;
-        bool given = option == nullptr;
-        bool served = false;
-        for (qsizetype i = 1; i < arguments.size(); ++i) {
-            const QByteArray& argument = arguments.at(i);
-            if (argument == "-o" && i + 1 < arguments.size()) {
-                if (arguments.at(++i).split(',').contains(option)) given = true;
-            } else if (argument.startsWith("-o")) {
-                if (argument.mid(2).split(',').contains(option)) given = true;
-            } else if (NamesPath(argument, mount.mountPoint) || NamesPath(argument, mount.source)) {
-                served = true;
-            }
-        }
-        if (given && served) return true;
+        if (!arguments.isEmpty()) lines.push_back(std::move(arguments));
     }
-    return false;
+    return lines;
+}
+
+// Whether the process of Arguments is Program, given Option (any options when null),
+// serving Mount.
+bool Serves(const QList<QByteArray>& arguments, const FuseMount& mount, const QByteArray& program,
+            const char* option) {
+    const QByteArray& name = arguments.front();
+    if (name != program && !name.endsWith('/' + program)) return false;
+    bool given = option == nullptr;
+    bool served = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments.at(i);
+        if (argument == "-o" && i + 1 < arguments.size()) {
+            if (option != nullptr && arguments.at(++i).split(',').contains(option)) given = true;
+        } else if (argument.startsWith("-o")) {
+            if (option != nullptr && argument.mid(2).split(',').contains(option)) given = true;
+        } else if (NamesPath(argument, mount.mountPoint) || NamesPath(argument, mount.source)) {
+            served = true;
+        }
+    }
+    return given && served;
+}
+
+FuseDriverFaults FaultsFound(const FuseMount& mount) {
+    std::optional<std::vector<QList<QByteArray>>> processes;  // read at the first need
+    for (const KnownDriver& driver : kDrivers) {
+        if (mount.type != driver.type) continue;
+        if (driver.program != nullptr) {
+            if (!processes) processes = CommandLines();
+            const bool served = std::any_of(
+                processes->begin(), processes->end(), [&](const QList<QByteArray>& arguments) {
+                    return Serves(arguments, mount, driver.program, driver.option);
+                });
+            if (!served) continue;
+        }
+        return driver.faults;
+    }
+    return {false, true, true, RenameRefusal::None};
 }
 
 }  // namespace
 
 FuseDriverFaults FaultsOfFuseDriver(const FuseMount& mount) {
-    for (const KnownDriver& driver : kDrivers) {
-        if (mount.type != driver.type) continue;
-        if (driver.program != nullptr && !ServedBy(mount, driver.program, driver.option)) continue;
-        return driver.faults;
+    // A run asks for every folder it works in: what was found for a mount is kept for a
+    // second, so that the processes are not read again for each. A mount made anew at the
+    // same place and of the same source within that second is the one case it misses.
+    struct Known {
+        std::chrono::steady_clock::time_point found;
+        FuseDriverFaults faults;
+    };
+    static std::mutex mutex;
+    static std::map<QByteArray, Known> known;
+    const QByteArray key = mount.type + '\0' + mount.source + '\0' + mount.mountPoint;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto it = known.find(key);
+        if (it != known.end() && now - it->second.found < std::chrono::seconds(1))
+            return it->second.faults;
     }
-    return {false, true, true, RenameRefusal::None};
+    const FuseDriverFaults faults = FaultsFound(mount);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (known.size() > 64) known.clear();
+    known[key] = {now, faults};
+    return faults;
 }
