@@ -800,6 +800,14 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
     // Every folder is opened inside the chosen folder as it is opened here, once.
     Folder top;
     const FsResult rootOpened = OpenRoot(fileSystem, journal, &top);
+    struct Here {
+        QByteArray parent;
+        Folder folder;
+        FolderTraits traits;
+        FolderNames names;
+    };
+    std::optional<Here> here;  // the folder of the last rename
+    FsResult missed;           // why it could not be opened
     const QString root = journal.folder + u'/';
     const int last = static_cast<int>(journal.renames.size()) - 1;
     for (std::size_t index = journal.renames.size(); index-- > 0;) {
@@ -818,17 +826,31 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
         if (rename.state == JournalState::Old || rename.state == JournalState::Gone) continue;
         const QString end = rename.folder ? QStringLiteral("/") : QString();
         const QString parentPath = root + NameForDisplay(rename.parent);
-        Folder folder;
-        const FsResult opened =
-            rootOpened.ok() ? OpenParent(fileSystem, top, rename.parent, &folder) : rootOpened;
-        if (!opened.ok()) {
+        // The renames of one folder come one after another: its folder, what is known of
+        // its file system and its names serve them all.
+        if (!here || rename.parent != here->parent) {
+            here.reset();
+            Folder opened;
+            const FsResult reached =
+                rootOpened.ok() ? OpenParent(fileSystem, top, rename.parent, &opened) : rootOpened;
+            if (reached.ok())
+                here = Here{rename.parent, opened, fileSystem.TraitsOf(opened), FolderNames()};
+            else
+                missed = reached;
+        }
+        if (!here) {
+            const FsResult& opened = missed;
             report.failures.push_back({parentPath + NameForDisplay(rename.newName) + end,
                                        FailureCode::Vanished,
                                        opened.message,
                                        {}});
             continue;
         }
-        if (MayHoldSecondName(rename)) DropSecondNames(fileSystem, folder, rename);
+        const Folder& folder = here->folder;
+        if (MayHoldSecondName(rename)) {
+            DropSecondNames(fileSystem, folder, rename);
+            here->names.Forget();
+        }
         QByteArray current = rename.newName;
         if (!rename.undoTemporary.isEmpty() && HasName(fileSystem, folder, rename.undoTemporary)) {
             current = rename.undoTemporary;  // where an undo cut short left it
@@ -845,8 +867,8 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
             }
         }
         const RenameResult result =
-            RenameInFolder(fileSystem, folder, fileSystem.TraitsOf(folder), current, rename.oldName,
-                           rename.folder, &recorder);
+            RenameInFolder(fileSystem, folder, here->traits, current, rename.oldName, rename.folder,
+                           &recorder, SystemEnvironment(), &here->names);
         switch (result.outcome) {
             case RenameOutcome::Renamed:
                 ++report.renamed;

@@ -73,16 +73,21 @@ QByteArray NextTemporaryName(qint64 processId) {
 class Request {
   public:
     Request(FileSystem& fileSystem, const Folder& folder, const FolderTraits& traits,
-            TemporaryNameObserver* observer, const Environment& environment)
+            TemporaryNameObserver* observer, const Environment& environment, FolderNames* names)
         : fs_(fileSystem),
           folder_(folder),
           traits_(traits),
           observer_(observer),
-          environment_(environment) {}
+          environment_(environment),
+          names_(names != nullptr ? *names : ownNames_) {}
 
-    RenameResult Rename(const QByteArray& oldName, const QByteArray& newName, bool mustBeFolder);
+    // Renames, and keeps the folder's names up to date with what became of it.
+    RenameResult RenameKeepingNames(const QByteArray& oldName, const QByteArray& newName,
+                                    bool mustBeFolder);
 
   private:
+    RenameResult Rename(const QByteArray& oldName, const QByteArray& newName, bool mustBeFolder);
+    bool SameEntry(const QByteArray& a, const QByteArray& b);
     RenameResult Verify(const QByteArray& oldName, const QByteArray& newName);
     RenameResult ThroughTemporary(const QByteArray& oldName, const QByteArray& newName,
                                   const RenameResult& firstFailure, bool file);
@@ -102,6 +107,8 @@ class Request {
     const FolderTraits& traits_;
     TemporaryNameObserver* observer_;
     const Environment& environment_;
+    FolderNames ownNames_;  // where the caller keeps none
+    FolderNames& names_;
     bool emptyFolder_ = false;          // the entry is a folder seen empty before the rename
     EntryKind kind_ = EntryKind::File;  // what the entry is, where it was looked up
 };
@@ -146,20 +153,36 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
     FsResult renamed = fs_.RenameNoReplace(folder_, oldName, newName);
     if (renamed.status == FsStatus::Exists || renamed.status == FsStatus::NotSupported) {
         const bool caseOnly = caseOnlyChange();
-        // Decide from the listing whether the entry that answers to the new name is
-        // another one, or the entry itself on a file system that ignores case.
-        QList<QByteArray> names;
-        const FsResult listed = fs_.ListNames(folder_, &names);
-        if (!listed.ok()) return Failed(FailureCode::SystemError, listed.message);
-        if (!names.contains(oldName)) return Failed(FailureCode::Vanished);
-        if (names.contains(newName)) return Failed(FailureCode::Taken, {}, newName);
+        // Decide from the folder's names whether the entry that answers to the new name
+        // is another one, or the entry itself on a file system that ignores case. Names
+        // kept from earlier renames are read again before they refuse anything.
+        const auto read = [this]() { return names_.Read(fs_, folder_); };
+        if (!names_.Known() || !names_.Contains(oldName) || names_.Contains(newName) ||
+            !names_.OtherAnswering(oldName, newName).isEmpty()) {
+            if (const FsResult listed = read(); !listed.ok())
+                return Failed(FailureCode::SystemError, listed.message);
+        }
+        if (!names_.Contains(oldName)) return Failed(FailureCode::Vanished);
+        if (names_.Contains(newName)) return Failed(FailureCode::Taken, {}, newName);
         // The system looks the new name up before it finds that it cannot refuse to
         // replace: only Exists says that an entry answered to it. A name that another
         // program creates after that is met by the route below, never replaced.
         const bool answers = renamed.status == FsStatus::Exists;
-        const QByteArray other = OtherMatchIgnoringCase(names, oldName, newName);
+        const QByteArray other = names_.OtherAnswering(oldName, newName);
         if (answers && (!caseOnly || !other.isEmpty())) {
             return Failed(FailureCode::Taken, {}, other.isEmpty() ? newName : other);
+        }
+        // The entry that answers must be the entry itself: so it is where the file system
+        // ignores case or the system says so; otherwise the folder is read afresh, and a
+        // name taken since the names were read is refused.
+        if (answers && !traits_.ignoresCase) names_.ignoresCase = SameEntry(oldName, newName);
+        if (answers && !traits_.ignoresCase && !names_.ignoresCase) {
+            if (const FsResult listed = read(); !listed.ok())
+                return Failed(FailureCode::SystemError, listed.message);
+            if (!names_.Contains(oldName)) return Failed(FailureCode::Vanished);
+            if (names_.Contains(newName)) return Failed(FailureCode::Taken, {}, newName);
+            const QByteArray holder = names_.OtherAnswering(oldName, newName);
+            if (!holder.isEmpty()) return Failed(FailureCode::Taken, {}, holder);
         }
         if (answers) {
             // The entry itself answers to its new spelling: the folder ignores case, so no
@@ -180,8 +203,9 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
 }
 
 RenameResult Request::Verify(const QByteArray& oldName, const QByteArray& newName) {
-    // A kernel driver that answers success has renamed.
-    if (traits_.faithful) return Renamed();
+    // A kernel driver that answers success has renamed, and so has one seen to change case
+    // in this folder before.
+    if (traits_.faithful || names_.caseChangesTake) return Renamed();
     // Where the old spelling no longer answers and the new one does, the name has
     // changed; this is the whole check on file systems that respect case. A lookup that
     // finds nothing may come from a driver that dropped the entry: the listing says.
@@ -192,12 +216,48 @@ RenameResult Request::Verify(const QByteArray& oldName, const QByteArray& newNam
     QList<QByteArray> names;
     const FsResult listed = fs_.ListNames(folder_, &names);
     if (!listed.ok()) return Failed(FailureCode::SystemError, listed.message);
-    if (names.contains(newName)) return Renamed();
+    if (names.contains(newName)) {
+        // Where the names ignore case, the lookups above cannot tell a change of case
+        // from none: one seen to take is taken as the driver's way in this folder.
+        names_.caseChangesTake = traits_.ignoresCase || names_.ignoresCase;
+        return Renamed();
+    }
     if (names.contains(oldName)) return ThroughTemporary(oldName, newName, {}, !IsFolder());
     // A driver that lists every name in a case of its own (lowntfs-3g with
     // ignore_case) shows the entry under neither spelling.
     if (!OtherMatchIgnoringCase(names, {}, newName).isEmpty()) return Renamed();
     return Removed(oldName);
+}
+
+RenameResult Request::RenameKeepingNames(const QByteArray& oldName, const QByteArray& newName,
+                                         bool mustBeFolder) {
+    const RenameResult result = Rename(oldName, newName, mustBeFolder);
+    if (!names_.Known()) return result;
+    switch (result.code) {
+        case FailureCode::None:
+            if (result.outcome == RenameOutcome::Renamed) names_.Renamed(oldName, newName);
+            break;
+        // Refused before anything changed on disk.
+        case FailureCode::Taken:
+        case FailureCode::NotFolder:
+        case FailureCode::FolderContentsAtRisk:
+        case FailureCode::DriverDamagesFiles:
+        case FailureCode::DriverShowsOwnCase:
+        case FailureCode::NameTooLong:
+        case FailureCode::NoSafeRename:
+            break;
+        default:
+            names_.Forget();
+            break;
+    }
+    return result;
+}
+
+bool Request::SameEntry(const QByteArray& a, const QByteArray& b) {
+    FolderIdentity first;
+    FolderIdentity second;
+    return fs_.IdentityOfEntry(folder_, a, &first).ok() &&
+           fs_.IdentityOfEntry(folder_, b, &second).ok() && first == second;
 }
 
 RenameResult Request::Removed(const QByteArray& oldName) {
@@ -342,7 +402,48 @@ bool RefusedUnchanged(const FolderTraits& traits, const QByteArray& name) {
 RenameResult RenameInFolder(FileSystem& fileSystem, const Folder& folder,
                             const FolderTraits& traits, const QByteArray& oldName,
                             const QByteArray& newName, bool mustBeFolder,
-                            TemporaryNameObserver* observer, const Environment& environment) {
-    return Request(fileSystem, folder, traits, observer, environment)
-        .Rename(oldName, newName, mustBeFolder);
+                            TemporaryNameObserver* observer, const Environment& environment,
+                            FolderNames* names) {
+    return Request(fileSystem, folder, traits, observer, environment, names)
+        .RenameKeepingNames(oldName, newName, mustBeFolder);
+}
+
+FsResult FolderNames::Read(FileSystem& fileSystem, const Folder& folder) {
+    Forget();
+    QList<QByteArray> names;
+    const FsResult listed = fileSystem.ListNames(folder, &names);
+    if (!listed.ok()) return listed;
+    names_.reserve(names.size());
+    folded_.reserve(names.size());
+    for (QByteArray& name : names) {
+        QString text;
+        if (DecodeName(name, &text)) folded_.insert(FoldCase(text), name);
+        names_.insert(std::move(name));
+    }
+    known_ = true;
+    return {};
+}
+
+void FolderNames::Forget() {
+    known_ = false;
+    names_.clear();
+    folded_.clear();
+}
+
+QByteArray FolderNames::OtherAnswering(const QByteArray& self, const QByteArray& wanted) const {
+    QString text;
+    if (!known_ || !DecodeName(wanted, &text)) return {};
+    const QString key = FoldCase(text);
+    for (auto it = folded_.constFind(key); it != folded_.constEnd() && it.key() == key; ++it)
+        if (it.value() != self) return it.value();
+    return {};
+}
+
+void FolderNames::Renamed(const QByteArray& from, const QByteArray& to) {
+    if (!known_) return;
+    names_.remove(from);
+    names_.insert(to);
+    QString text;
+    if (DecodeName(from, &text)) folded_.remove(FoldCase(text), from);
+    if (DecodeName(to, &text)) folded_.insert(FoldCase(text), to);
 }

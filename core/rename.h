@@ -5,6 +5,8 @@
 // case, and says what happened to every request.
 
 #include <QByteArray>
+#include <QMultiHash>
+#include <QSet>
 #include <QString>
 
 #include "platform/environment.h"
@@ -51,6 +53,37 @@ class TemporaryNameObserver {
     virtual void TemporaryNameChosen(const QByteArray& temporary) = 0;
 };
 
+// The names of the folder a run renames in, kept from one rename to the next there: a
+// rename that must know which entries answer to a name (on a file system that ignores
+// case, or that cannot refuse to replace) reads them at its first need and keeps them up
+// to date with each rename it makes, instead of listing the folder each time. Where an
+// answer surprises (a name taken, the entry gone), the folder is read again first.
+class FolderNames {
+  public:
+    bool Known() const { return known_; }
+    // Reads the names of Folder afresh.
+    FsResult Read(FileSystem& fileSystem, const Folder& folder);
+    // Forgets them: the next need reads them again.
+    void Forget();
+    bool Contains(const QByteArray& name) const { return known_ && names_.contains(name); }
+    // An entry other than Self whose name equals Wanted ignoring case; empty for none.
+    QByteArray OtherAnswering(const QByteArray& self, const QByteArray& wanted) const;
+    // The entry From is now called To.
+    void Renamed(const QByteArray& from, const QByteArray& to);
+
+    // A change of case was seen to take on disk in this folder: the driver changes case
+    // when it answers success, and later renames there need no listing to show it.
+    bool caseChangesTake = false;
+    // An entry was seen to answer to another spelling of its own name: the folder
+    // ignores case.
+    bool ignoresCase = false;
+
+  private:
+    bool known_ = false;
+    QSet<QByteArray> names_;
+    QMultiHash<QString, QByteArray> folded_;  // the decodable names, by FoldCase
+};
+
 // The failure for every name that would change in a folder whose traits refuse all
 // renames; None when they refuse none.
 FailureCode RefusalCode(const FolderTraits& traits);
@@ -67,9 +100,11 @@ bool RefusedUnchanged(const FolderTraits& traits, const QByteArray& name);
 // other entry is ever replaced. With MustBeFolder, an entry that is not a folder (or a
 // link to one) is refused. Traits are those of Folder's file system. Observer, when
 // given, hears of every temporary name before it is used; a temporary name carries the
-// process id that Environment gives.
+// process id that Environment gives. Names, when given, are Folder's names as the caller
+// keeps them from one rename to the next in that folder.
 RenameResult RenameInFolder(FileSystem& fileSystem, const Folder& folder,
                             const FolderTraits& traits, const QByteArray& oldName,
                             const QByteArray& newName, bool mustBeFolder,
                             TemporaryNameObserver* observer = nullptr,
-                            const Environment& environment = SystemEnvironment());
+                            const Environment& environment = SystemEnvironment(),
+                            FolderNames* names = nullptr);

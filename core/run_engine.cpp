@@ -107,6 +107,7 @@ class Places {
         }
         lastNode_ = nullptr;
         lastFolder_.reset();
+        lastNames_ = FolderNames();
         std::vector<Node*> way(node->depth);
         for (Node* n = node; n != &root_; n = n->parent) way[n->depth - 1] = n;
         if (!way_) {
@@ -141,6 +142,9 @@ class Places {
         *traits = lastTraits_;
         return {RenameOutcome::Renamed, FailureCode::None, {}, {}};
     }
+
+    // The names of the folder Open gave last, kept for the renames there.
+    FolderNames* LastNames() { return &lastNames_; }
 
     // The path of Node as it is on disk now, with a final separator.
     const QString& PathNow(Node* node) {
@@ -213,6 +217,7 @@ class Places {
     Node* lastNode_ = nullptr;
     Folder lastFolder_;
     FolderTraits lastTraits_;
+    FolderNames lastNames_;  // of the last folder opened, as renames there need them
     int generation_ = 0;
     Node* pathNode_ = nullptr;
     int pathGeneration_ = -1;
@@ -343,8 +348,9 @@ void RunOnePhase(const QStringList& list, RunPhase phase, CaseMode mode, RunList
                     : RenameResult{
                           RenameOutcome::Failed, FailureCode::SystemError, recorded.message, {}};
             if (result.outcome != RenameOutcome::Failed) {
-                result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes,
-                                        entry.folder, recorder);
+                result =
+                    RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes, entry.folder,
+                                   recorder, SystemEnvironment(), places.LastNames());
             }
             if (recorder != nullptr) recorder->RenameFinished(result);
         }

@@ -80,6 +80,10 @@ struct FolderTraits {
     // The driver damages a file whose name changes only in case (fusefat leaves its
     // clusters marked free): such renames go through a temporary name in two steps.
     bool caseOnlyFileRenamesInTwoSteps = false;
+    // Names are found ignoring case, always (FAT, exFAT): an entry answers to every
+    // spelling of its name, so no other entry can come to hold a name that differs from
+    // its own only in case.
+    bool ignoresCase = false;
     // The longest name the file system takes, in bytes.
     int maxNameLength = 255;
     // Not None when no name is to be changed there at all, and why.

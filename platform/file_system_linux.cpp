@@ -299,8 +299,11 @@ class PosixFileSystem : public FileSystem {
         for (const unsigned long faithful : kFaithful) {
             if (type == faithful) traits.faithful = true;
         }
+        // The kernel's FAT and exFAT drivers find names ignoring case.
+        if (type == 0x4d44 || type == 0x2011BAB0) traits.ignoresCase = true;
         if (type == kFuseMagic) {
             const FuseDriverFaults faults = FaultsOfFuseDriver(MountOf(FdOf(folder)));
+            traits.ignoresCase = faults.ignoresCase;
             traits.losesFolderContents = faults.losesFolderContents;
             traits.caseOnlyFileRenamesInTwoSteps = faults.damagesCaseOnlyFileRenames;
             traits.refusal = faults.refusal;

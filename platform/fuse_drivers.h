@@ -19,6 +19,8 @@ struct FuseDriverFaults {
     bool damagesCaseOnlyFileRenames = false;
     // Not None when no rename is to be made there at all, and why.
     RenameRefusal refusal = RenameRefusal::None;
+    // Finds names ignoring case, always.
+    bool ignoresCase = false;
 };
 
 // A mount as the mount table gives it.

@@ -45,6 +45,10 @@ constexpr KnownDriver kDrivers[] = {
     // The drivers mounted from a block device: exfat-fuse renames folders with their
     // contents and files intact (rename_fuse_test, the ExFat cases); ntfs-3g mounts
     // under the same type and is trusted alike (NtfsTest).
+    // exfat-fuse finds names ignoring case, as exFAT does (rename_fuse_test, the ExFat
+    // cases, and RacerTest).
+    {"fuseblk", "mount.exfat-fuse", nullptr, {true, false, false, RenameRefusal::None, true}},
+    {"fuseblk", "exfat-fuse", nullptr, {true, false, false, RenameRefusal::None, true}},
     {"fuseblk", nullptr, nullptr, {true, false, false, RenameRefusal::None}},
     // ntfs-3g and lowntfs-3g mounted from an image file show the plain type; they rename
     // folders with their contents as they do from a device (NtfsTest).

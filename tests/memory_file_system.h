@@ -104,6 +104,9 @@ class MemoryFileSystem : public FileSystem {
     // the making of a file or folder; another program can take the name there.
     std::function<void(const QByteArray& name)> beforeNaming;
     bool makesFiles = true;  // false: making an empty file is not supported
+    // Each spelling of a name gives its own identity, as a FUSE driver that numbers the
+    // names it was asked for does.
+    bool identityBySpelling = false;
     FolderTraits traits;
     std::vector<Node*> listed;  // every folder listed, in order
     // Opening a folder while this many are open fails with EMFILE; 0 for no limit.
@@ -219,6 +222,7 @@ class MemoryFileSystem : public FileSystem {
         const std::shared_ptr<Node> node = Answering(NodeOf(folder), name);
         if (!node) return Error(FsStatus::NotFound, ENOENT);
         *identity = {1, static_cast<quint64>(reinterpret_cast<quintptr>(node.get()))};
+        if (identityBySpelling) identity->device = qHash(name) | 2;
         return {};
     }
     FolderTraits TraitsOf(const Folder&) override { return traits; }

@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/journal.h"
 #include "core/run_plan.h"
 #include "deep_tree.h"
+#include "memory_environment.h"
 #include "memory_file_system.h"
+#include "memory_journal_store.h"
 #include "printers.h"
 #include "recording_run_listener.h"
 #include "test_tree.h"
@@ -426,6 +429,67 @@ TEST(RunPlaces, TreeDeeperThanTheDescriptorLimitIsPlannedAndRenamedWhole) {
     EXPECT_EQ(report.renamed, 3 * kDepth);
     EXPECT_EQ(UpperCasedLevels(temp.path(), kDepth), kDepth);
     RemoveDeepTree(temp.path());
+}
+
+// A camera card: one folder of many files on a file system that ignores case, where every
+// rename is a change of case that the entry itself answers to. Its names are read once
+// for the run and kept up to date, not listed again for each rename: the plan, the run and
+// its undo list the folder as often for forty files as for four hundred. Each model of a driver:
+// the kernel's exFAT or FAT (the rename refuses to replace, one identity for every
+// spelling), exfat-fuse (no such rename, an identity per spelling, known to ignore case),
+// and a driver not known to ignore case whose identities tell.
+TEST(RunPlaces, ACardFolderIsListedAsOftenWhateverItsSize) {
+    struct Model {
+        const char* label;
+        bool noReplace;
+        bool identityBySpelling;
+        bool knownToIgnoreCase;
+    } const models[] = {
+        {"kernel exFAT", true, false, true},
+        {"exfat-fuse", false, true, true},
+        {"identities tell", false, false, false},
+    };
+    for (const Model& model : models) {
+        SCOPED_TRACE(model.label);
+        std::size_t listings[2][3] = {};  // [size][plan, run, undo]
+        for (const int size : {0, 1}) {
+            const int files = size == 0 ? 40 : 400;
+            MemoryFileSystem fs(true);
+            fs.noReplaceUnsupported = !model.noReplace;
+            fs.identityBySpelling = model.identityBySpelling;
+            fs.hardLinks = false;
+            fs.traits.ignoresCase = model.knownToIgnoreCase;
+            for (int i = 1; i <= files; ++i)
+                fs.Add(QStringLiteral("/card/DCIM/100MEDIA/IMG_%1.JPG").arg(i, 4, 10, QChar(u'0')));
+            const RunRequest request{CaseMode::Lower, QStringLiteral("/card"), true, true, true};
+            const RunPlan plan = PlanCaseChange(request, fs);
+            listings[size][0] = fs.listed.size();
+            EXPECT_EQ(plan.report.renamed, files + 2);
+            MemoryJournalStore journals;
+            MemoryEnvironment environment;
+            environment.variables.insert("XDG_STATE_HOME", "/state");
+            QString error;
+            const std::unique_ptr<RunJournal> journal =
+                RunJournal::Begin(request.folder, &error, journals, environment);
+            ASSERT_TRUE(journal) << error.toStdString();
+            RecordingRunListener listener;
+            const RunReport report =
+                RunCaseChange(request, listener, fs, &plan.lists, journal.get());
+            ASSERT_TRUE(journal->Finish().ok());
+            listings[size][1] = fs.listed.size() - listings[size][0];
+            EXPECT_EQ(report.renamed, files + 2) << Failures(report).join('\n').toStdString();
+            const QStringList tree = fs.Tree("/card");
+            EXPECT_EQ(tree.filter("img_").size(), files);
+            EXPECT_EQ(tree.front(), "dcim/");
+
+            const std::size_t before = fs.listed.size();
+            const RunReport undo = UndoJournal(*LastJournal(journals, environment), fs, journals);
+            listings[size][2] = fs.listed.size() - before;
+            EXPECT_EQ(undo.renamed, files + 2) << Failures(undo).join('\n').toStdString();
+            EXPECT_EQ(fs.Tree("/card").filter("IMG_").size(), files);
+        }
+        for (int step = 0; step < 3; ++step) EXPECT_EQ(listings[0][step], listings[1][step]);
+    }
 }
 
 TEST(RunPlaces, EveryFailureHasASentenceInBothLanguages) {
