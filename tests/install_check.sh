@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what arrived: the programs, the
 # desktop entry and the metainfo (through their validators), the icons at their sizes,
-# the manual pages (through groff's warnings) and the bash completion.
+# the manual pages (through groff's warnings), the bash completion and the copyright file.
 #   install_check.sh BUILD_FOLDER
 set -euo pipefail
 build="$1"
@@ -20,6 +20,7 @@ expected=(
     share/man/man1/nomtide.1.gz
     share/man/man1/nomtide-cli.1.gz
     share/bash-completion/completions/nomtide-cli
+    share/doc/nomtide/copyright
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/nomtide.png")
@@ -44,6 +45,8 @@ grep -q '^Comment\[sv\]=' "$prefix/share/applications/nomtide.desktop" || fail "
 appstreamcli validate --no-net "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml"
 grep -q "<release version=\"$NOMTIDE_VERSION\"" "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" \
     || fail "metainfo release"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" \
+    || fail "metainfo project licence"
 
 for size in 16 22 24 32 48 64 128 256; do
     file -b "$prefix/share/icons/hicolor/${size}x${size}/apps/nomtide.png" | grep -q "PNG image data, $size x $size," \
@@ -73,4 +76,24 @@ done
 for option in $(LC_ALL=C "$prefix/bin/nomtide-cli" --help | grep -o -- ' -[a-zA-Z],' | tr -d ' ,'); do
     grep -q -- "$option," <<<"$page" || fail "nomtide-cli.1 lacks $option"
 done
+# The copyright file in Debian's machine-readable format: the format's header first, every
+# licence that a Files paragraph names given in full in a paragraph of its own, the
+# program's own GPL-3+ and the complete text of the GPL where it refers to it.
+copyright="$prefix/share/doc/nomtide/copyright"
+[ "$(head -n1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "copyright: format header"
+grep -qx 'Upstream-Name: Nomtide' "$copyright" || fail "copyright: Upstream-Name"
+awk '/^Files: \*$/ { star = 1 } star && /^License: / { print $2; exit }' "$copyright" | grep -qx 'GPL-3+' \
+    || fail "copyright: Files: * is not GPL-3+"
+named="$(awk '/^Files: / { files = 1 } /^$/ { files = 0 } files && /^License: / { print $2 }' "$copyright" | sort -u)"
+[ -n "$named" ] || fail "copyright: no Files paragraph with a licence"
+for licence in $named; do
+    text="$(awk -v l="$licence" '/^$/ { para = 1; next } para && $0 == "License: " l { on = 1; para = 0; next }
+        on && /^ / { print; next } { on = 0; para = 0 }' "$copyright")"
+    [ -n "$text" ] || fail "copyright: no stand-alone paragraph with the text of $licence"
+done
+grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright: where the GPL is found"
+# Every line a field, a continuation (a leading blank) or the empty line between paragraphs.
+bad="$(grep -vn '^$\|^ \|^[A-Za-z][A-Za-z-]*: ' "$copyright" || true)"
+[ -z "$bad" ] || fail "copyright: lines that are not fields: $bad"
 echo "install check passed"

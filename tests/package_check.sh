@@ -33,12 +33,19 @@ for file in ./usr/bin/nomtide ./usr/bin/nomtide-cli ./usr/share/applications/nom
     ./usr/share/metainfo/org.nomtide.Nomtide.metainfo.xml \
     ./usr/share/icons/hicolor/48x48/apps/nomtide.png ./usr/share/icons/hicolor/scalable/apps/nomtide.svg \
     ./usr/share/man/man1/nomtide.1.gz ./usr/share/man/man1/nomtide-cli.1.gz \
-    ./usr/share/bash-completion/completions/nomtide-cli; do
+    ./usr/share/bash-completion/completions/nomtide-cli ./usr/share/doc/nomtide/copyright; do
     grep -qx -- "$file" <<<"$listing" || fail "not in the package: $file"
 done
 ! grep -q -- '/usr/local\|_test$\|_bench$' <<<"$listing" || fail "unexpected files in the package"
 
 dpkg-deb -x "$deb" "$work/root"
+# The copyright file where Debian keeps it, readable by everyone, in the
+# machine-readable format.
+copyright="$work/root/usr/share/doc/nomtide/copyright"
+[ "$(stat -c %a "$copyright")" = 644 ] || fail "copyright file mode $(stat -c %a "$copyright")"
+[ "$(head -n1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "copyright format"
+grep -q '^License: GPL-3+$' "$copyright" || fail "copyright licence"
 [ "$("$work/root/usr/bin/nomtide-cli" --version)" = "nomtide-cli $NOMTIDE_VERSION" ] || fail "unpacked nomtide-cli"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/nomtide" --version)" = "nomtide $NOMTIDE_VERSION" ] \
     || fail "unpacked nomtide"
