@@ -43,10 +43,12 @@ namespace {
 constexpr int kClientWidth = 249;
 constexpr int kClientHeight = 321;
 
+// The author, and the web address in parentheses when the build names one.
 QString AboutMessage() {
+    const QString homepage = QStringLiteral(NOMTIDE_HOMEPAGE);
     return Tr(IsSwedish(), "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Created by")) +
-           QStringLiteral(" ") + QStringLiteral(NOMTIDE_AUTHOR) + QStringLiteral(". (") +
-           QStringLiteral(NOMTIDE_WEB_ADDRESS) + QStringLiteral(")");
+           QStringLiteral(" ") + QStringLiteral(NOMTIDE_AUTHOR) + QStringLiteral(".") +
+           (homepage.isEmpty() ? QString() : QStringLiteral(" (") + homepage + QStringLiteral(")"));
 }
 
 // A caption of the window in Swedish, the language it is built in; FormCreate gives it

@@ -32,6 +32,19 @@ done
 extra="$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))"
 [ -z "$extra" ] || fail "installed but not expected: $extra"
 
+# No web or e-mail address but those the build was given, the licence's own and the SVG
+# icon's XML namespaces: the project has none of its own to invent.
+allowed=(https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/ https://www.gnu.org/licenses/
+    http://www.w3.org/2000/svg http://www.w3.org/1999/xlink)
+[ -z "${NOMTIDE_HOMEPAGE:-}" ] || allowed+=("$NOMTIDE_HOMEPAGE")
+[ -z "${NOMTIDE_SCREENSHOTS_URL:-}" ] || allowed+=("$NOMTIDE_SCREENSHOTS_URL"/{window-english,window-swedish,confirm-english}.png)
+found="$( (cd "$prefix" && find . -type f -name '*.gz' -exec zcat {} + && find . -type f ! -name '*.gz' -exec grep -Ih '' {} +) \
+    | grep -Eo '[a-z]+://[^ <>")]*|[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}' | sort -u || true)"
+while IFS= read -r address; do
+    [ -z "$address" ] && continue
+    [[ " ${allowed[*]} " == *" $address "* ]] || fail "address not given to the build: $address"
+done <<<"$found"
+
 # The programs run from where they were installed.
 [ "$("$prefix/bin/nomtide-cli" --version)" = "nomtide-cli $NOMTIDE_VERSION" ] || fail "nomtide-cli --version"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/nomtide" --version)" = "nomtide $NOMTIDE_VERSION" ] \

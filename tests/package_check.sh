@@ -22,6 +22,10 @@ for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
         || fail "Depends lacks $library: $depends"
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-translations-l10n* ]] || fail "Recommends"
+# The maintainer and the homepage as the build was given them: no address is made up
+# (Homepage is left out while the build names none).
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$NOMTIDE_MAINTAINER" ] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+[ "$(dpkg-deb -f "$deb" Homepage)" = "${NOMTIDE_HOMEPAGE:-}" ] || fail "Homepage: $(dpkg-deb -f "$deb" Homepage)"
 # The long description: indented lines of plain text.
 description="$(dpkg-deb -f "$deb" Description)"
 [[ "$description" == "change the letter case of file and folder names"$'\n'" Nomtide changes"* ]] \
