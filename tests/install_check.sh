@@ -56,8 +56,8 @@ grep -qx 'Categories=Utility;FileTools;' "$prefix/share/applications/nomtide.des
 grep -q '^Name\[sv\]=' "$prefix/share/applications/nomtide.desktop" || fail "Swedish name"
 grep -q '^Comment\[sv\]=' "$prefix/share/applications/nomtide.desktop" || fail "Swedish comment"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml"
-grep -q "<release version=\"$NOMTIDE_VERSION\"" "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" \
-    || fail "metainfo release"
+grep -q "<release version=\"$NOMTIDE_VERSION\" date=\"$NOMTIDE_RELEASE_DATE\"/>" \
+    "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" || fail "metainfo release"
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" \
     || fail "metainfo project licence"
 
