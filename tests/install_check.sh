@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what arrived: the programs, the
 # desktop entry and the metainfo (through their validators), the icons at their sizes,
-# the manual pages (through groff's warnings), the bash completion and the copyright file.
+# the manual pages (through groff's warnings), the bash completion, the copyright file and
+# the file managers' menu entries (through file_manager_check.sh).
 #   install_check.sh BUILD_FOLDER
 set -euo pipefail
 build="$1"
@@ -21,6 +22,10 @@ expected=(
     share/man/man1/nomtide-cli.1.gz
     share/bash-completion/completions/nomtide-cli
     share/doc/nomtide/copyright
+    share/kio/servicemenus/nomtide-change-letter-case.desktop
+    share/nemo/actions/nomtide-change-letter-case.nemo_action
+    share/nomtide/nautilus-script
+    share/nomtide/thunar-action.xml
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/nomtide.png")
@@ -109,4 +114,5 @@ grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright: wher
 # Every line a field, a continuation (a leading blank) or the empty line between paragraphs.
 bad="$(grep -vn '^$\|^ \|^[A-Za-z][A-Za-z-]*: ' "$copyright" || true)"
 [ -z "$bad" ] || fail "copyright: lines that are not fields: $bad"
+bash "$(dirname "$0")/file_manager_check.sh" "$prefix"
 echo "install check passed"
