@@ -29,9 +29,9 @@ expect() {  # expect WANTED WHAT GOT
 # A checkout whose last commit was made on 3 February 2001, and a folder of sources
 # without git.
 git init -q "$work/checkout"
-git -C "$work/checkout" -c user.name=test -c user.email=test@localhost commit -q --allow-empty -m first
+git -C "$work/checkout" -c user.name=test -c user.email= commit -q --allow-empty -m first
 GIT_COMMITTER_DATE="2001-02-03T23:30:00+0000" \
-    git -C "$work/checkout" -c user.name=test -c user.email=test@localhost commit -q --allow-empty -m second
+    git -C "$work/checkout" -c user.name=test -c user.email= commit -q --allow-empty -m second
 mkdir "$work/unpacked"
 
 expect 1970-01-01 "the last second of a day" "$(ReleaseDate "$work/unpacked" SOURCE_DATE_EPOCH=86399)"
