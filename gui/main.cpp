@@ -1,5 +1,6 @@
-// The window program: answers --help and --version, checks that there is a display,
-// records the switches and the locale, and runs the main window until it is closed.
+// The window program: answers --help and --version, opens the display (or says in one
+// line that it cannot), records the switches and the locale, and runs the main window
+// until it is closed.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -7,9 +8,11 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <optional>
 
 #include "core/language.h"
 #include "core/locale_id.h"
+#include "gui/display_failure.h"
 #include "gui/main_window.h"
 #include "gui/pictures.h"
 #include "gui/qt_translations.h"
@@ -19,12 +22,6 @@ namespace {
 
 // The name of the desktop entry and of the window class that desktops match to it.
 constexpr auto kDesktopName = "nomtide";
-
-bool DisplayAvailable() {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 // On X11 the class of every window is the application name at the time the first
 // native window is made, and that name becomes the window's title later; so a first,
@@ -47,14 +44,16 @@ int main(int argc, char** argv) {
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
-    if (!DisplayAvailable()) {
-        std::fputs(
-            "nomtide: no display found (DISPLAY is not set); start it on a desktop or under "
-            "xvfb-run\n",
-            stderr);
+    const DisplayEnvironment display = DisplayEnvironmentFromProcess();
+    const QString displayFailure =
+        DisplayFailureMessage(IsSwedish(given, LocaleIdFromEnvironment()), display);
+    if (!NamesADisplay(display)) {
+        std::fputs(displayFailure.toLocal8Bit().constData(), stderr);
         return 1;
     }
+    std::optional<DisplayFailureGuard> guard(std::in_place, displayFailure);
     QApplication application(argc, argv);
+    guard.reset();
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
     SetStartupEnvironment(arguments, LocaleIdFromEnvironment());

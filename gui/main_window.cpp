@@ -43,10 +43,12 @@ namespace {
 constexpr int kClientWidth = 249;
 constexpr int kClientHeight = 321;
 
+// The author, and the web address in parentheses when the build names one.
 QString AboutMessage() {
+    const QString homepage = QStringLiteral(NOMTIDE_HOMEPAGE);
     return Tr(IsSwedish(), "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Created by")) +
-           QStringLiteral(" ") + QStringLiteral(NOMTIDE_AUTHOR) + QStringLiteral(". (") +
-           QStringLiteral(NOMTIDE_WEB_ADDRESS) + QStringLiteral(")");
+           QStringLiteral(" ") + QStringLiteral(NOMTIDE_AUTHOR) + QStringLiteral(".") +
+           (homepage.isEmpty() ? QString() : QStringLiteral(" (") + homepage + QStringLiteral(")"));
 }
 
 // A caption of the window in Swedish, the language it is built in; FormCreate gives it
@@ -684,11 +686,14 @@ void TfrmMain::LockForWork() {
     if (locked_) return;
     locked_ = true;
     // The inputs, and the menu, which could otherwise change the window's state mid-run;
-    // the Run button stays, to stop the work.
+    // the Run button stays, to stop the work. The Apply on group goes with its boxes, so
+    // that its title greys like the Case group's; it comes after them, so that each box
+    // keeps the state of its own, which a disabled group would hide.
     lockedStates_.clear();
     for (QWidget* input : {static_cast<QWidget*>(txtFolder), static_cast<QWidget*>(cbRecursive),
                            static_cast<QWidget*>(btnBrowse), static_cast<QWidget*>(rgCase),
-                           static_cast<QWidget*>(cbFiles), static_cast<QWidget*>(cbFolders)}) {
+                           static_cast<QWidget*>(cbFiles), static_cast<QWidget*>(cbFolders),
+                           static_cast<QWidget*>(gbApplyOn)}) {
         lockedStates_.emplace_back(input, input->isEnabled());
         input->setEnabled(false);
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what arrived: the programs, the
 # desktop entry and the metainfo (through their validators), the icons at their sizes,
-# the manual pages (through groff's warnings) and the bash completion.
+# the manual pages (through groff's warnings), the bash completion, the copyright file and
+# the file managers' menu entries (through file_manager_check.sh).
 #   install_check.sh BUILD_FOLDER
 set -euo pipefail
 build="$1"
@@ -20,6 +21,11 @@ expected=(
     share/man/man1/nomtide.1.gz
     share/man/man1/nomtide-cli.1.gz
     share/bash-completion/completions/nomtide-cli
+    share/doc/nomtide/copyright
+    share/kio/servicemenus/nomtide-change-letter-case.desktop
+    share/nemo/actions/nomtide-change-letter-case.nemo_action
+    share/nomtide/nautilus-script
+    share/nomtide/thunar-action.xml
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/nomtide.png")
@@ -30,6 +36,19 @@ done
 # Nothing else: no test programs, benchmarks or helpers.
 extra="$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))"
 [ -z "$extra" ] || fail "installed but not expected: $extra"
+
+# No web or e-mail address but those the build was given, the licence's own and the SVG
+# icon's XML namespaces: the project has none of its own to invent.
+allowed=(https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/ https://www.gnu.org/licenses/
+    http://www.w3.org/2000/svg http://www.w3.org/1999/xlink)
+[ -z "${NOMTIDE_HOMEPAGE:-}" ] || allowed+=("$NOMTIDE_HOMEPAGE")
+[ -z "${NOMTIDE_SCREENSHOTS_URL:-}" ] || allowed+=("$NOMTIDE_SCREENSHOTS_URL"/{window-english,window-swedish,confirm-english}.png)
+found="$( (cd "$prefix" && find . -type f -name '*.gz' -exec zcat {} + && find . -type f ! -name '*.gz' -exec grep -Ih '' {} +) \
+    | grep -Eo '[a-z]+://[^ <>")]*|[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}' | sort -u || true)"
+while IFS= read -r address; do
+    [ -z "$address" ] && continue
+    [[ " ${allowed[*]} " == *" $address "* ]] || fail "address not given to the build: $address"
+done <<<"$found"
 
 # The programs run from where they were installed.
 [ "$("$prefix/bin/nomtide-cli" --version)" = "nomtide-cli $NOMTIDE_VERSION" ] || fail "nomtide-cli --version"
@@ -42,8 +61,10 @@ grep -qx 'Categories=Utility;FileTools;' "$prefix/share/applications/nomtide.des
 grep -q '^Name\[sv\]=' "$prefix/share/applications/nomtide.desktop" || fail "Swedish name"
 grep -q '^Comment\[sv\]=' "$prefix/share/applications/nomtide.desktop" || fail "Swedish comment"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml"
-grep -q "<release version=\"$NOMTIDE_VERSION\"" "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" \
-    || fail "metainfo release"
+grep -q "<release version=\"$NOMTIDE_VERSION\" date=\"$NOMTIDE_RELEASE_DATE\"/>" \
+    "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" || fail "metainfo release"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/metainfo/org.nomtide.Nomtide.metainfo.xml" \
+    || fail "metainfo project licence"
 
 for size in 16 22 24 32 48 64 128 256; do
     file -b "$prefix/share/icons/hicolor/${size}x${size}/apps/nomtide.png" | grep -q "PNG image data, $size x $size," \
@@ -73,4 +94,25 @@ done
 for option in $(LC_ALL=C "$prefix/bin/nomtide-cli" --help | grep -o -- ' -[a-zA-Z],' | tr -d ' ,'); do
     grep -q -- "$option," <<<"$page" || fail "nomtide-cli.1 lacks $option"
 done
+# The copyright file in Debian's machine-readable format: the format's header first, every
+# licence that a Files paragraph names given in full in a paragraph of its own, the
+# program's own GPL-3+ and the complete text of the GPL where it refers to it.
+copyright="$prefix/share/doc/nomtide/copyright"
+[ "$(head -n1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "copyright: format header"
+grep -qx 'Upstream-Name: Nomtide' "$copyright" || fail "copyright: Upstream-Name"
+awk '/^Files: \*$/ { star = 1 } star && /^License: / { print $2; exit }' "$copyright" | grep -qx 'GPL-3+' \
+    || fail "copyright: Files: * is not GPL-3+"
+named="$(awk '/^Files: / { files = 1 } /^$/ { files = 0 } files && /^License: / { print $2 }' "$copyright" | sort -u)"
+[ -n "$named" ] || fail "copyright: no Files paragraph with a licence"
+for licence in $named; do
+    text="$(awk -v l="$licence" '/^$/ { para = 1; next } para && $0 == "License: " l { on = 1; para = 0; next }
+        on && /^ / { print; next } { on = 0; para = 0 }' "$copyright")"
+    [ -n "$text" ] || fail "copyright: no stand-alone paragraph with the text of $licence"
+done
+grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright: where the GPL is found"
+# Every line a field, a continuation (a leading blank) or the empty line between paragraphs.
+bad="$(grep -vn '^$\|^ \|^[A-Za-z][A-Za-z-]*: ' "$copyright" || true)"
+[ -z "$bad" ] || fail "copyright: lines that are not fields: $bad"
+bash "$(dirname "$0")/file_manager_check.sh" "$prefix"
 echo "install check passed"

@@ -171,8 +171,11 @@ TEST(MainWindow, ShortcutsAndAboutBox) {
         EXPECT_EQ(swedish ? QStringLiteral("Om Nomtide " NOMTIDE_VERSION)
                           : QStringLiteral("About Lumo-Nomtide " NOMTIDE_VERSION),
                   about.caption);
+        // The web address in parentheses only when the build names a real one.
+        const QString homepage = QStringLiteral(NOMTIDE_HOMEPAGE);
         EXPECT_EQ((swedish ? QStringLiteral("Skapat av ") : QStringLiteral("Created by ")) +
-                      QStringLiteral("The Nomtide developers. (https://nomtide.org)"),
+                      QStringLiteral("The Nomtide developers.") +
+                      (homepage.isEmpty() ? QString() : " (" + homepage + ")"),
                   about.text);
         EXPECT_EQ(w.get(), about.owner);
         EXPECT_EQ(BoxIcon::Information, about.icon);
@@ -292,7 +295,7 @@ TEST(MainWindow, DroppedFolderFillsTheFolderField) {
     EXPECT_EQ(music, w->txtFolder->text());
     w->txtFolder->setText("typed");
     EXPECT_FALSE(drop(w.get(), {QUrl::fromLocalFile(file.fileName())}));
-    EXPECT_FALSE(drop(w.get(), {QUrl("https://nomtide.org/")}));
+    EXPECT_FALSE(drop(w.get(), {QUrl("https://example.org/")}));
     EXPECT_EQ(QStringLiteral("typed"), w->txtFolder->text());
 }
 

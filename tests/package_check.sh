@@ -22,6 +22,10 @@ for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
         || fail "Depends lacks $library: $depends"
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-translations-l10n* ]] || fail "Recommends"
+# The maintainer and the homepage as the build was given them: no address is made up
+# (Homepage is left out while the build names none).
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$NOMTIDE_MAINTAINER" ] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+[ "$(dpkg-deb -f "$deb" Homepage)" = "${NOMTIDE_HOMEPAGE:-}" ] || fail "Homepage: $(dpkg-deb -f "$deb" Homepage)"
 # The long description: indented lines of plain text.
 description="$(dpkg-deb -f "$deb" Description)"
 [[ "$description" == "change the letter case of file and folder names"$'\n'" Nomtide changes"* ]] \
@@ -33,12 +37,26 @@ for file in ./usr/bin/nomtide ./usr/bin/nomtide-cli ./usr/share/applications/nom
     ./usr/share/metainfo/org.nomtide.Nomtide.metainfo.xml \
     ./usr/share/icons/hicolor/48x48/apps/nomtide.png ./usr/share/icons/hicolor/scalable/apps/nomtide.svg \
     ./usr/share/man/man1/nomtide.1.gz ./usr/share/man/man1/nomtide-cli.1.gz \
-    ./usr/share/bash-completion/completions/nomtide-cli; do
+    ./usr/share/bash-completion/completions/nomtide-cli ./usr/share/doc/nomtide/copyright \
+    ./usr/share/kio/servicemenus/nomtide-change-letter-case.desktop \
+    ./usr/share/nemo/actions/nomtide-change-letter-case.nemo_action \
+    ./usr/share/nomtide/nautilus-script ./usr/share/nomtide/thunar-action.xml; do
     grep -qx -- "$file" <<<"$listing" || fail "not in the package: $file"
 done
 ! grep -q -- '/usr/local\|_test$\|_bench$' <<<"$listing" || fail "unexpected files in the package"
 
 dpkg-deb -x "$deb" "$work/root"
+# The copyright file where Debian keeps it, readable by everyone, in the
+# machine-readable format.
+copyright="$work/root/usr/share/doc/nomtide/copyright"
+[ "$(stat -c %a "$copyright")" = 644 ] || fail "copyright file mode $(stat -c %a "$copyright")"
+[ "$(head -n1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "copyright format"
+grep -q '^License: GPL-3+$' "$copyright" || fail "copyright licence"
+# KDE 6 runs a service menu only when it is executable; so is the Nautilus script.
+for file in usr/share/kio/servicemenus/nomtide-change-letter-case.desktop usr/share/nomtide/nautilus-script; do
+    [ "$(stat -c %a "$work/root/$file")" = 755 ] || fail "$file mode $(stat -c %a "$work/root/$file")"
+done
 [ "$("$work/root/usr/bin/nomtide-cli" --version)" = "nomtide-cli $NOMTIDE_VERSION" ] || fail "unpacked nomtide-cli"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/nomtide" --version)" = "nomtide $NOMTIDE_VERSION" ] \
     || fail "unpacked nomtide"

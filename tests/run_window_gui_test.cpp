@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 
 #include "app/sessions.h"
@@ -117,6 +120,53 @@ TEST_F(RunThroughWindow, AnsweringNoChangesNothing) {
     EXPECT_EQ(QStringList{"abc.txt"}, Names());
     EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
     EXPECT_EQ(QString(), window_->lblStatus->text());
+}
+
+// The darkest grey in the title of Box: its text, black while the group is enabled.
+int DarkestInTitle(QGroupBox* box) {
+    const QImage title = box->grab(QRect(0, 0, box->width(), box->fontMetrics().height()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    int darkest = 255;
+    for (int y = 0; y < title.height(); ++y) {
+        for (int x = 0; x < title.width(); ++x)
+            darkest = std::min(darkest, qGray(title.pixel(x, y)));
+    }
+    return darkest;
+}
+
+TEST_F(RunThroughWindow, ApplyOnTitleGreysWithTheRestWhileWorkGoes) {
+    MakeFiles({"abc.txt", "Photo.JPG"});
+    MessageBoxRecorder boxes;
+    window_->txtFolder->setText(temp_.path());
+    window_->cbFolders->setChecked(false);
+    window_->show();
+    const int before = DarkestInTitle(window_->gbApplyOn);
+    const QImage pictureBefore = window_->gbApplyOn->grab().toImage();
+
+    // The Apply on title, as each pump of the work paints it, against the Case title.
+    std::vector<std::pair<int, int>> duringRun;  // Apply on, Case
+    std::vector<bool> groupEnabled;
+    RunWatching([&] {
+        if (window_->btnRun->text() != QStringLiteral("Stop")) return;
+        duringRun.emplace_back(DarkestInTitle(window_->gbApplyOn), DarkestInTitle(window_->rgCase));
+        groupEnabled.push_back(window_->gbApplyOn->isEnabled());
+    });
+
+    ASSERT_FALSE(duringRun.empty());
+    for (size_t i = 0; i < duringRun.size(); ++i) {
+        EXPECT_FALSE(groupEnabled[i]) << "pump " << i;
+        EXPECT_GT(duringRun[i].first, before) << "pump " << i;
+        EXPECT_EQ(duringRun[i].first, duringRun[i].second) << "pump " << i;
+    }
+    // Afterwards the group and its boxes are as they were: Folders stays unticked, and
+    // each box can be ticked again.
+    EXPECT_TRUE(window_->gbApplyOn->isEnabled());
+    EXPECT_TRUE(window_->cbFiles->isEnabled());
+    EXPECT_TRUE(window_->cbFolders->isEnabled());
+    EXPECT_FALSE(window_->cbFolders->isChecked());
+    EXPECT_EQ(before, DarkestInTitle(window_->gbApplyOn));
+    EXPECT_EQ(pictureBefore, window_->gbApplyOn->grab().toImage());
 }
 
 TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {

@@ -10,6 +10,6 @@ if [ "$(id -u)" = 0 ]; then
         libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth fuse3 fusefat exfat-fuse \
         dosfstools exfatprogs ntfs-3g btrfs-progs desktop-file-utils appstream dpkg-dev file groff-base
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOMTIDE_BUILD_TESTS=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j2

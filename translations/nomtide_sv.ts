@@ -197,6 +197,21 @@ Slutstatus:
     </message>
 </context>
 <context>
+    <name>DisplayFailure</name>
+    <message>
+        <source>nomtide: cannot open the display: none is given (DISPLAY, WAYLAND_DISPLAY); start the program on a desktop or under xvfb-run
+</source>
+        <translation>nomtide: kan inte öppna skärmen: ingen är angiven (DISPLAY, WAYLAND_DISPLAY); starta programmet på ett skrivbord eller under xvfb-run
+</translation>
+    </message>
+    <message>
+        <source>nomtide: cannot open the display (%1); start the program on a desktop or under xvfb-run
+</source>
+        <translation>nomtide: kan inte öppna skärmen (%1); starta programmet på ett skrivbord eller under xvfb-run
+</translation>
+    </message>
+</context>
+<context>
     <name>Failure</name>
     <message>
         <source>a different entry already has that name</source>
