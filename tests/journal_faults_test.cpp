@@ -23,6 +23,7 @@
 
 #include "core/case_rules.h"
 #include "faulty_journal_store.h"
+#include "kernel_image.h"
 #include "memory_environment.h"
 #include "memory_file_system.h"
 #include "printers.h"
@@ -348,68 +349,6 @@ TEST_F(JournalFaultsTest, TheNewestJournalThatReadsIsTheLast) {
     EXPECT_EQ(InterruptedLastJournal(store_, environment_)->path, older);
 }
 
-// A btrfs image of 200 MB on a loop device, mounted in a temporary folder; unmounted
-// and detached when it goes.
-class BtrfsImage {
-  public:
-    BtrfsImage() { skipReason_ = Mount(); }
-    ~BtrfsImage() {
-        if (mounted_ && ::umount2(QFile::encodeName(path()).constData(), 0) != 0)
-            ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
-        if (!device_.isEmpty()) Run("losetup", {"-d", device_});
-    }
-    BtrfsImage(const BtrfsImage&) = delete;
-    BtrfsImage& operator=(const BtrfsImage&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const QString& skipReason() const { return skipReason_; }
-    QString path() const { return folder_.filePath("mounted"); }
-
-  private:
-    // Runs Program, its output stored in *Output when there is one; false when it
-    // could not run or failed.
-    static bool Run(const QString& program, const QStringList& arguments,
-                    QString* output = nullptr) {
-        QString found = QStandardPaths::findExecutable(program);
-        if (found.isEmpty())
-            found = QStandardPaths::findExecutable(program, {"/usr/sbin", "/sbin"});
-        if (found.isEmpty()) return false;
-        QProcess process;
-        process.start(found, arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0)
-            return false;
-        if (output != nullptr)
-            *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-        return true;
-    }
-
-    // Makes, formats and mounts the image; why it could not, or an empty text.
-    QString Mount() {
-        if (!folder_.isValid()) return "no temporary folder";
-        const QString image = folder_.filePath("btrfs.img");
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(200 << 20))
-            return "no room for an image of 200 MB";
-        file.close();
-        if (!Run("mkfs.btrfs", {"-q", image}))
-            return "mkfs.btrfs (btrfs-progs) is missing or failed";
-        if (!Run("losetup", {"--find", "--show", image}, &device_) || device_.isEmpty())
-            return "no loop device can be attached";
-        if (!QDir().mkdir(path())) return "no mount point";
-        if (::mount(QFile::encodeName(device_).constData(), QFile::encodeName(path()).constData(),
-                    "btrfs", 0, nullptr) != 0)
-            return "btrfs cannot be mounted here: " + SystemText(errno);
-        mounted_ = true;
-        return {};
-    }
-
-    QTemporaryDir folder_;
-    QString device_;
-    bool mounted_ = false;
-    QString skipReason_;
-};
-
 // Fills the file system of Path with a file there, until less than a page is free.
 void FillUp(const QString& path) {
     const int fd =
@@ -480,7 +419,7 @@ TEST(JournalOnARealDisk, ReservedSpaceTakesRecordsOnAFullTmpfsAndTheNextReservat
 // On btrfs, which writes every block anew, each record is written as it comes, and a
 // full disk fails the record that does not fit.
 TEST(JournalOnARealDisk, RecordsAreWrittenOneByOneOnAFullBtrfs) {
-    BtrfsImage disk;
+    KernelImage disk("btrfs");
     if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
     const QString path = disk.path() + "/journal";
     std::unique_ptr<JournalFile> file;

@@ -20,11 +20,14 @@
 #include "core/journal.h"
 #include "core/run_plan.h"
 #include "deep_tree.h"
+#include "kernel_image.h"
+#include "killed_run.h"
 #include "memory_environment.h"
 #include "memory_file_system.h"
 #include "memory_journal_store.h"
 #include "printers.h"
 #include "recording_run_listener.h"
+#include "state_folder.h"
 #include "test_tree.h"
 
 namespace {
@@ -491,6 +494,39 @@ TEST(RunPlaces, ACardFolderIsListedAsOftenWhateverItsSize) {
         for (int step = 0; step < 3; ++step) EXPECT_EQ(listings[0][step], listings[1][step]);
     }
 }
+
+// The same card on the kernel's own file systems, each an image of its own: the plan, the
+// run and its undo agree with the disk, and every file keeps its content.
+class KernelFileSystemTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KernelFileSystemTest, ACardIsRenamedAndUndoneWhole) {
+    KernelImage image(GetParam());
+    if (!image.mounted()) GTEST_SKIP() << image.skipReason().toStdString();
+    ScopedStateFolder state;
+    QStringList entries;
+    for (int i = 1; i <= 300; ++i)
+        entries.append(QStringLiteral("DCIM/100MEDIA/IMG_%1.JPG").arg(i, 4, 10, QChar(u'0')));
+    entries.append("MISC/Notes.TXT");
+    MakeTree(image.path(), entries);
+    const QStringList before = Tree(image.path(), true);
+    const RunRequest request{CaseMode::Lower, image.path(), true, true, true};
+
+    const RunPlan plan = PlanCaseChange(request);
+    EXPECT_EQ(plan.report.renamed, 304);
+    RecordingRunListener listener;
+    const RunReport run = JournaledRun(request, listener);
+    EXPECT_EQ(run.renamed, 304) << Failures(run).join('\n').toStdString();
+    const QStringList after = Tree(image.path(), true);
+    EXPECT_EQ(after.filter("dcim/100media/img_").size(), 300);
+    EXPECT_TRUE(after.contains("misc/notes.txt=MISC/Notes.TXT"));
+
+    const RunReport undo = UndoJournal(*LastJournal());
+    EXPECT_EQ(undo.renamed, 304) << Failures(undo).join('\n').toStdString();
+    EXPECT_EQ(Tree(image.path(), true), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, KernelFileSystemTest, ::testing::Values("ext4", "xfs", "btrfs"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(RunPlaces, EveryFailureHasASentenceInBothLanguages) {
     const FailureCode codes[] = {
