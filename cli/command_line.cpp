@@ -27,8 +27,10 @@ struct CliOptions {
     bool null = false;
     bool hidden = false;
     bool undo = false;
+    QStringList exclude;
     QStringList folders_;
-    QString unknown;  // the first argument that is no option
+    QString unknown;         // the first argument that is no option
+    QString missingPattern;  // an option that wants a pattern and came last
 };
 
 // Sets the flag of a one-letter option; false when Letter is none.
@@ -70,7 +72,8 @@ bool SetShortOptions(const QString& argument, CliOptions& options) {
 CliOptions ParseArguments(const QStringList& arguments) {
     CliOptions options;
     bool optionsEnded = false;
-    for (const QString& argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
         if (optionsEnded || !argument.startsWith(u'-') || argument == QLatin1String("-")) {
             options.folders_.append(argument);
         } else if (argument == QLatin1String("--")) {
@@ -109,6 +112,13 @@ CliOptions ParseArguments(const QStringList& arguments) {
             options.hidden = true;
         } else if (argument == QLatin1String("--undo")) {
             options.undo = true;
+        } else if (argument == QLatin1String("--exclude")) {
+            if (i + 1 < arguments.size())
+                options.exclude.append(arguments[++i]);
+            else
+                options.missingPattern = argument;
+        } else if (argument.startsWith(QLatin1String("--exclude="))) {
+            options.exclude.append(argument.sliced(qsizetype(sizeof "--exclude=") - 1));
         } else if (options.unknown.isEmpty()) {
             options.unknown = argument;
         }
@@ -145,6 +155,12 @@ QString HelpText(bool swedish) {
             "      --files      rename files\n"
             "      --folders    rename folders (without --files and --folders: both)\n"
             "      --hidden     include hidden files and folders (names beginning with \".\")\n"
+            "      --exclude PATTERN\n"
+            "                   leave out the entries whose name matches PATTERN (* any run,\n"
+            "                   ? one character, letter case ignored), or whose path below\n"
+            "                   FOLDER does when PATTERN holds a /; a folder left out is not\n"
+            "                   walked into; PATTERN ending in / matches folders only;\n"
+            "                   may be given more than once\n"
             "  -n, --dry-run    print the plan, change nothing\n"
             "  -y, --yes        do not ask before renaming\n"
             "  -v, --verbose    print each rename as it is made\n"
@@ -475,6 +491,12 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
         Write(*console.out, QStringLiteral("nomtide-cli %1\n").arg(QLatin1String(kCliVersion)));
         return kExitDone;
     }
+    if (!options.missingPattern.isEmpty()) {
+        return UsageError(console,
+                          Tr(swedish, "CommandLine",
+                             QT_TRANSLATE_NOOP("CommandLine", "%1 needs a pattern (see --help)"))
+                              .arg(options.missingPattern));
+    }
     if (!options.unknown.isEmpty()) {
         return UsageError(console,
                           Tr(swedish, "CommandLine",
@@ -519,6 +541,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     request.files = options.files || !options.folders;
     request.folders = options.folders || !options.files;
     request.hidden = options.hidden;
+    request.exclude = options.exclude;
 
     if (options.dryRun) {
         const SessionResult result = PlanSession(request, frontEnd);

@@ -260,6 +260,57 @@ TEST(RunCommandLine, HiddenEntriesOnlyWithHidden) {
     EXPECT_EQ(Tree(d), (QStringList{".bashrc", ".git/", ".git/head", "notes.txt"}));
 }
 
+// --exclude: the dry run lists, and the run renames, the same entries; a folder left out
+// keeps its name and everything below it.
+TEST(RunCommandLine, ExcludeLeavesOutTheSameEntriesInThePlanAndTheRun) {
+    const QStringList tree = {"Notes.TXT", "Photo.JPG",  "Build/",     "Build/Out.TXT",
+                              "Src/",      "Src/Main.C", "Src/Build/", "Src/Build/X.TXT"};
+    const struct {
+        QStringList arguments;
+        QStringList after;
+    } cases[] = {
+        {{"--exclude", "*.jpg"},
+         {"build/", "build/out.txt", "notes.txt", "Photo.JPG", "src/", "src/build/",
+          "src/build/x.txt", "src/main.c"}},
+        // A folder, at every depth, with everything below it.
+        {{"--exclude=build"},
+         {"Build/", "Build/Out.TXT", "notes.txt", "photo.jpg", "src/", "src/Build/",
+          "src/Build/X.TXT", "src/main.c"}},
+        // With "/": the path below FOLDER, so only Src's Build.
+        {{"--exclude", "src/build"},
+         {"build/", "build/out.txt", "notes.txt", "photo.jpg", "src/", "src/Build/",
+          "src/Build/X.TXT", "src/main.c"}},
+        {{"--exclude", "notes.txt", "--exclude", "SRC"},
+         {"build/", "build/out.txt", "Notes.TXT", "photo.jpg", "Src/", "Src/Build/",
+          "Src/Build/X.TXT", "Src/Main.C"}},
+        {{"--exclude", "*.pdf"},
+         {"build/", "build/out.txt", "notes.txt", "photo.jpg", "src/", "src/build/",
+          "src/build/x.txt", "src/main.c"}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.join(u' ').toStdString();
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString d = temp.path();
+        MakeTree(d, tree);
+        const QStringList before = Tree(d);
+        const CliResult plan = RunCli(c.arguments + QStringList{"--lower", "-rn", d});
+        EXPECT_EQ(plan.code, kExitDone) << name;
+        EXPECT_EQ(Tree(d), before) << name;
+        const CliResult run = RunCli(c.arguments + QStringList{"--lower", "-ryv", d});
+        EXPECT_EQ(run.code, kExitDone) << name << run.err.toStdString();
+        // The run made exactly the renames the plan showed.
+        EXPECT_EQ(run.out, plan.out) << name;
+        QStringList after = Tree(d);
+        QStringList expected = c.after;
+        after.sort(Qt::CaseInsensitive);
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(after, expected) << name;
+    }
+    EXPECT_EQ(RunCli({"--lower", "-n", "/tmp", "--exclude"}).err,
+              "nomtide-cli: --exclude needs a pattern (see --help)\n");
+}
+
 TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
     const struct {
         const char* name;
