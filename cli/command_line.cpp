@@ -165,12 +165,14 @@ QString HelpText(bool swedish) {
             "  -y, --yes        do not ask before renaming\n"
             "  -v, --verbose    print each rename as it is made\n"
             "      --undo       give every name of the last run its old name back\n"
-            "      --null       end each line of the plan with NUL, paths unquoted\n"
+            "      --null       write each rename on standard output as the old path and\n"
+            "                   the new path, each ending in NUL, unquoted\n"
             "  -h, --help       show this text\n"
             "  -V, --version    show the version\n"
             "\n"
             "The plan and the renames go to standard output, everything else to standard\n"
-            "error. The root folder / is refused. Every run is written to a journal in\n"
+            "error, as text even with --null. The root folder / is refused. Every run is written "
+            "to a journal in\n"
             "$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); the last ten are kept.\n"
             "\n"
             "Exit status:\n"
@@ -182,16 +184,21 @@ QString HelpText(bool swedish) {
             "  3  the question was answered no; nothing was changed\n"));
 }
 
-// How the lines on standard output are written: paths as CliPath shows them, each line
-// ending in a line break; or, for scripts, paths as they are, each line ending in NUL.
-struct LineStyle {
-    PathWriter writePath;
-    QChar end;
-};
+// How a rename is written on standard output: "old -> new" with paths as CliPath shows
+// them, ending in a line break; or, for scripts (--null), the old and the new path as
+// they are, each ending in NUL, so that no name can be taken for the arrow or the end.
+using RenameWriter = QString (*)(const QString& oldPath, const QString& newPath);
 
-LineStyle StyleOf(const CliOptions& options) {
-    if (options.null) return {[](const QString& path) { return path; }, QChar(u'\0')};
-    return {CliPath, QChar(u'\n')};
+QString RenameAsLine(const QString& oldPath, const QString& newPath) {
+    return RenameLine(oldPath, newPath, CliPath) + u'\n';
+}
+
+QString RenameAsNullPair(const QString& oldPath, const QString& newPath) {
+    return oldPath + QChar(u'\0') + newPath + QChar(u'\0');
+}
+
+RenameWriter RenameWriterOf(const CliOptions& options) {
+    return options.null ? RenameAsNullPair : RenameAsLine;
 }
 
 // The sums of a plan, as one line.
@@ -205,11 +212,13 @@ QString PlanSums(const RunReport& report, bool swedish) {
 }
 
 // The dry run: the renames on standard output, the failures and the sums on standard error.
-int PrintPlan(const RunPlan& plan, const CliConsole& console, const LineStyle& style) {
+int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter writeRename) {
     QTextStream& out = *console.out;
     const QStringList failures =
-        DescribePlan(plan, console.swedish, style.writePath,
-                     [&out, &style](const QString& line) { out << line << style.end; });
+        DescribePlanPaths(plan, console.swedish, CliPath,
+                          [&out, writeRename](const QString& oldPath, const QString& newPath) {
+                              out << writeRename(oldPath, newPath);
+                          });
     out.flush();
     QTextStream& err = *console.err;
     if (!failures.isEmpty()) {
@@ -233,8 +242,8 @@ bool IsYes(const QString& answer) {
 // is made, in place of the bar.
 class TerminalFrontEnd : public FrontEnd {
   public:
-    TerminalFrontEnd(const CliOptions& options, const CliConsole& console, const LineStyle& style)
-        : options_(options), console_(console), style_(style) {}
+    TerminalFrontEnd(const CliOptions& options, const CliConsole& console, RenameWriter writeRename)
+        : options_(options), console_(console), writeRename_(writeRename) {}
 
     void StepStarted(WorkStep step) override {
         const bool swedish = console_.swedish;
@@ -270,7 +279,7 @@ class TerminalFrontEnd : public FrontEnd {
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
         if (options_.verbose && result.outcome == RenameOutcome::Renamed)
-            Write(*console_.out, RenameLine(path, newPath, style_.writePath) + style_.end);
+            Write(*console_.out, writeRename_(path, newPath));
     }
     void StepEnded(WorkStep) override {
         if (console_.errorIsTerminal && shown_ >= 0) Write(*console_.err, QStringLiteral("\n"));
@@ -338,7 +347,7 @@ class TerminalFrontEnd : public FrontEnd {
 
     const CliOptions& options_;
     const CliConsole& console_;
-    const LineStyle& style_;
+    RenameWriter writeRename_;
     QString label_;
     int shown_ = -1;
 };
@@ -503,8 +512,8 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                              QT_TRANSLATE_NOOP("CommandLine", "unknown option %1 (see --help)"))
                               .arg(CliPath(options.unknown)));
     }
-    const LineStyle style = StyleOf(options);
-    TerminalFrontEnd frontEnd(options, console, style);
+    const RenameWriter writeRename = RenameWriterOf(options);
+    TerminalFrontEnd frontEnd(options, console, writeRename);
     if (options.undo) {
         if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
             return UsageError(console,
@@ -546,7 +555,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     if (options.dryRun) {
         const SessionResult result = PlanSession(request, frontEnd);
         if (result.end != SessionEnd::Done) return Report(result, console);
-        return PrintPlan(result.plan, console, style);
+        return PrintPlan(result.plan, console, writeRename);
     }
     // Before a run only the sums are shown; the run renames exactly the entries of the
     // plan that was shown, and one that changed on disk since fails with its own reason.

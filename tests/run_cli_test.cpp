@@ -197,26 +197,38 @@ TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPla
                            "top/sub/x.jpg=Top/Sub/X.JPG"}));
 }
 
-// For scripts: each line of the plan, or of the renames made, ends in NUL, and paths
-// stand as they are, blanks and line breaks included.
-TEST(RunCommandLine, NullEndsEachLineAndLeavesPathsUnquoted) {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QString d = temp.path();
-    MakeTree(d, {"my file.TXT", "two\nLINES.txt", "plain.txt"});
-    const QStringList expected = {d + "/my file.TXT -> " + d + "/my file.txt",
-                                  d + "/two\nLINES.txt -> " + d + "/two\nlines.txt"};
+// For scripts: each rename of the plan, or of the renames made, is its old path and its
+// new path as they are, each ending in NUL, so that a name holding " -> ", a blank or a
+// line break is read back whole; standard error stays text, its paths quoted.
+TEST(RunCommandLine, NullWritesEachRenameAsTwoPathsEachEndingInNul) {
     for (const QStringList& options : {QStringList{"-n", "--null"}, QStringList{"-yv", "--null"}}) {
         const std::string name = options.join(' ').toStdString();
-        const CliResult result = RunCli(options + QStringList{"--lower", d});
-        EXPECT_EQ(result.code, kExitDone) << name;
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString d = temp.path();
+        MakeTree(d, {"A -> B.TXT", "my file.TXT", "two\nLINES.txt", "plain.txt", "x -> y/",
+                     "x -> y/Z.TXT", "My Clash.txt", "my clash.txt"});
+        const CliResult result = RunCli(options + QStringList{"--lower", "-r", d});
+        EXPECT_EQ(result.code, kExitSomeFailed) << name;
         ASSERT_TRUE(result.out.endsWith(QChar(u'\0'))) << name;
-        QStringList lines = result.out.split(QChar(u'\0'), Qt::SkipEmptyParts);
-        lines.sort();
-        EXPECT_EQ(lines, expected) << name;
+        QStringList fields = result.out.split(QChar(u'\0'));
+        fields.removeLast();  // after the last NUL
+        ASSERT_EQ(fields.size() % 2, 0) << name;
+        QStringList pairs;
+        for (qsizetype i = 0; i < fields.size(); i += 2)
+            pairs.append(fields[i] + u'|' + fields[i + 1]);
+        pairs.sort();
+        EXPECT_EQ(pairs, (QStringList{
+                             d + "/A -> B.TXT|" + d + "/a -> b.txt",
+                             d + "/my file.TXT|" + d + "/my file.txt",
+                             d + "/two\nLINES.txt|" + d + "/two\nlines.txt",
+                             d + "/x -> y/Z.TXT|" + d + "/x -> y/z.txt",
+                         }))
+            << name;
+        // The failure on standard error: one line, the path quoted.
         EXPECT_FALSE(result.err.contains(QChar(u'\0'))) << name;
+        EXPECT_TRUE(result.err.contains("\"" + d + "/My Clash.txt\"")) << result.err.toStdString();
     }
-    EXPECT_EQ(Tree(d), (QStringList{"my file.txt", "plain.txt", "two\nlines.txt"}));
 }
 
 // Verbose: each rename on standard output as it is made, the entry named as it is on

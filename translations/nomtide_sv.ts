@@ -130,6 +130,10 @@
 </translation>
     </message>
     <message>
+        <source>%1 needs a pattern (see --help)</source>
+        <translation>%1 behöver ett mönster (se --help)</translation>
+    </message>
+    <message>
         <source>Usage: nomtide-cli [options] FOLDER
        nomtide-cli --undo [-y]
 Changes the letter case of the names of files and folders in FOLDER.
@@ -152,12 +156,13 @@ Changes the letter case of the names of files and folders in FOLDER.
   -y, --yes        do not ask before renaming
   -v, --verbose    print each rename as it is made
       --undo       give every name of the last run its old name back
-      --null       end each line of the plan with NUL, paths unquoted
+      --null       write each rename on standard output as the old path and
+                   the new path, each ending in NUL, unquoted
   -h, --help       show this text
   -V, --version    show the version
 
 The plan and the renames go to standard output, everything else to standard
-error. The root folder / is refused. Every run is written to a journal in
+error, as text even with --null. The root folder / is refused. Every run is written to a journal in
 $XDG_STATE_HOME/nomtide (~/.local/state/nomtide); the last ten are kept.
 
 Exit status:
@@ -190,12 +195,13 @@ Exit status:
   -y, --yes        fråga inte före namnbytena
   -v, --verbose    skriv varje namnbyte när det görs
       --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn
-      --null       avsluta varje rad i planen med NUL, sökvägar utan citattecken
+      --null       skriv varje namnbyte på standard ut som den gamla och den nya
+                   sökvägen, var och en avslutad med NUL, utan citattecken
   -h, --help       visa den här texten
   -V, --version    visa versionen
 
-Planen och namnbytena skrivs till standard ut, allt annat till standard fel.
-Rotmappen / vägras. Varje körning skrivs i en journal i
+Planen och namnbytena skrivs till standard ut, allt annat till standard fel,
+som text även med --null. Rotmappen / vägras. Varje körning skrivs i en journal i
 $XDG_STATE_HOME/nomtide (~/.local/state/nomtide); de tio senaste sparas.
 
 Slutstatus:
@@ -206,10 +212,6 @@ Slutstatus:
      (som då stoppades) eller ingen körning att ångra
   3  frågan besvarades nej; inget ändrades
 </translation>
-    </message>
-    <message>
-        <source>%1 needs a pattern (see --help)</source>
-        <translation>%1 behöver ett mönster (se --help)</translation>
     </message>
 </context>
 <context>
