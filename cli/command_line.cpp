@@ -230,6 +230,29 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter write
     return plan.report.failures.empty() ? kExitDone : kExitSomeFailed;
 }
 
+// The progress line of a step named Label at Percent, for a terminal Columns wide (0 when
+// that cannot be told): the label, a bar of at most 30 columns and the percentage; on a
+// narrow terminal a shorter bar, then the label and the percentage, then the percentage
+// alone, or nothing. It never takes the last column, so the terminal never wraps it.
+QString ProgressLine(const QString& label, int percent, int columns) {
+    constexpr int kBarWidth = 30;
+    constexpr int kNarrowestBar = 10;
+    const QString paddedLabel = QStringLiteral("%1").arg(label, -7);
+    const QString shownPercent = QStringLiteral("%1%").arg(percent, 3);
+    const qsizetype room = columns > 0 ? columns - 1 : qsizetype(1) << 16;
+    // " [" and "] " around the bar.
+    const qsizetype bar =
+        std::min<qsizetype>(kBarWidth, room - paddedLabel.size() - 4 - shownPercent.size());
+    if (bar >= kNarrowestBar) {
+        const qsizetype filled = std::clamp(percent, 0, 100) * bar / 100;
+        return paddedLabel + QStringLiteral(" [") + QString(filled, u'#') +
+               QString(bar - filled, u'-') + QStringLiteral("] ") + shownPercent;
+    }
+    if (label.size() + 1 + shownPercent.size() <= room) return label + u' ' + shownPercent;
+    if (shownPercent.size() <= room) return shownPercent;
+    return {};
+}
+
 bool IsYes(const QString& answer) {
     const QString word = answer.trimmed().toLower();
     return word == QLatin1String("y") || word == QLatin1String("yes") ||
@@ -267,12 +290,11 @@ class TerminalFrontEnd : public FrontEnd {
         if (label_.isEmpty() || options_.verbose || !console_.errorIsTerminal || percent == shown_)
             return;
         shown_ = percent;
-        constexpr int kWidth = 30;
-        const int filled = std::clamp(percent, 0, 100) * kWidth / 100;
-        Write(*console_.err, QStringLiteral("\r%1 [%2%3] %4%")
-                                 .arg(label_, -7)
-                                 .arg(QString(filled, u'#'), QString(kWidth - filled, u'-'))
-                                 .arg(percent, 3));
+        const int columns = console_.errorColumns ? console_.errorColumns() : 0;
+        const QString line = ProgressLine(label_, percent, columns);
+        if (line.isEmpty()) return;
+        drawn_ = true;
+        Write(*console_.err, u'\r' + line);
     }
     bool StopRequested() override { return false; }
     bool FollowsEntries() override { return options_.verbose; }
@@ -282,8 +304,9 @@ class TerminalFrontEnd : public FrontEnd {
             Write(*console_.out, writeRename_(path, newPath));
     }
     void StepEnded(WorkStep) override {
-        if (console_.errorIsTerminal && shown_ >= 0) Write(*console_.err, QStringLiteral("\n"));
+        if (drawn_) Write(*console_.err, QStringLiteral("\n"));
         shown_ = -1;
+        drawn_ = false;
     }
 
     Answer ConfirmRun(const RunPlan& plan) override {
@@ -350,6 +373,7 @@ class TerminalFrontEnd : public FrontEnd {
     RenameWriter writeRename_;
     QString label_;
     int shown_ = -1;
+    bool drawn_ = false;  // a progress line of the step is on the terminal
 };
 
 // The sums of what a run or an undo did, and each failure with its reason.

@@ -31,6 +31,9 @@ struct CliConsole {
                                  // and the progress bar
     bool inputIsTerminal = false;
     bool errorIsTerminal = false;
+    // The width in columns of the terminal the error stream is on, asked each time the
+    // progress line is drawn; 0, or none given, when it cannot be told.
+    std::function<int()> errorColumns;
     // A line typed by the user, without its line break; nullopt at the end of input.
     std::function<std::optional<QString>()> readLine;
     bool swedish = false;  // the language of every message

@@ -37,6 +37,7 @@ struct CliSetting {
     bool swedish = false;
     std::vector<QString> answers;             // lines typed, in order; then the end of input
     std::function<void()> beforeAnswer = {};  // what happens while the question is open
+    int columns = 0;                          // of the terminal; 0 when it cannot be told
 };
 
 CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
@@ -49,6 +50,7 @@ CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
     console.err = &err;
     console.inputIsTerminal = setting.terminal;
     console.errorIsTerminal = setting.terminal;
+    console.errorColumns = [&setting] { return setting.columns; };
     console.readLine = [&]() -> std::optional<QString> {
         if (setting.beforeAnswer) setting.beforeAnswer();
         if (next >= setting.answers.size()) return std::nullopt;
@@ -400,6 +402,43 @@ TEST(RunCommandLine, ProgressBarOnATerminalOnly) {
               "\rFiles   [####################----------]  67%"
               "\rFiles   [##############################] 100%\n"
               "Renamed: 3, unchanged: 1, failed: 0.\n");
+}
+
+// The progress line fits the terminal: a shorter bar, then no bar, then the percentage
+// alone; never the last column, so it never wraps.
+TEST(RunCommandLine, ProgressLineFitsTheWidthOfTheTerminal) {
+    const struct {
+        int columns;
+        const char* last;  // the line at 100%, "" when none is drawn
+    } cases[] = {
+        {200, "Files   [##############################] 100%"},
+        {46, "Files   [##############################] 100%"},
+        {45, "Files   [#############################] 100%"},
+        {40, "Files   [########################] 100%"},
+        {26, "Files   [##########] 100%"},
+        {25, "Files 100%"},
+        {11, "Files 100%"},
+        {10, "100%"},
+        {5, "100%"},
+        {4, ""},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        MakeTree(temp.path(), {"A.TXT", "B.TXT", "C.TXT"});
+        CliSetting setting{true, false, {}};
+        setting.columns = c.columns;
+        const CliResult result = RunCli({"--lower", "--yes", "--files", temp.path()}, setting);
+        EXPECT_EQ(result.code, kExitDone) << c.columns;
+        const QStringList lines = Lines(result.err);
+        ASSERT_EQ(lines.size(), QString(c.last).isEmpty() ? 2 : 3) << result.err.toStdString();
+        if (QString(c.last).isEmpty()) continue;
+        const QStringList drawn = lines[1].split(u'\r', Qt::SkipEmptyParts);
+        EXPECT_EQ(drawn.size(), 3) << c.columns;  // 0%, 50%, 100%
+        for (const QString& line : drawn)
+            EXPECT_LT(line.size(), c.columns) << c.columns << ": " << line.toStdString();
+        EXPECT_EQ(drawn.last(), c.last) << c.columns;
+    }
 }
 
 TEST(RunCommandLine, AfterYesRenamesExactlyThePlannedEntries) {
