@@ -260,9 +260,9 @@ bool IsYes(const QString& answer) {
 }
 
 // The sessions' front end on a terminal: the plan's sums and the questions on the error
-// stream, answered on the input; a progress bar on the error stream, drawn anew only
-// when its percentage changes; or, when verbose, each rename on the output stream as it
-// is made, in place of the bar.
+// stream, answered on the input; a progress bar on the error stream, for a run and for an
+// undo, drawn anew only when its percentage changes; or, when a run is verbose, each
+// rename on the output stream as it is made, in place of the bar.
 class TerminalFrontEnd : public FrontEnd {
   public:
     TerminalFrontEnd(const CliOptions& options, const CliConsole& console, RenameWriter writeRename)
@@ -285,9 +285,12 @@ class TerminalFrontEnd : public FrontEnd {
                 break;
         }
         shown_ = -1;
+        // The undo prints no renames: its bar shows even when verbose.
+        barInPlaceOfRenames_ = options_.verbose && step != WorkStep::Undoing;
     }
     void Progress(int, int, int percent) override {
-        if (label_.isEmpty() || options_.verbose || !console_.errorIsTerminal || percent == shown_)
+        if (label_.isEmpty() || barInPlaceOfRenames_ || !console_.errorIsTerminal ||
+            percent == shown_)
             return;
         shown_ = percent;
         const int columns = console_.errorColumns ? console_.errorColumns() : 0;
@@ -373,7 +376,8 @@ class TerminalFrontEnd : public FrontEnd {
     RenameWriter writeRename_;
     QString label_;
     int shown_ = -1;
-    bool drawn_ = false;  // a progress line of the step is on the terminal
+    bool drawn_ = false;                // a progress line of the step is on the terminal
+    bool barInPlaceOfRenames_ = false;  // the step prints its renames, and shows no bar
 };
 
 // The sums of what a run or an undo did, and each failure with its reason.

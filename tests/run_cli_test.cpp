@@ -513,6 +513,34 @@ TEST(RunCommandLine, UndoGivesTheLastRunsNamesBackOnce) {
     EXPECT_EQ(Snapshot(d), before);
 }
 
+// The undo shows its progress as the run does, on a terminal only.
+TEST(RunCommandLine, TheUndoShowsItsProgressOnATerminal) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt", "c.txt"});
+    ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
+    CliSetting setting{true, false, {"y"}};
+    setting.columns = 30;
+    // Verbose or not: the undo prints no renames, so its bar shows.
+    const CliResult undo = RunCli({"--undo", "--verbose"}, setting);
+    EXPECT_EQ(undo.code, kExitDone);
+    EXPECT_EQ(undo.err, "Undo the last run, in " + d +
+                            ": 3 names to give back.\n"
+                            "Undo? [y/N] "
+                            "\rUndoing [--------------]   0%"
+                            "\rUndoing [#######-------]  50%"
+                            "\rUndoing [##############] 100%\n"
+                            "Renamed: 3, unchanged: 0, failed: 0.\n");
+    EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt", "c.txt"}));
+
+    ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
+    const CliResult quiet = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(quiet.code, kExitDone);
+    EXPECT_FALSE(quiet.err.contains(u'\r')) << quiet.err.toStdString();
+}
+
 TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNameAlone) {
     ScopedStateFolder state;
     QTemporaryDir temp;
