@@ -181,7 +181,11 @@ QString HelpText(bool swedish) {
             "  2  bad arguments, no such folder, the root folder, no terminal to ask\n"
             "     without --yes, a journal that could no longer be written during the run\n"
             "     (which then stopped), or no run to undo\n"
-            "  3  the question was answered no; nothing was changed\n"));
+            "  3  the question was answered no; nothing was changed\n"
+            "  130, 143\n"
+            "     a run or an undo was stopped by Ctrl-C (SIGINT) or SIGTERM after the\n"
+            "     entry in hand, with the sums of what it did; a second signal ends it at\n"
+            "     once\n"));
 }
 
 // How a rename is written on standard output: "old -> new" with paths as CliPath shows
@@ -253,6 +257,11 @@ QString ProgressLine(const QString& label, int percent, int columns) {
     return {};
 }
 
+// The signal that asked the work to stop; 0 when none has.
+int StopSignal(const CliConsole& console) {
+    return console.stopSignal ? console.stopSignal() : 0;
+}
+
 bool IsYes(const QString& answer) {
     const QString word = answer.trimmed().toLower();
     return word == QLatin1String("y") || word == QLatin1String("yes") ||
@@ -270,6 +279,9 @@ class TerminalFrontEnd : public FrontEnd {
 
     void StepStarted(WorkStep step) override {
         const bool swedish = console_.swedish;
+        // From the first rename on, Ctrl-C stops after the entry in hand, so that the sums
+        // of what was done can be told.
+        if (step != WorkStep::Reading && console_.catchStopSignals) console_.catchStopSignals();
         switch (step) {
             case WorkStep::Reading:
                 label_.clear();
@@ -299,7 +311,7 @@ class TerminalFrontEnd : public FrontEnd {
         drawn_ = true;
         Write(*console_.err, u'\r' + line);
     }
-    bool StopRequested() override { return false; }
+    bool StopRequested() override { return StopSignal(console_) != 0; }
     bool FollowsEntries() override { return options_.verbose; }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
@@ -384,12 +396,23 @@ class TerminalFrontEnd : public FrontEnd {
 int PrintSummary(const RunReport& report, const CliConsole& console) {
     const bool swedish = console.swedish;
     QTextStream& err = *console.err;
-    err << Tr(swedish, "CommandLine",
-              QT_TRANSLATE_NOOP("CommandLine", "Renamed: %1, unchanged: %2, failed: %3."))
-               .arg(report.renamed)
-               .arg(report.unchanged)
-               .arg(report.failures.size())
-        << u'\n';
+    if (report.stopped) {
+        err << Tr(swedish, "CommandLine",
+                  QT_TRANSLATE_NOOP("CommandLine",
+                                    "Renamed: %1, unchanged: %2, failed: %3, left: %4."))
+                   .arg(report.renamed)
+                   .arg(report.unchanged)
+                   .arg(report.failures.size())
+                   .arg(report.left)
+            << u'\n';
+    } else {
+        err << Tr(swedish, "CommandLine",
+                  QT_TRANSLATE_NOOP("CommandLine", "Renamed: %1, unchanged: %2, failed: %3."))
+                   .arg(report.renamed)
+                   .arg(report.unchanged)
+                   .arg(report.failures.size())
+            << u'\n';
+    }
     for (const RunFailure& failure : report.failures) {
         err << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
             << u'\n';
@@ -418,8 +441,22 @@ void NoteJournalFailure(const QString& error, const CliConsole& console) {
                   .arg(error));
 }
 
-// Says how a session ended and returns the exit code that tells it.
-int Report(const SessionResult& result, const CliConsole& console) {
+// The line before the sums of a run, or of an undo when Undo, stopped by a signal.
+void NoteStoppedBySignal(bool undo, const CliConsole& console) {
+    const QString text =
+        undo ? Tr(console.swedish, "CommandLine",
+                  QT_TRANSLATE_NOOP("CommandLine",
+                                    "interrupted: the undo stopped after the entry in hand; "
+                                    "nomtide-cli --undo takes up the rest"))
+             : Tr(console.swedish, "CommandLine",
+                  QT_TRANSLATE_NOOP("CommandLine",
+                                    "interrupted: the run stopped after the entry in hand; "
+                                    "nomtide-cli --undo gives the names it changed back"));
+    Write(*console.err, kProgram + QStringLiteral(": ") + text + u'\n');
+}
+
+// Says how a session (an undo when Undo) ended and returns the exit code that tells it.
+int Report(const SessionResult& result, const CliConsole& console, bool undo = false) {
     const bool swedish = console.swedish;
     const QString folder = CliPath(result.folder);
     switch (result.end) {
@@ -433,6 +470,11 @@ int Report(const SessionResult& result, const CliConsole& console) {
                                                "names recorded in that part were not given "
                                                "back")) +
                           u'\n');
+            }
+            if (const int signal = StopSignal(console); signal != 0 && result.report.stopped) {
+                NoteStoppedBySignal(undo, console);
+                PrintSummary(result.report, console);
+                return kExitSignalBase + signal;
             }
             return PrintSummary(result.report, console);
         case SessionEnd::NoSuchFolder:
@@ -550,7 +592,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                                    "--undo takes no folder, no case and no "
                                                    "--dry-run")));
         }
-        return Report(UndoSession(UndoTarget::LastRun, frontEnd), console);
+        return Report(UndoSession(UndoTarget::LastRun, frontEnd), console, true);
     }
     NoteInterruptedRun(console);
     if (options.modes != 1) {

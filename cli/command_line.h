@@ -22,6 +22,9 @@ enum CliExitCode : int {
     kExitSomeFailed = 1,  // some names could not be changed (or would not be)
     kExitUsageError = 2,  // bad arguments, no such folder, the root folder, or no one to ask
     kExitAnsweredNo = 3,  // the user answered no: nothing was changed
+    // A run or an undo stopped by a signal exits with 128 + the signal's number, as a
+    // shell reports a program the signal ended: 130 for SIGINT (Ctrl-C), 143 for SIGTERM.
+    kExitSignalBase = 128,
 };
 
 // What the command line talks to besides its arguments.
@@ -37,6 +40,12 @@ struct CliConsole {
     // A line typed by the user, without its line break; nullopt at the end of input.
     std::function<std::optional<QString>()> readLine;
     bool swedish = false;  // the language of every message
+    // Begins taking the interrupt and termination signals as a request to stop, once the
+    // work of a run or an undo begins (before it they end the program as usual); none
+    // given, nothing is caught.
+    std::function<void()> catchStopSignals;
+    // The signal that asked the work to stop; 0 while none has, or none given.
+    std::function<int()> stopSignal;
 };
 
 // Runs nomtide-cli with Arguments (without the program name) and returns its exit

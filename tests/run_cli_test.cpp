@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@ struct CliSetting {
     std::vector<QString> answers;             // lines typed, in order; then the end of input
     std::function<void()> beforeAnswer = {};  // what happens while the question is open
     int columns = 0;                          // of the terminal; 0 when it cannot be told
+    int stopAfter = -1;  // a signal asks the work to stop after this many of its entries
 };
 
 CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
@@ -57,6 +59,13 @@ CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
         return setting.answers[next++];
     };
     console.swedish = setting.swedish;
+    // The signal comes once the work has begun catching it.
+    bool catching = false;
+    int asked = 0;
+    console.catchStopSignals = [&catching] { catching = true; };
+    console.stopSignal = [&]() -> int {
+        return catching && setting.stopAfter >= 0 && ++asked > setting.stopAfter ? SIGINT : 0;
+    };
     result.code = RunCommandLine(arguments, console);
     return result;
 }
@@ -541,6 +550,37 @@ TEST(RunCommandLine, TheUndoShowsItsProgressOnATerminal) {
     EXPECT_FALSE(quiet.err.contains(u'\r')) << quiet.err.toStdString();
 }
 
+// A signal during a run or an undo stops it after the entry in hand; the sums count what
+// was left, the exit status is 128 + the signal, and the undo gives back what was done.
+TEST(RunCommandLine, ASignalStopsTheWorkWithItsSums) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"});
+    CliSetting setting;
+    setting.stopAfter = 2;
+    const CliResult run = RunCli({"--upper", "--yes", d}, setting);
+    EXPECT_EQ(run.code, 130);
+    EXPECT_EQ(Lines(run.err),
+              (QStringList{"Plan: 6 to rename, 0 unchanged, 0 would fail.",
+                           "nomtide-cli: interrupted: the run stopped after the entry in hand; "
+                           "nomtide-cli --undo gives the names it changed back",
+                           "Renamed: 2, unchanged: 0, failed: 0, left: 4."}));
+    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "B.TXT", "c.txt", "d.txt", "e.txt", "sub/"}));
+
+    setting.stopAfter = 1;
+    const CliResult undo = RunCli({"--undo", "--yes"}, setting);
+    EXPECT_EQ(undo.code, 130);
+    EXPECT_EQ(Lines(undo.err).mid(1),
+              (QStringList{"nomtide-cli: interrupted: the undo stopped after the entry in hand; "
+                           "nomtide-cli --undo takes up the rest",
+                           "Renamed: 1, unchanged: 0, failed: 0, left: 1."}));
+    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
+    EXPECT_EQ(RunCli({"--undo", "--yes"}).code, kExitDone);
+    EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
+}
+
 TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNameAlone) {
     ScopedStateFolder state;
     QTemporaryDir temp;
@@ -794,6 +834,60 @@ TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBac
         << notice.err.left(300).toStdString();
     const CliResult undo = RunProgram({"--undo", "--yes"});
     EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
+    EXPECT_EQ(Snapshot(d), before);
+}
+
+// Ctrl-C in the middle of a run: the program stops after the entry in hand, says what it
+// did, exits with 130, and the undo gives every name back.
+TEST(NomtideCliProgram, InterruptedBySigintEndsWithTheSumsAndCanBeUndone) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList entries;
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 250; ++file)
+            entries.append(QStringLiteral("Folder %1/file %2.txt").arg(folder).arg(file));
+    }
+    MakeTree(d, entries);
+    const QStringList before = Snapshot(d);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "-r", "--yes", "--verbose", d});
+    process.closeWriteChannel();
+    // As in the test of a kill: unread, the pipe holds far fewer than the 5,020 renames.
+    int printed = 0;
+    while (printed < 100 && process.waitForReadyRead(30000)) {
+        while (process.canReadLine()) {
+            process.readLine();
+            ++printed;
+        }
+    }
+    ASSERT_GE(printed, 100);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const QRegularExpressionMatch sums =
+        QRegularExpression("\\nRenamed: (\\d+), unchanged: 0, failed: 0, left: (\\d+)\\.\\n$")
+            .match(err);
+    ASSERT_TRUE(sums.hasMatch()) << err.toStdString();
+    const int renamed = sums.captured(1).toInt();
+    EXPECT_GE(renamed, 100);
+    EXPECT_EQ(renamed + sums.captured(2).toInt(), 5020);
+    EXPECT_TRUE(err.contains("nomtide-cli: interrupted: the run stopped after the entry in hand"))
+        << err.toStdString();
+    ASSERT_NE(Snapshot(d), before);
+
+    const CliResult undo = RunProgram({"--undo", "--yes"});
+    EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
+    EXPECT_TRUE(
+        undo.err.endsWith(QStringLiteral("Renamed: %1, unchanged: 0, failed: 0.\n").arg(renamed)))
+        << undo.err.toStdString();
     EXPECT_EQ(Snapshot(d), before);
 }
 

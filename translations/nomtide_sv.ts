@@ -172,6 +172,10 @@ Exit status:
      without --yes, a journal that could no longer be written during the run
      (which then stopped), or no run to undo
   3  the question was answered no; nothing was changed
+  130, 143
+     a run or an undo was stopped by Ctrl-C (SIGINT) or SIGTERM after the
+     entry in hand, with the sums of what it did; a second signal ends it at
+     once
 </source>
         <translation>Användning: nomtide-cli [växlar] MAPP
        nomtide-cli --undo [-y]
@@ -211,7 +215,23 @@ Slutstatus:
      fråga på utan --yes, en journal som slutade gå att skriva under körningen
      (som då stoppades) eller ingen körning att ångra
   3  frågan besvarades nej; inget ändrades
+  130, 143
+     en körning eller en ångring stoppades av Ctrl-C (SIGINT) eller SIGTERM
+     efter den post som var i arbete, med summorna av det som gjordes; en
+     andra signal avslutar genast
 </translation>
+    </message>
+    <message>
+        <source>Renamed: %1, unchanged: %2, failed: %3, left: %4.</source>
+        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3, kvar: %4.</translation>
+    </message>
+    <message>
+        <source>interrupted: the undo stopped after the entry in hand; nomtide-cli --undo takes up the rest</source>
+        <translation>avbruten: ångringen stoppade efter den post som var i arbete; nomtide-cli --undo tar upp resten</translation>
+    </message>
+    <message>
+        <source>interrupted: the run stopped after the entry in hand; nomtide-cli --undo gives the names it changed back</source>
+        <translation>avbruten: körningen stoppade efter den post som var i arbete; nomtide-cli --undo ger de namn den ändrade tillbaka</translation>
     </message>
 </context>
 <context>
