@@ -205,13 +205,17 @@ RenameWriter RenameWriterOf(const CliOptions& options) {
     return options.null ? RenameAsNullPair : RenameAsLine;
 }
 
+// Count with its digits grouped as the console's numbers are.
+QString Count(qint64 count, const CliConsole& console) {
+    return console.numbers.toString(count);
+}
+
 // The sums of a plan, as one line.
-QString PlanSums(const RunReport& report, bool swedish) {
-    return Tr(swedish, "CommandLine",
+QString PlanSums(const RunReport& report, const CliConsole& console) {
+    return Tr(console.swedish, "CommandLine",
               QT_TRANSLATE_NOOP("CommandLine", "Plan: %1 to rename, %2 unchanged, %3 would fail."))
-               .arg(report.renamed)
-               .arg(report.unchanged)
-               .arg(report.failures.size()) +
+               .arg(Count(report.renamed, console), Count(report.unchanged, console),
+                    Count(qint64(report.failures.size()), console)) +
            u'\n';
 }
 
@@ -230,7 +234,7 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter write
             << u'\n';
         for (const QString& line : failures) err << line << u'\n';
     }
-    Write(err, PlanSums(plan.report, console.swedish));
+    Write(err, PlanSums(plan.report, console));
     return plan.report.failures.empty() ? kExitDone : kExitSomeFailed;
 }
 
@@ -326,11 +330,11 @@ class TerminalFrontEnd : public FrontEnd {
 
     Answer ConfirmRun(const RunPlan& plan) override {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
-        Write(*console_.err, PlanSums(plan.report, console_.swedish));
+        Write(*console_.err, PlanSums(plan.report, console_));
         if (options_.yes) return Answer::Yes;
         return Ask(Tr(console_.swedish, "CommandLine",
                       QT_TRANSLATE_NOOP("CommandLine", "Rename %1 names? [y/N] "))
-                       .arg(plan.report.renamed));
+                       .arg(Count(plan.report.renamed, console_)));
     }
     Answer ConfirmRunWithoutJournal(const QString& error) override {
         const bool swedish = console_.swedish;
@@ -354,7 +358,7 @@ class TerminalFrontEnd : public FrontEnd {
                  QT_TRANSLATE_NOOP("CommandLine",
                                    "Undo the last run, in %1: %2 names to give back.\n"))
                   .arg(CliPath(journal.folder))
-                  .arg(count));
+                  .arg(Count(count, console_)));
         if (runs > 1) {
             Write(*console_.err,
                   Tr(console_.swedish, "CommandLine",
@@ -362,7 +366,7 @@ class TerminalFrontEnd : public FrontEnd {
                                        "The undo takes %1 runs, newest first: older runs that did "
                                        "not finish, or left an entry under a temporary name, come "
                                        "after it.\n"))
-                      .arg(runs));
+                      .arg(Count(runs, console_)));
         }
         if (options_.yes) return Answer::Yes;
         return Ask(
@@ -400,17 +404,14 @@ int PrintSummary(const RunReport& report, const CliConsole& console) {
         err << Tr(swedish, "CommandLine",
                   QT_TRANSLATE_NOOP("CommandLine",
                                     "Renamed: %1, unchanged: %2, failed: %3, left: %4."))
-                   .arg(report.renamed)
-                   .arg(report.unchanged)
-                   .arg(report.failures.size())
-                   .arg(report.left)
+                   .arg(Count(report.renamed, console), Count(report.unchanged, console),
+                        Count(qint64(report.failures.size()), console), Count(report.left, console))
             << u'\n';
     } else {
         err << Tr(swedish, "CommandLine",
                   QT_TRANSLATE_NOOP("CommandLine", "Renamed: %1, unchanged: %2, failed: %3."))
-                   .arg(report.renamed)
-                   .arg(report.unchanged)
-                   .arg(report.failures.size())
+                   .arg(Count(report.renamed, console), Count(report.unchanged, console),
+                        Count(qint64(report.failures.size()), console))
             << u'\n';
     }
     for (const RunFailure& failure : report.failures) {
@@ -493,7 +494,7 @@ int Report(const SessionResult& result, const CliConsole& console, bool undo = f
         case SessionEnd::AnsweredNo:
             return kExitAnsweredNo;
         case SessionEnd::NothingToRename:
-            Write(*console.err, PlanSums(result.plan.report, swedish));
+            Write(*console.err, PlanSums(result.plan.report, console));
             return PrintSummary(result.plan.report, console);
         case SessionEnd::CannotAsk:
             return NoTerminalToAsk(console);
@@ -551,6 +552,16 @@ void NoteInterruptedRun(const CliConsole& console) {
 }
 
 }  // namespace
+
+QLocale NumbersLocale(const QString& name) {
+    // "language_TERRITORY.codeset@modifier": Qt reads the first part.
+    const QString locale = name.section(u'.', 0, 0).section(u'@', 0, 0);
+    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
+        return QLocale::c();
+    // A language Qt does not know gives the C locale.
+    const QLocale numbers(locale);
+    return numbers.language() == QLocale::C ? QLocale::c() : numbers;
+}
 
 QString CliPath(const QString& path) {
     const bool plain = !path.isEmpty() && std::none_of(path.begin(), path.end(), [](QChar c) {

@@ -5,6 +5,7 @@
 // and sums up what happened. Everything but the process's own streams is here, so that
 // tests call it in the same process.
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -40,6 +41,9 @@ struct CliConsole {
     // A line typed by the user, without its line break; nullopt at the end of input.
     std::function<std::optional<QString>()> readLine;
     bool swedish = false;  // the language of every message
+    // How counts in the sums are written: digits grouped as this locale groups them
+    // (NumbersLocale); the C locale groups none.
+    QLocale numbers = QLocale::c();
     // Begins taking the interrupt and termination signals as a request to stop, once the
     // work of a run or an undo begins (before it they end the program as usual); none
     // given, nothing is caught.
@@ -52,6 +56,11 @@ struct CliConsole {
 // code (CliExitCode), each usage error with a one-line message on Console.err. Never
 // throws.
 int RunCommandLine(const QStringList& arguments, const CliConsole& console);
+
+// The locale whose grouping of digits the counts of nomtide-cli follow, for the POSIX
+// locale name Name ("en_US.UTF-8", as NumericLocaleName gives it): the C locale, which
+// groups none, for "C", "POSIX", their variants and an empty or unknown name.
+QLocale NumbersLocale(const QString& name);
 
 // Path as nomtide-cli shows it: as it is when it holds no blank, quote or control
 // character and is not empty, otherwise QuotedPath; so that a line of paths separated

@@ -10,6 +10,7 @@
 #include "core/locale_id.h"
 #include "platform/environment.h"
 #include "platform/heap.h"
+#include "platform/locale_name.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         return line;
     };
     console.swedish = IsSwedish({}, localeId);
+    console.numbers = NumbersLocale(NumericLocaleName());
     console.catchStopSignals = CatchStopSignals;
     console.stopSignal = CaughtStopSignal;
     return RunCommandLine(arguments, console);

@@ -39,7 +39,8 @@ struct CliSetting {
     std::vector<QString> answers;             // lines typed, in order; then the end of input
     std::function<void()> beforeAnswer = {};  // what happens while the question is open
     int columns = 0;                          // of the terminal; 0 when it cannot be told
-    int stopAfter = -1;  // a signal asks the work to stop after this many of its entries
+    int stopAfter = -1;    // a signal asks the work to stop after this many of its entries
+    QString numbers = {};  // the locale name that counts follow
 };
 
 CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
@@ -59,6 +60,7 @@ CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
         return setting.answers[next++];
     };
     console.swedish = setting.swedish;
+    console.numbers = NumbersLocale(setting.numbers);
     // The signal comes once the work has begun catching it.
     bool catching = false;
     int asked = 0;
@@ -448,6 +450,42 @@ TEST(RunCommandLine, ProgressLineFitsTheWidthOfTheTerminal) {
             EXPECT_LT(line.size(), c.columns) << c.columns << ": " << line.toStdString();
         EXPECT_EQ(drawn.last(), c.last) << c.columns;
     }
+}
+
+// The counts of the sums are grouped as the locale groups digits; the C locale and a
+// locale Qt does not know group none. The texts stay as they are.
+TEST(RunCommandLine, CountsAreGroupedAsTheLocaleGroupsThem) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList names;
+    for (int i = 0; i < 1234; ++i) names.append(QStringLiteral("F%1.TXT").arg(i));
+    MakeTree(d, names);
+    const struct {
+        const char* locale;
+        bool swedish;
+        const char* sums;
+    } cases[] = {
+        {"", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"C", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"C.UTF-8", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"POSIX", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"xx_YY.UTF-8", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"en_US.UTF-8", false, "Plan: 1,234 to rename, 0 unchanged, 0 would fail."},
+        {"de_DE.UTF-8", false, "Plan: 1.234 to rename, 0 unchanged, 0 would fail."},
+        {"sv_SE.UTF-8", true,
+         "Plan: 1\u00a0234 att byta namn på, 0 oförändrade, 0 skulle misslyckas."},
+    };
+    for (const auto& c : cases) {
+        CliSetting setting{false, c.swedish, {}};
+        setting.numbers = c.locale;
+        const CliResult plan = RunCli({"--lower", "-n", d}, setting);
+        EXPECT_EQ(plan.err, QString::fromUtf8(c.sums) + u'\n') << c.locale;
+    }
+    CliSetting english;
+    english.numbers = "en_US.UTF-8";
+    const CliResult run = RunCli({"--lower", "--yes", d}, english);
+    EXPECT_EQ(Lines(run.err).last(), "Renamed: 1,234, unchanged: 0, failed: 0.");
 }
 
 TEST(RunCommandLine, AfterYesRenamesExactlyThePlannedEntries) {
@@ -917,6 +955,42 @@ TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
     EXPECT_EQ(missing.code, kExitUsageError);
     EXPECT_EQ(missing.err, "nomtide-cli: Ange en existerande mapp: " + d + "/saknas\n");
     EXPECT_TRUE(missing.out.isEmpty());
+}
+
+// The program groups the digits of its counts by LC_ALL, else LC_NUMERIC, else LANG.
+TEST(NomtideCliProgram, CountsFollowTheNumericLocaleOfTheEnvironment) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList names;
+    for (int i = 0; i < 1000; ++i) names.append(QStringLiteral("F%1.TXT").arg(i));
+    MakeTree(d, names);
+    const struct {
+        QStringList variables;
+        const char* sums;
+    } cases[] = {
+        {{"LC_ALL=sv_SE.UTF-8"},
+         "Plan: 1\u00a0000 att byta namn på, 0 oförändrade, 0 skulle misslyckas.\n"},
+        {{"LANG=en_US.UTF-8"}, "Plan: 1,000 to rename, 0 unchanged, 0 would fail.\n"},
+        {{"LANG=en_US.UTF-8", "LC_NUMERIC=C"},
+         "Plan: 1000 to rename, 0 unchanged, 0 would fail.\n"},
+        {{"LANG=C.UTF-8", "LC_NUMERIC=en_US.UTF-8"},
+         "Plan: 1,000 to rename, 0 unchanged, 0 would fail.\n"},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LANG", "LANGUAGE"})
+            environment.remove(name);
+        for (const QString& variable : c.variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--lower", "--dry-run", d});
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString::fromUtf8(c.sums))
+            << c.variables.join(u' ').toStdString();
+    }
 }
 
 // The program orders its run by the user's collation locale, read from its environment,
