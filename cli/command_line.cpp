@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <QDateTime>
+
+#include "app/run_history.h"
 #include "app/sessions.h"
 #include "core/catalogue.h"
 #include "core/display_path.h"
@@ -27,6 +30,7 @@ struct CliOptions {
     bool null = false;
     bool hidden = false;
     bool undo = false;
+    bool history = false;
     QStringList exclude;
     QStringList folders_;
     QString unknown;         // the first argument that is no option
@@ -112,6 +116,8 @@ CliOptions ParseArguments(const QStringList& arguments) {
             options.hidden = true;
         } else if (argument == QLatin1String("--undo")) {
             options.undo = true;
+        } else if (argument == QLatin1String("--history")) {
+            options.history = true;
         } else if (argument == QLatin1String("--exclude")) {
             if (i + 1 < arguments.size())
                 options.exclude.append(arguments[++i]);
@@ -145,6 +151,7 @@ QString HelpText(bool swedish) {
             "CommandLine",
             "Usage: nomtide-cli [options] FOLDER\n"
             "       nomtide-cli --undo [-y]\n"
+            "       nomtide-cli --history\n"
             "Changes the letter case of the names of files and folders in FOLDER.\n"
             "\n"
             "      --upper      UPPER CASE\n"
@@ -165,6 +172,8 @@ QString HelpText(bool swedish) {
             "  -y, --yes        do not ask before renaming\n"
             "  -v, --verbose    print each rename as it is made\n"
             "      --undo       give every name of the last run its old name back\n"
+            "      --history    list the runs kept, newest first: when, case, names\n"
+            "                   renamed, finished, undone or interrupted, and folder\n"
             "      --null       write each rename on standard output as the old path and\n"
             "                   the new path, each ending in NUL, unquoted\n"
             "  -h, --help       show this text\n"
@@ -538,6 +547,65 @@ int Report(const SessionResult& result, const CliConsole& console, bool undo = f
     return kExitUsageError;
 }
 
+// The case of a kept run, as a word.
+QString ModeWord(CaseMode mode, bool swedish) {
+    switch (mode) {
+        case CaseMode::Upper:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "upper"));
+        case CaseMode::Lower:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "lower"));
+        case CaseMode::Correct:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "correct"));
+        case CaseMode::None:
+            break;
+    }
+    return QStringLiteral("-");
+}
+
+// How a kept run stands, as a word.
+QString StateWord(KeptRunState state, bool swedish) {
+    switch (state) {
+        case KeptRunState::Finished:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "finished"));
+        case KeptRunState::Undone:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "undone"));
+        case KeptRunState::Interrupted:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "interrupted"));
+        case KeptRunState::Going:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "going"));
+    }
+    return {};
+}
+
+// The kept runs on standard output, newest first, one a line of tab-separated fields:
+// when it began in local time, the case, the names it changed, how it stands and its
+// folder (last, since it may hold anything); with --null each line ends in NUL and the
+// folder stands as it is.
+int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bool null) {
+    const bool swedish = console.swedish;
+    if (runs.empty()) {
+        Write(*console.err,
+              Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "No runs are kept.")) +
+                  u'\n');
+        return kExitDone;
+    }
+    QTextStream& out = *console.out;
+    for (const KeptRun& run : runs) {
+        const QString when = run.startedMs > 0
+                                 ? QDateTime::fromMSecsSinceEpoch(run.startedMs)
+                                       .toLocalTime()
+                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 : QStringLiteral("-");
+        out << when << u'\t' << ModeWord(run.mode, swedish) << u'\t'
+            << Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "%1 renamed"))
+                   .arg(Count(run.renamed, console))
+            << u'\t' << StateWord(run.state, swedish) << u'\t'
+            << (null ? run.folder : CliPath(run.folder)) << (null ? QChar(u'\0') : QChar(u'\n'));
+    }
+    out.flush();
+    return kExitDone;
+}
+
 // A line on standard error when the last run did not finish.
 void NoteInterruptedRun(const CliConsole& console) {
     const QString folder = InterruptedRunFolder();
@@ -595,6 +663,16 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     }
     const RenameWriter writeRename = RenameWriterOf(options);
     TerminalFrontEnd frontEnd(options, console, writeRename);
+    if (options.history) {
+        if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun || options.undo) {
+            return UsageError(console,
+                              Tr(swedish, "CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "--history takes no folder, no case, no "
+                                                   "--dry-run and no --undo")));
+        }
+        return PrintHistory(KeptRuns(), console, options.null);
+    }
     if (options.undo) {
         if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
             return UsageError(console,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -666,6 +667,65 @@ TEST(RunCommandLine, UndoGoesOnToAnInterruptedRunBeforeTheLast) {
     const CliResult again = RunCli({"--undo", "--yes"});
     EXPECT_EQ(again.code, kExitUsageError);
     EXPECT_EQ(again.err, "nomtide-cli: the last run, in " + d + ", has already been undone\n");
+}
+
+// --history lists the runs kept, newest first, from the journals real runs wrote: when
+// each began, in local time, its case, the names it changed, how it stands, its folder.
+TEST(RunCommandLine, HistoryListsTheKeptRunsNewestFirst) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path() + "/tree";
+    const QString other = temp.path() + "/my photos";
+    MakeTree(temp.path(), {"tree/a.txt", "tree/b.txt", "tree/Sub/c.txt", "my photos/a.txt"});
+
+    const CliResult none = RunCli({"--history"});
+    EXPECT_EQ(none.code, kExitDone);
+    EXPECT_TRUE(none.out.isEmpty());
+    EXPECT_EQ(none.err, "No runs are kept.\n");
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(other));
+    ASSERT_EQ(RunCli({"--upper", "-ry", d}).code, kExitDone);
+    ASSERT_EQ(RunCli({"--lower", "--files", "-y", d}).code, kExitDone);
+    ASSERT_EQ(RunCli({"--undo", "-y"}).code, kExitDone);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    const CliResult history = RunCli({"--history"});
+    EXPECT_EQ(history.code, kExitDone);
+    EXPECT_TRUE(history.err.isEmpty()) << history.err.toStdString();
+    const QStringList lines = Lines(history.out);
+    ASSERT_EQ(lines.size(), 3) << history.out.toStdString();
+    QStringList rest;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(u'\t');
+        ASSERT_EQ(fields.size(), 5) << line.toStdString();
+        const QDateTime when = QDateTime::fromString(fields[0], "yyyy-MM-dd HH:mm:ss");
+        EXPECT_TRUE(when.isValid() && when >= before && when <= after) << line.toStdString();
+        rest.append(fields.mid(1).join(u'|'));
+    }
+    EXPECT_EQ(rest, (QStringList{"lower|2 renamed|undone|" + d, "upper|4 renamed|finished|" + d,
+                                 "-|0 renamed|interrupted|\"" + other + "\""}));
+
+    const CliResult swedish = RunCli({"--history"}, {false, true, {}});
+    EXPECT_EQ(Lines(swedish.out).size(), 3);
+    EXPECT_TRUE(swedish.out.contains("\tgemener\t2 bytta\tångrad\t" + d + "\n"))
+        << swedish.out.toStdString();
+
+    // For scripts: each run ends in NUL, its folder as it is.
+    const CliResult null = RunCli({"--history", "--null"});
+    QStringList records = null.out.split(QChar(u'\0'));
+    ASSERT_EQ(records.size(), 4) << null.out.toStdString();
+    EXPECT_TRUE(records[3].isEmpty());
+    EXPECT_TRUE(records[2].endsWith("\tinterrupted\t" + other)) << records[2].toStdString();
+
+    for (const QStringList& arguments :
+         {QStringList{"--history", d}, {"--history", "--upper"}, {"--history", "--undo"}}) {
+        const CliResult refused = RunCli(arguments);
+        EXPECT_EQ(refused.code, kExitUsageError);
+        EXPECT_EQ(refused.err,
+                  "nomtide-cli: --history takes no folder, no case, no --dry-run and no --undo\n");
+    }
 }
 
 TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {

@@ -134,8 +134,21 @@
         <translation>%1 behöver ett mönster (se --help)</translation>
     </message>
     <message>
+        <source>Renamed: %1, unchanged: %2, failed: %3, left: %4.</source>
+        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3, kvar: %4.</translation>
+    </message>
+    <message>
+        <source>interrupted: the undo stopped after the entry in hand; nomtide-cli --undo takes up the rest</source>
+        <translation>avbruten: ångringen stoppade efter den post som var i arbete; nomtide-cli --undo tar upp resten</translation>
+    </message>
+    <message>
+        <source>interrupted: the run stopped after the entry in hand; nomtide-cli --undo gives the names it changed back</source>
+        <translation>avbruten: körningen stoppade efter den post som var i arbete; nomtide-cli --undo ger de namn den ändrade tillbaka</translation>
+    </message>
+    <message>
         <source>Usage: nomtide-cli [options] FOLDER
        nomtide-cli --undo [-y]
+       nomtide-cli --history
 Changes the letter case of the names of files and folders in FOLDER.
 
       --upper      UPPER CASE
@@ -156,6 +169,8 @@ Changes the letter case of the names of files and folders in FOLDER.
   -y, --yes        do not ask before renaming
   -v, --verbose    print each rename as it is made
       --undo       give every name of the last run its old name back
+      --history    list the runs kept, newest first: when, case, names
+                   renamed, finished, undone or interrupted, and folder
       --null       write each rename on standard output as the old path and
                    the new path, each ending in NUL, unquoted
   -h, --help       show this text
@@ -179,6 +194,7 @@ Exit status:
 </source>
         <translation>Användning: nomtide-cli [växlar] MAPP
        nomtide-cli --undo [-y]
+       nomtide-cli --history
 Ändrar skiftläget i namnen på filer och mappar i MAPP.
 
       --upper      VERSALER
@@ -199,6 +215,8 @@ Exit status:
   -y, --yes        fråga inte före namnbytena
   -v, --verbose    skriv varje namnbyte när det görs
       --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn
+      --history    lista de sparade körningarna, den senaste först: när, skiftläge,
+                   bytta namn, klar, ångrad eller avbruten, och mapp
       --null       skriv varje namnbyte på standard ut som den gamla och den nya
                    sökvägen, var och en avslutad med NUL, utan citattecken
   -h, --help       visa den här texten
@@ -222,16 +240,44 @@ Slutstatus:
 </translation>
     </message>
     <message>
-        <source>Renamed: %1, unchanged: %2, failed: %3, left: %4.</source>
-        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3, kvar: %4.</translation>
+        <source>upper</source>
+        <translation>versaler</translation>
     </message>
     <message>
-        <source>interrupted: the undo stopped after the entry in hand; nomtide-cli --undo takes up the rest</source>
-        <translation>avbruten: ångringen stoppade efter den post som var i arbete; nomtide-cli --undo tar upp resten</translation>
+        <source>lower</source>
+        <translation>gemener</translation>
     </message>
     <message>
-        <source>interrupted: the run stopped after the entry in hand; nomtide-cli --undo gives the names it changed back</source>
-        <translation>avbruten: körningen stoppade efter den post som var i arbete; nomtide-cli --undo ger de namn den ändrade tillbaka</translation>
+        <source>correct</source>
+        <translation>korrekt</translation>
+    </message>
+    <message>
+        <source>finished</source>
+        <translation>klar</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>ångrad</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>avbruten</translation>
+    </message>
+    <message>
+        <source>going</source>
+        <translation>pågår</translation>
+    </message>
+    <message>
+        <source>No runs are kept.</source>
+        <translation>Inga körningar finns sparade.</translation>
+    </message>
+    <message>
+        <source>%1 renamed</source>
+        <translation>%1 bytta</translation>
+    </message>
+    <message>
+        <source>--history takes no folder, no case, no --dry-run and no --undo</source>
+        <translation>--history tar ingen mapp, inget skiftläge, ingen --dry-run och ingen --undo</translation>
     </message>
 </context>
 <context>
