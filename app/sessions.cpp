@@ -177,9 +177,9 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     std::vector<PlannedEntry>().swap(plan.entries);
 
     // The journal first: without it the run could not be undone, which the user decides.
-    const std::unique_ptr<RunJournal> journal =
-        RunJournal::Begin(request.folder, &result.journalError, services.journals,
-                          services.environment, IdentityOf(request.top, services.fileSystem));
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(
+        request.folder, &result.journalError, services.journals, services.environment,
+        IdentityOf(request.top, services.fileSystem), request.mode);
     if (!journal) {
         if (const Answer answer = frontEnd.ConfirmRunWithoutJournal(result.journalError);
             answer != Answer::Yes) {

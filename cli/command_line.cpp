@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <QDateTime>
+
+#include "app/run_history.h"
 #include "app/sessions.h"
 #include "core/catalogue.h"
 #include "core/display_path.h"
@@ -27,8 +30,11 @@ struct CliOptions {
     bool null = false;
     bool hidden = false;
     bool undo = false;
+    bool history = false;
+    QStringList exclude;
     QStringList folders_;
-    QString unknown;  // the first argument that is no option
+    QString unknown;         // the first argument that is no option
+    QString missingPattern;  // an option that wants a pattern and came last
 };
 
 // Sets the flag of a one-letter option; false when Letter is none.
@@ -70,7 +76,8 @@ bool SetShortOptions(const QString& argument, CliOptions& options) {
 CliOptions ParseArguments(const QStringList& arguments) {
     CliOptions options;
     bool optionsEnded = false;
-    for (const QString& argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
         if (optionsEnded || !argument.startsWith(u'-') || argument == QLatin1String("-")) {
             options.folders_.append(argument);
         } else if (argument == QLatin1String("--")) {
@@ -109,6 +116,15 @@ CliOptions ParseArguments(const QStringList& arguments) {
             options.hidden = true;
         } else if (argument == QLatin1String("--undo")) {
             options.undo = true;
+        } else if (argument == QLatin1String("--history")) {
+            options.history = true;
+        } else if (argument == QLatin1String("--exclude")) {
+            if (i + 1 < arguments.size())
+                options.exclude.append(arguments[++i]);
+            else
+                options.missingPattern = argument;
+        } else if (argument.startsWith(QLatin1String("--exclude="))) {
+            options.exclude.append(argument.sliced(qsizetype(sizeof "--exclude=") - 1));
         } else if (options.unknown.isEmpty()) {
             options.unknown = argument;
         }
@@ -135,6 +151,7 @@ QString HelpText(bool swedish) {
             "CommandLine",
             "Usage: nomtide-cli [options] FOLDER\n"
             "       nomtide-cli --undo [-y]\n"
+            "       nomtide-cli --history\n"
             "Changes the letter case of the names of files and folders in FOLDER.\n"
             "\n"
             "      --upper      UPPER CASE\n"
@@ -145,17 +162,27 @@ QString HelpText(bool swedish) {
             "      --files      rename files\n"
             "      --folders    rename folders (without --files and --folders: both)\n"
             "      --hidden     include hidden files and folders (names beginning with \".\")\n"
+            "      --exclude PATTERN\n"
+            "                   leave out the entries whose name matches PATTERN (* any run,\n"
+            "                   ? one character, letter case ignored), or whose path below\n"
+            "                   FOLDER does when PATTERN holds a /; a folder left out is not\n"
+            "                   walked into; PATTERN ending in / matches folders only;\n"
+            "                   may be given more than once\n"
             "  -n, --dry-run    print the plan, change nothing\n"
             "  -y, --yes        do not ask before renaming\n"
             "  -v, --verbose    print each rename as it is made\n"
             "      --undo       give every name of the last run its old name back\n"
-            "      --null       end each line of the plan with NUL, paths unquoted\n"
+            "      --history    list the runs kept, newest first: when, case, names\n"
+            "                   renamed, finished, undone or interrupted, and folder\n"
+            "      --null       write each rename on standard output as the old path and\n"
+            "                   the new path, each ending in NUL, unquoted\n"
             "  -h, --help       show this text\n"
             "  -V, --version    show the version\n"
             "\n"
             "The plan and the renames go to standard output, everything else to standard\n"
-            "error. The root folder / is refused. Every run is written to a journal in\n"
-            "$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); the last ten are kept.\n"
+            "error, as text even with --null. The root folder / is refused. Every run is\n"
+            "written to a journal in $XDG_STATE_HOME/nomtide (~/.local/state/nomtide);\n"
+            "the last ten are kept.\n"
             "\n"
             "Exit status:\n"
             "  0  nothing failed\n"
@@ -163,37 +190,52 @@ QString HelpText(bool swedish) {
             "  2  bad arguments, no such folder, the root folder, no terminal to ask\n"
             "     without --yes, a journal that could no longer be written during the run\n"
             "     (which then stopped), or no run to undo\n"
-            "  3  the question was answered no; nothing was changed\n"));
+            "  3  the question was answered no; nothing was changed\n"
+            "  130, 143\n"
+            "     a run or an undo was stopped by Ctrl-C (SIGINT) or SIGTERM after the\n"
+            "     entry in hand, with the sums of what it did; a second signal ends it at\n"
+            "     once\n"));
 }
 
-// How the lines on standard output are written: paths as CliPath shows them, each line
-// ending in a line break; or, for scripts, paths as they are, each line ending in NUL.
-struct LineStyle {
-    PathWriter writePath;
-    QChar end;
-};
+// How a rename is written on standard output: "old -> new" with paths as CliPath shows
+// them, ending in a line break; or, for scripts (--null), the old and the new path as
+// they are, each ending in NUL, so that no name can be taken for the arrow or the end.
+using RenameWriter = QString (*)(const QString& oldPath, const QString& newPath);
 
-LineStyle StyleOf(const CliOptions& options) {
-    if (options.null) return {[](const QString& path) { return path; }, QChar(u'\0')};
-    return {CliPath, QChar(u'\n')};
+QString RenameAsLine(const QString& oldPath, const QString& newPath) {
+    return RenameLine(oldPath, newPath, CliPath) + u'\n';
+}
+
+QString RenameAsNullPair(const QString& oldPath, const QString& newPath) {
+    return oldPath + QChar(u'\0') + newPath + QChar(u'\0');
+}
+
+RenameWriter RenameWriterOf(const CliOptions& options) {
+    return options.null ? RenameAsNullPair : RenameAsLine;
+}
+
+// Count with its digits grouped as the console's numbers are.
+QString Count(qint64 count, const CliConsole& console) {
+    return console.numbers.toString(count);
 }
 
 // The sums of a plan, as one line.
-QString PlanSums(const RunReport& report, bool swedish) {
-    return Tr(swedish, "CommandLine",
+QString PlanSums(const RunReport& report, const CliConsole& console) {
+    return Tr(console.swedish, "CommandLine",
               QT_TRANSLATE_NOOP("CommandLine", "Plan: %1 to rename, %2 unchanged, %3 would fail."))
-               .arg(report.renamed)
-               .arg(report.unchanged)
-               .arg(report.failures.size()) +
+               .arg(Count(report.renamed, console), Count(report.unchanged, console),
+                    Count(qint64(report.failures.size()), console)) +
            u'\n';
 }
 
 // The dry run: the renames on standard output, the failures and the sums on standard error.
-int PrintPlan(const RunPlan& plan, const CliConsole& console, const LineStyle& style) {
+int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter writeRename) {
     QTextStream& out = *console.out;
     const QStringList failures =
-        DescribePlan(plan, console.swedish, style.writePath,
-                     [&out, &style](const QString& line) { out << line << style.end; });
+        DescribePlanPaths(plan, console.swedish, CliPath,
+                          [&out, writeRename](const QString& oldPath, const QString& newPath) {
+                              out << writeRename(oldPath, newPath);
+                          });
     out.flush();
     QTextStream& err = *console.err;
     if (!failures.isEmpty()) {
@@ -201,8 +243,36 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console, const LineStyle& s
             << u'\n';
         for (const QString& line : failures) err << line << u'\n';
     }
-    Write(err, PlanSums(plan.report, console.swedish));
+    Write(err, PlanSums(plan.report, console));
     return plan.report.failures.empty() ? kExitDone : kExitSomeFailed;
+}
+
+// The progress line of a step named Label at Percent, for a terminal Columns wide (0 when
+// that cannot be told): the label, a bar of at most 30 columns and the percentage; on a
+// narrow terminal a shorter bar, then the label and the percentage, then the percentage
+// alone, or nothing. It never takes the last column, so the terminal never wraps it.
+QString ProgressLine(const QString& label, int percent, int columns) {
+    constexpr int kBarWidth = 30;
+    constexpr int kNarrowestBar = 10;
+    const QString paddedLabel = QStringLiteral("%1").arg(label, -7);
+    const QString shownPercent = QStringLiteral("%1%").arg(percent, 3);
+    const qsizetype room = columns > 0 ? columns - 1 : qsizetype(1) << 16;
+    // " [" and "] " around the bar.
+    const qsizetype bar =
+        std::min<qsizetype>(kBarWidth, room - paddedLabel.size() - 4 - shownPercent.size());
+    if (bar >= kNarrowestBar) {
+        const qsizetype filled = std::clamp(percent, 0, 100) * bar / 100;
+        return paddedLabel + QStringLiteral(" [") + QString(filled, u'#') +
+               QString(bar - filled, u'-') + QStringLiteral("] ") + shownPercent;
+    }
+    if (label.size() + 1 + shownPercent.size() <= room) return label + u' ' + shownPercent;
+    if (shownPercent.size() <= room) return shownPercent;
+    return {};
+}
+
+// The signal that asked the work to stop; 0 when none has.
+int StopSignal(const CliConsole& console) {
+    return console.stopSignal ? console.stopSignal() : 0;
 }
 
 bool IsYes(const QString& answer) {
@@ -212,16 +282,19 @@ bool IsYes(const QString& answer) {
 }
 
 // The sessions' front end on a terminal: the plan's sums and the questions on the error
-// stream, answered on the input; a progress bar on the error stream, drawn anew only
-// when its percentage changes; or, when verbose, each rename on the output stream as it
-// is made, in place of the bar.
+// stream, answered on the input; a progress bar on the error stream, for a run and for an
+// undo, drawn anew only when its percentage changes; or, when a run is verbose, each
+// rename on the output stream as it is made, in place of the bar.
 class TerminalFrontEnd : public FrontEnd {
   public:
-    TerminalFrontEnd(const CliOptions& options, const CliConsole& console, const LineStyle& style)
-        : options_(options), console_(console), style_(style) {}
+    TerminalFrontEnd(const CliOptions& options, const CliConsole& console, RenameWriter writeRename)
+        : options_(options), console_(console), writeRename_(writeRename) {}
 
     void StepStarted(WorkStep step) override {
         const bool swedish = console_.swedish;
+        // From the first rename on, Ctrl-C stops after the entry in hand, so that the sums
+        // of what was done can be told.
+        if (step != WorkStep::Reading && console_.catchStopSignals) console_.catchStopSignals();
         switch (step) {
             case WorkStep::Reading:
                 label_.clear();
@@ -237,37 +310,40 @@ class TerminalFrontEnd : public FrontEnd {
                 break;
         }
         shown_ = -1;
+        // The undo prints no renames: its bar shows even when verbose.
+        barInPlaceOfRenames_ = options_.verbose && step != WorkStep::Undoing;
     }
     void Progress(int, int, int percent) override {
-        if (label_.isEmpty() || options_.verbose || !console_.errorIsTerminal || percent == shown_)
+        if (label_.isEmpty() || barInPlaceOfRenames_ || !console_.errorIsTerminal ||
+            percent == shown_)
             return;
         shown_ = percent;
-        constexpr int kWidth = 30;
-        const int filled = std::clamp(percent, 0, 100) * kWidth / 100;
-        Write(*console_.err, QStringLiteral("\r%1 [%2%3] %4%")
-                                 .arg(label_, -7)
-                                 .arg(QString(filled, u'#'), QString(kWidth - filled, u'-'))
-                                 .arg(percent, 3));
+        const int columns = console_.errorColumns ? console_.errorColumns() : 0;
+        const QString line = ProgressLine(label_, percent, columns);
+        if (line.isEmpty()) return;
+        drawn_ = true;
+        Write(*console_.err, u'\r' + line);
     }
-    bool StopRequested() override { return false; }
+    bool StopRequested() override { return StopSignal(console_) != 0; }
     bool FollowsEntries() override { return options_.verbose; }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
         if (options_.verbose && result.outcome == RenameOutcome::Renamed)
-            Write(*console_.out, RenameLine(path, newPath, style_.writePath) + style_.end);
+            Write(*console_.out, writeRename_(path, newPath));
     }
     void StepEnded(WorkStep) override {
-        if (console_.errorIsTerminal && shown_ >= 0) Write(*console_.err, QStringLiteral("\n"));
+        if (drawn_) Write(*console_.err, QStringLiteral("\n"));
         shown_ = -1;
+        drawn_ = false;
     }
 
     Answer ConfirmRun(const RunPlan& plan) override {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
-        Write(*console_.err, PlanSums(plan.report, console_.swedish));
+        Write(*console_.err, PlanSums(plan.report, console_));
         if (options_.yes) return Answer::Yes;
         return Ask(Tr(console_.swedish, "CommandLine",
                       QT_TRANSLATE_NOOP("CommandLine", "Rename %1 names? [y/N] "))
-                       .arg(plan.report.renamed));
+                       .arg(Count(plan.report.renamed, console_)));
     }
     Answer ConfirmRunWithoutJournal(const QString& error) override {
         const bool swedish = console_.swedish;
@@ -291,7 +367,7 @@ class TerminalFrontEnd : public FrontEnd {
                  QT_TRANSLATE_NOOP("CommandLine",
                                    "Undo the last run, in %1: %2 names to give back.\n"))
                   .arg(CliPath(journal.folder))
-                  .arg(count));
+                  .arg(Count(count, console_)));
         if (runs > 1) {
             Write(*console_.err,
                   Tr(console_.swedish, "CommandLine",
@@ -299,7 +375,7 @@ class TerminalFrontEnd : public FrontEnd {
                                        "The undo takes %1 runs, newest first: older runs that did "
                                        "not finish, or left an entry under a temporary name, come "
                                        "after it.\n"))
-                      .arg(runs));
+                      .arg(Count(runs, console_)));
         }
         if (options_.yes) return Answer::Yes;
         return Ask(
@@ -322,21 +398,31 @@ class TerminalFrontEnd : public FrontEnd {
 
     const CliOptions& options_;
     const CliConsole& console_;
-    const LineStyle& style_;
+    RenameWriter writeRename_;
     QString label_;
     int shown_ = -1;
+    bool drawn_ = false;                // a progress line of the step is on the terminal
+    bool barInPlaceOfRenames_ = false;  // the step prints its renames, and shows no bar
 };
 
 // The sums of what a run or an undo did, and each failure with its reason.
 int PrintSummary(const RunReport& report, const CliConsole& console) {
     const bool swedish = console.swedish;
     QTextStream& err = *console.err;
-    err << Tr(swedish, "CommandLine",
-              QT_TRANSLATE_NOOP("CommandLine", "Renamed: %1, unchanged: %2, failed: %3."))
-               .arg(report.renamed)
-               .arg(report.unchanged)
-               .arg(report.failures.size())
-        << u'\n';
+    if (report.stopped) {
+        err << Tr(swedish, "CommandLine",
+                  QT_TRANSLATE_NOOP("CommandLine",
+                                    "Renamed: %1, unchanged: %2, failed: %3, left: %4."))
+                   .arg(Count(report.renamed, console), Count(report.unchanged, console),
+                        Count(qint64(report.failures.size()), console), Count(report.left, console))
+            << u'\n';
+    } else {
+        err << Tr(swedish, "CommandLine",
+                  QT_TRANSLATE_NOOP("CommandLine", "Renamed: %1, unchanged: %2, failed: %3."))
+                   .arg(Count(report.renamed, console), Count(report.unchanged, console),
+                        Count(qint64(report.failures.size()), console))
+            << u'\n';
+    }
     for (const RunFailure& failure : report.failures) {
         err << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
             << u'\n';
@@ -365,8 +451,22 @@ void NoteJournalFailure(const QString& error, const CliConsole& console) {
                   .arg(error));
 }
 
-// Says how a session ended and returns the exit code that tells it.
-int Report(const SessionResult& result, const CliConsole& console) {
+// The line before the sums of a run, or of an undo when Undo, stopped by a signal.
+void NoteStoppedBySignal(bool undo, const CliConsole& console) {
+    const QString text =
+        undo ? Tr(console.swedish, "CommandLine",
+                  QT_TRANSLATE_NOOP("CommandLine",
+                                    "interrupted: the undo stopped after the entry in hand; "
+                                    "nomtide-cli --undo takes up the rest"))
+             : Tr(console.swedish, "CommandLine",
+                  QT_TRANSLATE_NOOP("CommandLine",
+                                    "interrupted: the run stopped after the entry in hand; "
+                                    "nomtide-cli --undo gives the names it changed back"));
+    Write(*console.err, kProgram + QStringLiteral(": ") + text + u'\n');
+}
+
+// Says how a session (an undo when Undo) ended and returns the exit code that tells it.
+int Report(const SessionResult& result, const CliConsole& console, bool undo = false) {
     const bool swedish = console.swedish;
     const QString folder = CliPath(result.folder);
     switch (result.end) {
@@ -380,6 +480,11 @@ int Report(const SessionResult& result, const CliConsole& console) {
                                                "names recorded in that part were not given "
                                                "back")) +
                           u'\n');
+            }
+            if (const int signal = StopSignal(console); signal != 0 && result.report.stopped) {
+                NoteStoppedBySignal(undo, console);
+                PrintSummary(result.report, console);
+                return kExitSignalBase + signal;
             }
             return PrintSummary(result.report, console);
         case SessionEnd::NoSuchFolder:
@@ -398,7 +503,7 @@ int Report(const SessionResult& result, const CliConsole& console) {
         case SessionEnd::AnsweredNo:
             return kExitAnsweredNo;
         case SessionEnd::NothingToRename:
-            Write(*console.err, PlanSums(result.plan.report, swedish));
+            Write(*console.err, PlanSums(result.plan.report, console));
             return PrintSummary(result.plan.report, console);
         case SessionEnd::CannotAsk:
             return NoTerminalToAsk(console);
@@ -442,6 +547,65 @@ int Report(const SessionResult& result, const CliConsole& console) {
     return kExitUsageError;
 }
 
+// The case of a kept run, as a word.
+QString ModeWord(CaseMode mode, bool swedish) {
+    switch (mode) {
+        case CaseMode::Upper:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "upper"));
+        case CaseMode::Lower:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "lower"));
+        case CaseMode::Correct:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "correct"));
+        case CaseMode::None:
+            break;
+    }
+    return QStringLiteral("-");
+}
+
+// How a kept run stands, as a word.
+QString StateWord(KeptRunState state, bool swedish) {
+    switch (state) {
+        case KeptRunState::Finished:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "finished"));
+        case KeptRunState::Undone:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "undone"));
+        case KeptRunState::Interrupted:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "interrupted"));
+        case KeptRunState::Going:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "going"));
+    }
+    return {};
+}
+
+// The kept runs on standard output, newest first, one a line of tab-separated fields:
+// when it began in local time, the case, the names it changed, how it stands and its
+// folder (last, since it may hold anything); with --null each line ends in NUL and the
+// folder stands as it is.
+int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bool null) {
+    const bool swedish = console.swedish;
+    if (runs.empty()) {
+        Write(*console.err,
+              Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "No runs are kept.")) +
+                  u'\n');
+        return kExitDone;
+    }
+    QTextStream& out = *console.out;
+    for (const KeptRun& run : runs) {
+        const QString when = run.startedMs > 0
+                                 ? QDateTime::fromMSecsSinceEpoch(run.startedMs)
+                                       .toLocalTime()
+                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 : QStringLiteral("-");
+        out << when << u'\t' << ModeWord(run.mode, swedish) << u'\t'
+            << Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "%1 renamed"))
+                   .arg(Count(run.renamed, console))
+            << u'\t' << StateWord(run.state, swedish) << u'\t'
+            << (null ? run.folder : CliPath(run.folder)) << (null ? QChar(u'\0') : QChar(u'\n'));
+    }
+    out.flush();
+    return kExitDone;
+}
+
 // A line on standard error when the last run did not finish.
 void NoteInterruptedRun(const CliConsole& console) {
     const QString folder = InterruptedRunFolder();
@@ -456,6 +620,16 @@ void NoteInterruptedRun(const CliConsole& console) {
 }
 
 }  // namespace
+
+QLocale NumbersLocale(const QString& name) {
+    // "language_TERRITORY.codeset@modifier": Qt reads the first part.
+    const QString locale = name.section(u'.', 0, 0).section(u'@', 0, 0);
+    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
+        return QLocale::c();
+    // A language Qt does not know gives the C locale.
+    const QLocale numbers(locale);
+    return numbers.language() == QLocale::C ? QLocale::c() : numbers;
+}
 
 QString CliPath(const QString& path) {
     const bool plain = !path.isEmpty() && std::none_of(path.begin(), path.end(), [](QChar c) {
@@ -475,14 +649,30 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
         Write(*console.out, QStringLiteral("nomtide-cli %1\n").arg(QLatin1String(kCliVersion)));
         return kExitDone;
     }
+    if (!options.missingPattern.isEmpty()) {
+        return UsageError(console,
+                          Tr(swedish, "CommandLine",
+                             QT_TRANSLATE_NOOP("CommandLine", "%1 needs a pattern (see --help)"))
+                              .arg(options.missingPattern));
+    }
     if (!options.unknown.isEmpty()) {
         return UsageError(console,
                           Tr(swedish, "CommandLine",
                              QT_TRANSLATE_NOOP("CommandLine", "unknown option %1 (see --help)"))
                               .arg(CliPath(options.unknown)));
     }
-    const LineStyle style = StyleOf(options);
-    TerminalFrontEnd frontEnd(options, console, style);
+    const RenameWriter writeRename = RenameWriterOf(options);
+    TerminalFrontEnd frontEnd(options, console, writeRename);
+    if (options.history) {
+        if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun || options.undo) {
+            return UsageError(console,
+                              Tr(swedish, "CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "--history takes no folder, no case, no "
+                                                   "--dry-run and no --undo")));
+        }
+        return PrintHistory(KeptRuns(), console, options.null);
+    }
     if (options.undo) {
         if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
             return UsageError(console,
@@ -491,7 +681,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                                    "--undo takes no folder, no case and no "
                                                    "--dry-run")));
         }
-        return Report(UndoSession(UndoTarget::LastRun, frontEnd), console);
+        return Report(UndoSession(UndoTarget::LastRun, frontEnd), console, true);
     }
     NoteInterruptedRun(console);
     if (options.modes != 1) {
@@ -519,11 +709,12 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     request.files = options.files || !options.folders;
     request.folders = options.folders || !options.files;
     request.hidden = options.hidden;
+    request.exclude = options.exclude;
 
     if (options.dryRun) {
         const SessionResult result = PlanSession(request, frontEnd);
         if (result.end != SessionEnd::Done) return Report(result, console);
-        return PrintPlan(result.plan, console, style);
+        return PrintPlan(result.plan, console, writeRename);
     }
     // Before a run only the sums are shown; the run renames exactly the entries of the
     // plan that was shown, and one that changed on disk since fails with its own reason.

@@ -8,7 +8,10 @@
 #include "cli/command_line.h"
 #include "core/language.h"
 #include "core/locale_id.h"
+#include "platform/environment.h"
 #include "platform/heap.h"
+#include "platform/locale_name.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
@@ -29,11 +32,21 @@ int main(int argc, char** argv) {
     console.err = &err;
     console.inputIsTerminal = IsTerminal(StandardStream::Input);
     console.errorIsTerminal = IsTerminal(StandardStream::Error);
+    // The terminal's own width, which follows a resize; else COLUMNS, as set by the user.
+    console.errorColumns = [] {
+        if (const int columns = TerminalColumns(StandardStream::Error); columns > 0) return columns;
+        bool number = false;
+        const int columns = SystemEnvironment().Variable("COLUMNS").toInt(&number);
+        return number && columns > 0 ? columns : 0;
+    };
     console.readLine = [&in]() -> std::optional<QString> {
         const QString line = in.readLine();
         if (line.isNull()) return std::nullopt;
         return line;
     };
     console.swedish = IsSwedish({}, localeId);
+    console.numbers = NumbersLocale(NumericLocaleName());
+    console.catchStopSignals = CatchStopSignals;
+    console.stopSignal = CaughtStopSignal;
     return RunCommandLine(arguments, console);
 }

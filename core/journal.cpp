@@ -137,6 +137,27 @@ QByteArrayView StateField(JournalState state) {
     return "old";
 }
 
+QByteArrayView ModeField(CaseMode mode) {
+    switch (mode) {
+        case CaseMode::Upper:
+            return "upper";
+        case CaseMode::Lower:
+            return "lower";
+        case CaseMode::Correct:
+            return "correct";
+        case CaseMode::None:
+            break;
+    }
+    return "none";
+}
+
+CaseMode ModeOf(QByteArrayView field) {
+    for (const CaseMode mode : {CaseMode::Upper, CaseMode::Lower, CaseMode::Correct}) {
+        if (field == ModeField(mode)) return mode;
+    }
+    return CaseMode::None;
+}
+
 JournalState StateOf(QByteArrayView field) {
     if (field == "new") return JournalState::New;
     if (field == "old") return JournalState::Old;
@@ -277,7 +298,8 @@ RunJournal::RunJournal(QString path, std::unique_ptr<JournalFile> file,
 
 std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* error,
                                               JournalStore& store, const Environment& environment,
-                                              std::optional<FolderIdentity> identity) {
+                                              std::optional<FolderIdentity> identity,
+                                              CaseMode mode) {
     const QString journals = JournalFolder(environment);
     const FsResult made = store.MakeFolder(journals);
     if (!made.ok()) {
@@ -313,6 +335,13 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
             .append(QByteArray::number(identity->inode));
         EndRecord(buffer, identityStart, kVersion);
     }
+    // For a list of the runs kept; readers before it pass the record over.
+    const qsizetype startedStart = buffer.size();
+    buffer.append("started\t")
+        .append(QByteArray::number(environment.NowMs()))
+        .append('\t')
+        .append(ModeField(mode));
+    EndRecord(buffer, startedStart, kVersion);
     // Not forced to the disk yet: that would wait for everything the system has still
     // to write, and a power cut in the first quarter second loses no more without it
     // than one later in the run does.
@@ -577,6 +606,9 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
                 FolderIdentity{fields[1].toULongLong(&device), fields[2].toULongLong(&inode)};
             if (!device || !inode || journal.folder.isEmpty() || !journal.renames.empty())
                 journal.untrusted = true;
+        } else if (kind == "started" && fields.size() == 3) {
+            journal.startedMs = fields[1].toLongLong();
+            journal.mode = ModeOf(fields[2]);
         } else if (kind == "P" && fields.size() == 2) {
             folderNamed = Unescaped(fields[1]);
         } else if (kind == "R" && fields.size() == 4) {

@@ -41,14 +41,15 @@ QString JournalFolder(const Environment& environment = SystemEnvironment());
 class RunJournal : public RunRecorder {
   public:
     // Begins the journal of a run in Folder (relative to the working folder when not
-    // absolute): a new file in JournalFolder (made when missing) holding the folder, and
-    // Identity when given; all but the newest kJournalsKept journals are removed, except
-    // those in use or held for undo. Null, with the journal's path and the system's text in *Error,
-    // when the journal cannot be written.
+    // absolute): a new file in JournalFolder (made when missing) holding the folder,
+    // Identity when given, and when the run began with its Mode; all but the newest kJournalsKept
+    // journals are removed, except those in use or held for undo. Null, with the journal's path and
+    // the system's text in *Error, when the journal cannot be written.
     static std::unique_ptr<RunJournal> Begin(const QString& folder, QString* error,
                                              JournalStore& store = SystemJournalStore(),
                                              const Environment& environment = SystemEnvironment(),
-                                             std::optional<FolderIdentity> identity = {});
+                                             std::optional<FolderIdentity> identity = {},
+                                             CaseMode mode = CaseMode::None);
 
     // Records the start of a rename; fails, recording nothing, once the journal has
     // failed.
@@ -128,6 +129,10 @@ struct Journal {
     // absolute or is the root), or comes where no rename is open: a journal is outside
     // input, and an undo of this one renames nothing.
     bool untrusted = false;
+    // When the run began, in milliseconds since 1970-01-01 00:00 UTC, and its case mode;
+    // 0 and None where the journal does not say (journals of earlier versions).
+    qint64 startedMs = 0;
+    CaseMode mode = CaseMode::None;
     int version = 0;    // of its format; records added to it are written in the same
     qint64 length = 0;  // the bytes of its valid whole lines, before any line cut short
 };

@@ -25,6 +25,55 @@ Attributes AttributesOf(const RawEntry& entry) {
     return attributes;
 }
 
+// A pattern of entries to leave out: its text split at "/"; matched against the name
+// alone when it is one part, otherwise part by part against the path below the top folder.
+// A final "/" makes it match folders only.
+struct Exclusion {
+    QStringList parts;
+    bool path = false;  // holds a "/" before its end
+    bool foldersOnly = false;
+};
+
+std::vector<Exclusion> ExclusionsOf(const QStringList& patterns) {
+    std::vector<Exclusion> exclusions;
+    for (const QString& pattern : patterns) {
+        QStringView text(pattern);
+        Exclusion exclusion;
+        exclusion.foldersOnly = text.endsWith(kPathSeparator);
+        while (text.endsWith(kPathSeparator)) text.chop(1);
+        if (text.isEmpty()) continue;  // matches no name
+        exclusion.path = text.contains(kPathSeparator);
+        for (const QStringView part : text.tokenize(kPathSeparator, Qt::SkipEmptyParts))
+            exclusion.parts.append(part.toString());
+        exclusions.push_back(std::move(exclusion));
+    }
+    return exclusions;
+}
+
+// Whether the entry at Relative (its path below the top folder, without a final
+// separator), whose own name is its last part, matches one of Exclusions.
+bool Excluded(const std::vector<Exclusion>& exclusions, QStringView relative, bool folder) {
+    for (const Exclusion& exclusion : exclusions) {
+        if (exclusion.foldersOnly && !folder) continue;
+        if (!exclusion.path) {
+            const qsizetype slash = relative.lastIndexOf(kPathSeparator);
+            if (MatchesMask(relative.sliced(slash + 1), exclusion.parts.front())) return true;
+            continue;
+        }
+        qsizetype part = 0;
+        bool matches = true;
+        for (const QStringView name : relative.tokenize(kPathSeparator, Qt::SkipEmptyParts)) {
+            if (part == exclusion.parts.size() || !MatchesMask(name, exclusion.parts[part])) {
+                matches = false;
+                break;
+            }
+            ++part;
+        }
+        if (matches && part == exclusion.parts.size()) return true;
+    }
+    return false;
+}
+
 // The walk's fixed arguments and its results.
 struct Walk {
     QString mask;
@@ -37,6 +86,8 @@ struct Walk {
     ListingProblems* problems;
     FileSystem& fileSystem;
     const FolderRead* folderRead = nullptr;
+    std::vector<Exclusion> exclusions = {};
+    qsizetype topLength = 0;  // of the top folder's path with its final separator
 };
 
 bool LeftOut(const Walk& walk, const Attributes& attributes) {
@@ -84,12 +135,21 @@ Pending Read(const Walk& walk, const Folder& handle, const QString& folder) {
         path.reserve(prefix.size() + rawEntry.name.size() + 1);
         path.append(prefix);
         if (!AppendDecodedName(rawEntry.name, &path)) {
+            if (!walk.exclusions.empty() &&
+                Excluded(walk.exclusions,
+                         prefix.sliced(walk.topLength) + NameForDisplay(rawEntry.name),
+                         attributes.directory))
+                continue;
             const bool wanted = ListOf(walk, attributes) != nullptr &&
                                 MatchesMask(NameForDisplay(rawEntry.name), walk.mask);
             if (walk.problems != nullptr && (wanted || WalkedInto(walk, attributes)))
                 walk.problems->undecodableNames.append(EncodeName(prefix) + rawEntry.name);
             continue;
         }
+        if (!walk.exclusions.empty() &&
+            Excluded(walk.exclusions, QStringView(path).sliced(walk.topLength),
+                     attributes.directory))
+            continue;
         TStringArray* list = ListOf(walk, attributes);
         const bool wanted =
             list != nullptr && MatchesMask(QStringView(path).sliced(prefix.size()), walk.mask);
@@ -129,7 +189,8 @@ void Collect(const Walk& walk, const Folder& top, const QString& folder) {
     }
 }
 
-void Start(const Walk& walk, const QString& folder, const Folder& top = {}) {
+void Start(Walk walk, const QString& folder, const Folder& top = {}) {
+    walk.topLength = AddBackslash(folder).size();
     Folder handle = top;
     if (!handle) {
         const FsResult opened = walk.fileSystem.OpenFolder(
@@ -167,8 +228,9 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
-                         const FolderRead& folderRead, const Folder& top) {
+                         const FolderRead& folderRead, const Folder& top,
+                         const QStringList& exclude) {
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,
-           fileSystem, &folderRead},
+           fileSystem, &folderRead, ExclusionsOf(exclude)},
           folder, top);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -61,8 +62,13 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 // null list is not filled.
 // FolderRead, when given, is called for every folder the listing read. Top, when given,
 // is Folder already open: the walk starts there instead of opening Folder by path.
+// An entry that matches a pattern of Exclude is left out, a folder with everything below
+// it (not walked into): a pattern without "/" is matched (MatchesMask) against the entry's
+// name, one with "/" part by part against its path below Folder, so that "*" stays within
+// one name; a pattern ending in "/" matches folders only.
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems,
                          FileSystem& fileSystem = SystemFileSystem(),
-                         const FolderRead& folderRead = {}, const Folder& top = {});
+                         const FolderRead& folderRead = {}, const Folder& top = {},
+                         const QStringList& exclude = {});

@@ -37,6 +37,15 @@ QString RenameLine(const QString& oldPath, const QString& newPath, const PathWri
 
 QStringList DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& writePath,
                          const RenameLineSink& renamed) {
+    return DescribePlanPaths(
+        plan, swedish, writePath,
+        [&renamed, &writePath](const QString& oldPath, const QString& newPath) {
+            renamed(RenameLine(oldPath, newPath, writePath));
+        });
+}
+
+QStringList DescribePlanPaths(const RunPlan& plan, bool swedish, const PathWriter& writePath,
+                              const RenamePathsSink& renamed) {
     QStringList failures;
     // The report holds what the listing could not read first, then the renames.
     const std::size_t unread = plan.lists.problems.size();
@@ -47,7 +56,7 @@ QStringList DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& wr
     }
     for (const PlannedEntry& entry : plan.entries) {
         if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
-            renamed(RenameLine(entry.outcome.path, entry.outcome.newPath, writePath));
+            renamed(entry.outcome.path, entry.outcome.newPath);
         } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
             failures.append(PlannedFailureLine(entry, swedish, writePath));
         }

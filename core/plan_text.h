@@ -17,11 +17,18 @@ using PathWriter = std::function<QString(const QString&)>;
 // kept beside whatever they are written to.
 using RenameLineSink = std::function<void(const QString&)>;
 
+// Receives the old and the new path of each rename of a plan, one rename at a time.
+using RenamePathsSink = std::function<void(const QString& oldPath, const QString& newPath)>;
+
 // The lines of a plan: each rename's line goes to Renamed, in the run's order; the
 // failures are returned: what the listing could not read, then the refused renames in
 // the run's order, each with its reason in Swedish or English.
 QStringList DescribePlan(const RunPlan& plan, bool swedish, const PathWriter& writePath,
                          const RenameLineSink& renamed);
+// As DescribePlan, each rename's two paths going to Renamed as they are, for a front end
+// that writes them in a form of its own.
+QStringList DescribePlanPaths(const RunPlan& plan, bool swedish, const PathWriter& writePath,
+                              const RenamePathsSink& renamed);
 
 // "Old -> New", each written by WritePath.
 QString RenameLine(const QString& oldPath, const QString& newPath, const PathWriter& writePath);

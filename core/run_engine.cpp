@@ -387,7 +387,7 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Folder
     ListFilesAndFolders(request.folder, kMask, request.recursive, false, !request.hidden, false,
                         request.files ? &lists.files : nullptr,
                         request.folders ? &lists.folders : nullptr, &problems, fileSystem,
-                        folderRead, request.top);
+                        folderRead, request.top, request.exclude);
     const QCollator collator = CollatorForLocale(request.collationLocale);
     SortList(lists.files, false, collator);
     SortList(lists.folders, false, collator);

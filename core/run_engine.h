@@ -28,6 +28,9 @@ struct RunRequest {
     // into; left out by default, since on this platform a dot-name is how programs find
     // their own files.
     bool hidden = false;
+    // Wildcard patterns of entries to leave out, each folder with everything below it
+    // (ListFilesAndFolders): against the name, or the path below Folder when it holds "/".
+    QStringList exclude = {};
     // The chosen folder as it was opened once, before the plan; when set, the listing and
     // the run work in it and never open Folder by path again, so that a folder put in its
     // place meanwhile (or a link to another) is not worked in.

@@ -1,9 +1,15 @@
 # bash completion for nomtide-cli: its options, then folders.
 _nomtide_cli() {
-    local cur
+    local cur prev
     cur="${COMP_WORDS[COMP_CWORD]}"
+    prev="${COMP_WORDS[COMP_CWORD-1]}"
+    # The pattern of --exclude is the user's own.
+    if [[ "$prev" == --exclude ]]; then
+        COMPREPLY=()
+        return 0
+    fi
     if [[ "$cur" == -* ]]; then
-        local options="--upper --lower --correct --recursive --files --folders --hidden --dry-run --yes --verbose --undo --null --help --version"
+        local options="--upper --lower --correct --recursive --files --folders --hidden --exclude --dry-run --yes --verbose --undo --history --null --help --version"
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return 0
     fi

@@ -12,3 +12,7 @@ QString MessagesLocaleName();
 // LANG that is set and not empty in Environment, such as "sv_SE.UTF-8"; empty when none
 // is. LANGUAGE, which chooses only the language of messages, plays no part.
 QString CollationLocaleName(const Environment& environment = SystemEnvironment());
+
+// The locale name that numbers follow: the first of LC_ALL, LC_NUMERIC and LANG that is
+// set and not empty in Environment; empty when none is.
+QString NumericLocaleName(const Environment& environment = SystemEnvironment());

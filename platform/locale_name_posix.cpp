@@ -17,3 +17,11 @@ QString CollationLocaleName(const Environment& environment) {
     }
     return {};
 }
+
+QString NumericLocaleName(const Environment& environment) {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        QString value = environment.Variable(variable);
+        if (!value.isEmpty()) return value;
+    }
+    return {};
+}

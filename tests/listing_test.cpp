@@ -364,4 +364,76 @@ TEST(ListingTest, NamesThatAreNotUtf8AreReportedNotListed) {
     EXPECT_TRUE(masked.undecodableNames.isEmpty());
 }
 
+// Patterns to leave out: a name anywhere, or a path below the top folder part by part
+// ("*" stays within one name); a folder left out takes everything below it, and an
+// undecodable name inside it is never seen.
+TEST(ListingTest, ExcludedEntriesAreLeftOutAndExcludedFoldersNotWalkedInto) {
+    Tree tree;
+    tree.Add({"a.txt", "a.o", "Build/", "Build/out.txt", "Build/deep/", "src/", "src/main.c",
+              "src/main.O", "src/build/", "src/build/x.txt", "src/lib/", "src/lib/util.c"});
+    tree.AddRaw("Build/bad\xff.txt");
+    const struct {
+        QStringList exclude;
+        QStringList files;
+        QStringList folders;
+        bool undecodable;  // the name below Build/ is reported
+    } cases[] = {
+        {{},
+         {"Build/out.txt", "a.o", "a.txt", "src/build/x.txt", "src/lib/util.c", "src/main.O",
+          "src/main.c"},
+         {"Build/", "Build/deep/", "src/", "src/build/", "src/lib/"},
+         true},
+        // A name, in any letter case, at every depth; the folders go with their contents.
+        {{"build"},
+         {"a.o", "a.txt", "src/lib/util.c", "src/main.O", "src/main.c"},
+         {"src/", "src/lib/"},
+         false},
+        {{"*.o"},
+         {"Build/out.txt", "a.txt", "src/build/x.txt", "src/lib/util.c", "src/main.c"},
+         {"Build/", "Build/deep/", "src/", "src/build/", "src/lib/"},
+         true},
+        {{"build/"},
+         {"a.o", "a.txt", "src/lib/util.c", "src/main.O", "src/main.c"},
+         {"src/", "src/lib/"},
+         false},
+        // A path is matched from the top folder: only the Build at the top.
+        {{"/build"},
+         {"a.o", "a.txt", "src/build/x.txt", "src/lib/util.c", "src/main.O", "src/main.c"},
+         {"src/", "src/build/", "src/lib/"},
+         false},
+        {{"src/*"}, {"Build/out.txt", "a.o", "a.txt"}, {"Build/", "Build/deep/", "src/"}, true},
+        {{"*/*.c"},
+         {"Build/out.txt", "a.o", "a.txt", "src/build/x.txt", "src/lib/util.c", "src/main.O"},
+         {"Build/", "Build/deep/", "src/", "src/build/", "src/lib/"},
+         true},
+        // A final "/" takes folders only: the file a.o stays.
+        {{"a.o/", "deep/"},
+         {"Build/out.txt", "a.o", "a.txt", "src/build/x.txt", "src/lib/util.c", "src/main.O",
+          "src/main.c"},
+         {"Build/", "src/", "src/build/", "src/lib/"},
+         true},
+        // Several patterns, each leaving out its own.
+        {{"*.txt", "lib", "src/main.?"},
+         {"a.o"},
+         {"Build/", "Build/deep/", "src/", "src/build/"},
+         false},
+        {{"nothing*", "src/x/main.c", "/"},
+         {"Build/out.txt", "a.o", "a.txt", "src/build/x.txt", "src/lib/util.c", "src/main.O",
+          "src/main.c"},
+         {"Build/", "Build/deep/", "src/", "src/build/", "src/lib/"},
+         true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.exclude.join(u' ').toStdString();
+        TStringArray files;
+        TStringArray folders;
+        ListingProblems problems;
+        ListFilesAndFolders(tree.Root(), "*.*", true, false, false, false, &files, &folders,
+                            &problems, SystemFileSystem(), {}, {}, c.exclude);
+        EXPECT_EQ(Sorted(files), tree.Full(c.files)) << name;
+        EXPECT_EQ(Sorted(folders), tree.Full(c.folders)) << name;
+        EXPECT_EQ(problems.undecodableNames.size(), c.undecodable ? 1 : 0) << name;
+    }
+}
+
 }  // namespace

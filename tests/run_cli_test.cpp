@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -37,6 +39,9 @@ struct CliSetting {
     bool swedish = false;
     std::vector<QString> answers;             // lines typed, in order; then the end of input
     std::function<void()> beforeAnswer = {};  // what happens while the question is open
+    int columns = 0;                          // of the terminal; 0 when it cannot be told
+    int stopAfter = -1;    // a signal asks the work to stop after this many of its entries
+    QString numbers = {};  // the locale name that counts follow
 };
 
 CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
@@ -49,12 +54,21 @@ CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
     console.err = &err;
     console.inputIsTerminal = setting.terminal;
     console.errorIsTerminal = setting.terminal;
+    console.errorColumns = [&setting] { return setting.columns; };
     console.readLine = [&]() -> std::optional<QString> {
         if (setting.beforeAnswer) setting.beforeAnswer();
         if (next >= setting.answers.size()) return std::nullopt;
         return setting.answers[next++];
     };
     console.swedish = setting.swedish;
+    console.numbers = NumbersLocale(setting.numbers);
+    // The signal comes once the work has begun catching it.
+    bool catching = false;
+    int asked = 0;
+    console.catchStopSignals = [&catching] { catching = true; };
+    console.stopSignal = [&]() -> int {
+        return catching && setting.stopAfter >= 0 && ++asked > setting.stopAfter ? SIGINT : 0;
+    };
     result.code = RunCommandLine(arguments, console);
     return result;
 }
@@ -197,26 +211,38 @@ TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPla
                            "top/sub/x.jpg=Top/Sub/X.JPG"}));
 }
 
-// For scripts: each line of the plan, or of the renames made, ends in NUL, and paths
-// stand as they are, blanks and line breaks included.
-TEST(RunCommandLine, NullEndsEachLineAndLeavesPathsUnquoted) {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QString d = temp.path();
-    MakeTree(d, {"my file.TXT", "two\nLINES.txt", "plain.txt"});
-    const QStringList expected = {d + "/my file.TXT -> " + d + "/my file.txt",
-                                  d + "/two\nLINES.txt -> " + d + "/two\nlines.txt"};
+// For scripts: each rename of the plan, or of the renames made, is its old path and its
+// new path as they are, each ending in NUL, so that a name holding " -> ", a blank or a
+// line break is read back whole; standard error stays text, its paths quoted.
+TEST(RunCommandLine, NullWritesEachRenameAsTwoPathsEachEndingInNul) {
     for (const QStringList& options : {QStringList{"-n", "--null"}, QStringList{"-yv", "--null"}}) {
         const std::string name = options.join(' ').toStdString();
-        const CliResult result = RunCli(options + QStringList{"--lower", d});
-        EXPECT_EQ(result.code, kExitDone) << name;
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString d = temp.path();
+        MakeTree(d, {"A -> B.TXT", "my file.TXT", "two\nLINES.txt", "plain.txt", "x -> y/",
+                     "x -> y/Z.TXT", "My Clash.txt", "my clash.txt"});
+        const CliResult result = RunCli(options + QStringList{"--lower", "-r", d});
+        EXPECT_EQ(result.code, kExitSomeFailed) << name;
         ASSERT_TRUE(result.out.endsWith(QChar(u'\0'))) << name;
-        QStringList lines = result.out.split(QChar(u'\0'), Qt::SkipEmptyParts);
-        lines.sort();
-        EXPECT_EQ(lines, expected) << name;
+        QStringList fields = result.out.split(QChar(u'\0'));
+        fields.removeLast();  // after the last NUL
+        ASSERT_EQ(fields.size() % 2, 0) << name;
+        QStringList pairs;
+        for (qsizetype i = 0; i < fields.size(); i += 2)
+            pairs.append(fields[i] + u'|' + fields[i + 1]);
+        pairs.sort();
+        EXPECT_EQ(pairs, (QStringList{
+                             d + "/A -> B.TXT|" + d + "/a -> b.txt",
+                             d + "/my file.TXT|" + d + "/my file.txt",
+                             d + "/two\nLINES.txt|" + d + "/two\nlines.txt",
+                             d + "/x -> y/Z.TXT|" + d + "/x -> y/z.txt",
+                         }))
+            << name;
+        // The failure on standard error: one line, the path quoted.
         EXPECT_FALSE(result.err.contains(QChar(u'\0'))) << name;
+        EXPECT_TRUE(result.err.contains("\"" + d + "/My Clash.txt\"")) << result.err.toStdString();
     }
-    EXPECT_EQ(Tree(d), (QStringList{"my file.txt", "plain.txt", "two\nlines.txt"}));
 }
 
 // Verbose: each rename on standard output as it is made, the entry named as it is on
@@ -258,6 +284,57 @@ TEST(RunCommandLine, HiddenEntriesOnlyWithHidden) {
     EXPECT_EQ(Tree(d), (QStringList{".bashrc", ".git/", ".git/HEAD", "NOTES.TXT"}));
     EXPECT_EQ(RunCli({"--lower", "-ry", "--hidden", d}).code, kExitDone);
     EXPECT_EQ(Tree(d), (QStringList{".bashrc", ".git/", ".git/head", "notes.txt"}));
+}
+
+// --exclude: the dry run lists, and the run renames, the same entries; a folder left out
+// keeps its name and everything below it.
+TEST(RunCommandLine, ExcludeLeavesOutTheSameEntriesInThePlanAndTheRun) {
+    const QStringList tree = {"Notes.TXT", "Photo.JPG",  "Build/",     "Build/Out.TXT",
+                              "Src/",      "Src/Main.C", "Src/Build/", "Src/Build/X.TXT"};
+    const struct {
+        QStringList arguments;
+        QStringList after;
+    } cases[] = {
+        {{"--exclude", "*.jpg"},
+         {"build/", "build/out.txt", "notes.txt", "Photo.JPG", "src/", "src/build/",
+          "src/build/x.txt", "src/main.c"}},
+        // A folder, at every depth, with everything below it.
+        {{"--exclude=build"},
+         {"Build/", "Build/Out.TXT", "notes.txt", "photo.jpg", "src/", "src/Build/",
+          "src/Build/X.TXT", "src/main.c"}},
+        // With "/": the path below FOLDER, so only Src's Build.
+        {{"--exclude", "src/build"},
+         {"build/", "build/out.txt", "notes.txt", "photo.jpg", "src/", "src/Build/",
+          "src/Build/X.TXT", "src/main.c"}},
+        {{"--exclude", "notes.txt", "--exclude", "SRC"},
+         {"build/", "build/out.txt", "Notes.TXT", "photo.jpg", "Src/", "Src/Build/",
+          "Src/Build/X.TXT", "Src/Main.C"}},
+        {{"--exclude", "*.pdf"},
+         {"build/", "build/out.txt", "notes.txt", "photo.jpg", "src/", "src/build/",
+          "src/build/x.txt", "src/main.c"}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.join(u' ').toStdString();
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString d = temp.path();
+        MakeTree(d, tree);
+        const QStringList before = Tree(d);
+        const CliResult plan = RunCli(c.arguments + QStringList{"--lower", "-rn", d});
+        EXPECT_EQ(plan.code, kExitDone) << name;
+        EXPECT_EQ(Tree(d), before) << name;
+        const CliResult run = RunCli(c.arguments + QStringList{"--lower", "-ryv", d});
+        EXPECT_EQ(run.code, kExitDone) << name << run.err.toStdString();
+        // The run made exactly the renames the plan showed.
+        EXPECT_EQ(run.out, plan.out) << name;
+        QStringList after = Tree(d);
+        QStringList expected = c.after;
+        after.sort(Qt::CaseInsensitive);
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(after, expected) << name;
+    }
+    EXPECT_EQ(RunCli({"--lower", "-n", "/tmp", "--exclude"}).err,
+              "nomtide-cli: --exclude needs a pattern (see --help)\n");
 }
 
 TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
@@ -339,6 +416,79 @@ TEST(RunCommandLine, ProgressBarOnATerminalOnly) {
               "Renamed: 3, unchanged: 1, failed: 0.\n");
 }
 
+// The progress line fits the terminal: a shorter bar, then no bar, then the percentage
+// alone; never the last column, so it never wraps.
+TEST(RunCommandLine, ProgressLineFitsTheWidthOfTheTerminal) {
+    const struct {
+        int columns;
+        const char* last;  // the line at 100%, "" when none is drawn
+    } cases[] = {
+        {200, "Files   [##############################] 100%"},
+        {46, "Files   [##############################] 100%"},
+        {45, "Files   [#############################] 100%"},
+        {40, "Files   [########################] 100%"},
+        {26, "Files   [##########] 100%"},
+        {25, "Files 100%"},
+        {11, "Files 100%"},
+        {10, "100%"},
+        {5, "100%"},
+        {4, ""},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        MakeTree(temp.path(), {"A.TXT", "B.TXT", "C.TXT"});
+        CliSetting setting{true, false, {}};
+        setting.columns = c.columns;
+        const CliResult result = RunCli({"--lower", "--yes", "--files", temp.path()}, setting);
+        EXPECT_EQ(result.code, kExitDone) << c.columns;
+        const QStringList lines = Lines(result.err);
+        ASSERT_EQ(lines.size(), QString(c.last).isEmpty() ? 2 : 3) << result.err.toStdString();
+        if (QString(c.last).isEmpty()) continue;
+        const QStringList drawn = lines[1].split(u'\r', Qt::SkipEmptyParts);
+        EXPECT_EQ(drawn.size(), 3) << c.columns;  // 0%, 50%, 100%
+        for (const QString& line : drawn)
+            EXPECT_LT(line.size(), c.columns) << c.columns << ": " << line.toStdString();
+        EXPECT_EQ(drawn.last(), c.last) << c.columns;
+    }
+}
+
+// The counts of the sums are grouped as the locale groups digits; the C locale and a
+// locale Qt does not know group none. The texts stay as they are.
+TEST(RunCommandLine, CountsAreGroupedAsTheLocaleGroupsThem) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList names;
+    for (int i = 0; i < 1234; ++i) names.append(QStringLiteral("F%1.TXT").arg(i));
+    MakeTree(d, names);
+    const struct {
+        const char* locale;
+        bool swedish;
+        const char* sums;
+    } cases[] = {
+        {"", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"C", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"C.UTF-8", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"POSIX", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"xx_YY.UTF-8", false, "Plan: 1234 to rename, 0 unchanged, 0 would fail."},
+        {"en_US.UTF-8", false, "Plan: 1,234 to rename, 0 unchanged, 0 would fail."},
+        {"de_DE.UTF-8", false, "Plan: 1.234 to rename, 0 unchanged, 0 would fail."},
+        {"sv_SE.UTF-8", true,
+         "Plan: 1\u00a0234 att byta namn på, 0 oförändrade, 0 skulle misslyckas."},
+    };
+    for (const auto& c : cases) {
+        CliSetting setting{false, c.swedish, {}};
+        setting.numbers = c.locale;
+        const CliResult plan = RunCli({"--lower", "-n", d}, setting);
+        EXPECT_EQ(plan.err, QString::fromUtf8(c.sums) + u'\n') << c.locale;
+    }
+    CliSetting english;
+    english.numbers = "en_US.UTF-8";
+    const CliResult run = RunCli({"--lower", "--yes", d}, english);
+    EXPECT_EQ(Lines(run.err).last(), "Renamed: 1,234, unchanged: 0, failed: 0.");
+}
+
 TEST(RunCommandLine, AfterYesRenamesExactlyThePlannedEntries) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
@@ -411,6 +561,65 @@ TEST(RunCommandLine, UndoGivesTheLastRunsNamesBackOnce) {
     EXPECT_EQ(Snapshot(d), before);
 }
 
+// The undo shows its progress as the run does, on a terminal only.
+TEST(RunCommandLine, TheUndoShowsItsProgressOnATerminal) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt", "c.txt"});
+    ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
+    CliSetting setting{true, false, {"y"}};
+    setting.columns = 30;
+    // Verbose or not: the undo prints no renames, so its bar shows.
+    const CliResult undo = RunCli({"--undo", "--verbose"}, setting);
+    EXPECT_EQ(undo.code, kExitDone);
+    EXPECT_EQ(undo.err, "Undo the last run, in " + d +
+                            ": 3 names to give back.\n"
+                            "Undo? [y/N] "
+                            "\rUndoing [--------------]   0%"
+                            "\rUndoing [#######-------]  50%"
+                            "\rUndoing [##############] 100%\n"
+                            "Renamed: 3, unchanged: 0, failed: 0.\n");
+    EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt", "c.txt"}));
+
+    ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
+    const CliResult quiet = RunCli({"--undo", "--yes"});
+    EXPECT_EQ(quiet.code, kExitDone);
+    EXPECT_FALSE(quiet.err.contains(u'\r')) << quiet.err.toStdString();
+}
+
+// A signal during a run or an undo stops it after the entry in hand; the sums count what
+// was left, the exit status is 128 + the signal, and the undo gives back what was done.
+TEST(RunCommandLine, ASignalStopsTheWorkWithItsSums) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"});
+    CliSetting setting;
+    setting.stopAfter = 2;
+    const CliResult run = RunCli({"--upper", "--yes", d}, setting);
+    EXPECT_EQ(run.code, 130);
+    EXPECT_EQ(Lines(run.err),
+              (QStringList{"Plan: 6 to rename, 0 unchanged, 0 would fail.",
+                           "nomtide-cli: interrupted: the run stopped after the entry in hand; "
+                           "nomtide-cli --undo gives the names it changed back",
+                           "Renamed: 2, unchanged: 0, failed: 0, left: 4."}));
+    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "B.TXT", "c.txt", "d.txt", "e.txt", "sub/"}));
+
+    setting.stopAfter = 1;
+    const CliResult undo = RunCli({"--undo", "--yes"}, setting);
+    EXPECT_EQ(undo.code, 130);
+    EXPECT_EQ(Lines(undo.err).mid(1),
+              (QStringList{"nomtide-cli: interrupted: the undo stopped after the entry in hand; "
+                           "nomtide-cli --undo takes up the rest",
+                           "Renamed: 1, unchanged: 0, failed: 0, left: 1."}));
+    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
+    EXPECT_EQ(RunCli({"--undo", "--yes"}).code, kExitDone);
+    EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
+}
+
 TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNameAlone) {
     ScopedStateFolder state;
     QTemporaryDir temp;
@@ -458,6 +667,65 @@ TEST(RunCommandLine, UndoGoesOnToAnInterruptedRunBeforeTheLast) {
     const CliResult again = RunCli({"--undo", "--yes"});
     EXPECT_EQ(again.code, kExitUsageError);
     EXPECT_EQ(again.err, "nomtide-cli: the last run, in " + d + ", has already been undone\n");
+}
+
+// --history lists the runs kept, newest first, from the journals real runs wrote: when
+// each began, in local time, its case, the names it changed, how it stands, its folder.
+TEST(RunCommandLine, HistoryListsTheKeptRunsNewestFirst) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path() + "/tree";
+    const QString other = temp.path() + "/my photos";
+    MakeTree(temp.path(), {"tree/a.txt", "tree/b.txt", "tree/Sub/c.txt", "my photos/a.txt"});
+
+    const CliResult none = RunCli({"--history"});
+    EXPECT_EQ(none.code, kExitDone);
+    EXPECT_TRUE(none.out.isEmpty());
+    EXPECT_EQ(none.err, "No runs are kept.\n");
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(other));
+    ASSERT_EQ(RunCli({"--upper", "-ry", d}).code, kExitDone);
+    ASSERT_EQ(RunCli({"--lower", "--files", "-y", d}).code, kExitDone);
+    ASSERT_EQ(RunCli({"--undo", "-y"}).code, kExitDone);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    const CliResult history = RunCli({"--history"});
+    EXPECT_EQ(history.code, kExitDone);
+    EXPECT_TRUE(history.err.isEmpty()) << history.err.toStdString();
+    const QStringList lines = Lines(history.out);
+    ASSERT_EQ(lines.size(), 3) << history.out.toStdString();
+    QStringList rest;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(u'\t');
+        ASSERT_EQ(fields.size(), 5) << line.toStdString();
+        const QDateTime when = QDateTime::fromString(fields[0], "yyyy-MM-dd HH:mm:ss");
+        EXPECT_TRUE(when.isValid() && when >= before && when <= after) << line.toStdString();
+        rest.append(fields.mid(1).join(u'|'));
+    }
+    EXPECT_EQ(rest, (QStringList{"lower|2 renamed|undone|" + d, "upper|4 renamed|finished|" + d,
+                                 "-|0 renamed|interrupted|\"" + other + "\""}));
+
+    const CliResult swedish = RunCli({"--history"}, {false, true, {}});
+    EXPECT_EQ(Lines(swedish.out).size(), 3);
+    EXPECT_TRUE(swedish.out.contains("\tgemener\t2 bytta\tångrad\t" + d + "\n"))
+        << swedish.out.toStdString();
+
+    // For scripts: each run ends in NUL, its folder as it is.
+    const CliResult null = RunCli({"--history", "--null"});
+    QStringList records = null.out.split(QChar(u'\0'));
+    ASSERT_EQ(records.size(), 4) << null.out.toStdString();
+    EXPECT_TRUE(records[3].isEmpty());
+    EXPECT_TRUE(records[2].endsWith("\tinterrupted\t" + other)) << records[2].toStdString();
+
+    for (const QStringList& arguments :
+         {QStringList{"--history", d}, {"--history", "--upper"}, {"--history", "--undo"}}) {
+        const CliResult refused = RunCli(arguments);
+        EXPECT_EQ(refused.code, kExitUsageError);
+        EXPECT_EQ(refused.err,
+                  "nomtide-cli: --history takes no folder, no case, no --dry-run and no --undo\n");
+    }
 }
 
 TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
@@ -667,6 +935,60 @@ TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBac
     EXPECT_EQ(Snapshot(d), before);
 }
 
+// Ctrl-C in the middle of a run: the program stops after the entry in hand, says what it
+// did, exits with 130, and the undo gives every name back.
+TEST(NomtideCliProgram, InterruptedBySigintEndsWithTheSumsAndCanBeUndone) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList entries;
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 250; ++file)
+            entries.append(QStringLiteral("Folder %1/file %2.txt").arg(folder).arg(file));
+    }
+    MakeTree(d, entries);
+    const QStringList before = Snapshot(d);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "-r", "--yes", "--verbose", d});
+    process.closeWriteChannel();
+    // As in the test of a kill: unread, the pipe holds far fewer than the 5,020 renames.
+    int printed = 0;
+    while (printed < 100 && process.waitForReadyRead(30000)) {
+        while (process.canReadLine()) {
+            process.readLine();
+            ++printed;
+        }
+    }
+    ASSERT_GE(printed, 100);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const QRegularExpressionMatch sums =
+        QRegularExpression("\\nRenamed: (\\d+), unchanged: 0, failed: 0, left: (\\d+)\\.\\n$")
+            .match(err);
+    ASSERT_TRUE(sums.hasMatch()) << err.toStdString();
+    const int renamed = sums.captured(1).toInt();
+    EXPECT_GE(renamed, 100);
+    EXPECT_EQ(renamed + sums.captured(2).toInt(), 5020);
+    EXPECT_TRUE(err.contains("nomtide-cli: interrupted: the run stopped after the entry in hand"))
+        << err.toStdString();
+    ASSERT_NE(Snapshot(d), before);
+
+    const CliResult undo = RunProgram({"--undo", "--yes"});
+    EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
+    EXPECT_TRUE(
+        undo.err.endsWith(QStringLiteral("Renamed: %1, unchanged: 0, failed: 0.\n").arg(renamed)))
+        << undo.err.toStdString();
+    EXPECT_EQ(Snapshot(d), before);
+}
+
 TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
@@ -693,6 +1015,42 @@ TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {
     EXPECT_EQ(missing.code, kExitUsageError);
     EXPECT_EQ(missing.err, "nomtide-cli: Ange en existerande mapp: " + d + "/saknas\n");
     EXPECT_TRUE(missing.out.isEmpty());
+}
+
+// The program groups the digits of its counts by LC_ALL, else LC_NUMERIC, else LANG.
+TEST(NomtideCliProgram, CountsFollowTheNumericLocaleOfTheEnvironment) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QStringList names;
+    for (int i = 0; i < 1000; ++i) names.append(QStringLiteral("F%1.TXT").arg(i));
+    MakeTree(d, names);
+    const struct {
+        QStringList variables;
+        const char* sums;
+    } cases[] = {
+        {{"LC_ALL=sv_SE.UTF-8"},
+         "Plan: 1\u00a0000 att byta namn på, 0 oförändrade, 0 skulle misslyckas.\n"},
+        {{"LANG=en_US.UTF-8"}, "Plan: 1,000 to rename, 0 unchanged, 0 would fail.\n"},
+        {{"LANG=en_US.UTF-8", "LC_NUMERIC=C"},
+         "Plan: 1000 to rename, 0 unchanged, 0 would fail.\n"},
+        {{"LANG=C.UTF-8", "LC_NUMERIC=en_US.UTF-8"},
+         "Plan: 1,000 to rename, 0 unchanged, 0 would fail.\n"},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LANG", "LANGUAGE"})
+            environment.remove(name);
+        for (const QString& variable : c.variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--lower", "--dry-run", d});
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString::fromUtf8(c.sums))
+            << c.variables.join(u' ').toStdString();
+    }
 }
 
 // The program orders its run by the user's collation locale, read from its environment,

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/run_history.h"
 #include "app/sessions.h"
 #include "faulty_journal_store.h"
 #include "killed_run.h"
@@ -397,6 +398,49 @@ TEST_F(SessionFaults, AJournalThatFailsStopsTheRun) {
 }
 
 // A journal that cannot be begun is asked about, and leaves no file behind.
+// The kept runs, newest first: one still going, one undone, one that finished (all but
+// the entry the interrupted run holds), and one interrupted whose journal, of an earlier
+// version, says neither when nor how; a file that is no journal is passed over.
+TEST_F(SessionFaults, KeptRunsAreListedNewestFirstWithHowEachStands) {
+    KillRunUnderATemporaryName();
+    ScriptedFrontEnd frontEnd;
+    environment_.now = 1'800'000'000'000;
+    ASSERT_EQ(RunSession(Request("/d"), frontEnd, {}, services_).end, SessionEnd::Done);
+    environment_.now += 60'000;
+    RunRequest lower = Request("/d");
+    lower.mode = CaseMode::Lower;
+    lower.recursive = false;
+    ASSERT_EQ(RunSession(lower, frontEnd, {}, services_).end, SessionEnd::Done);
+    ASSERT_EQ(UndoSession(UndoTarget::LastRun, frontEnd, services_).end, SessionEnd::Done);
+    environment_.now += 60'000;
+    QString error;
+    const std::unique_ptr<RunJournal> going =
+        RunJournal::Begin("/d", &error, journals_, environment_, {}, CaseMode::Correct);
+    ASSERT_TRUE(going) << error.toStdString();
+    journals_.files.insert("/state/nomtide/0000000009.journal", {"not a journal\n"});
+
+    const std::vector<KeptRun> runs = KeptRuns(services_);
+    ASSERT_EQ(runs.size(), 4u);
+    const struct {
+        qint64 startedMs;
+        CaseMode mode;
+        int renamed;
+        KeptRunState state;
+    } expected[] = {
+        {1'800'000'120'000, CaseMode::Correct, 0, KeptRunState::Going},
+        {1'800'000'060'000, CaseMode::Lower, 7, KeptRunState::Undone},
+        {1'800'000'000'000, CaseMode::Upper, 6, KeptRunState::Finished},
+        {0, CaseMode::None, 1, KeptRunState::Interrupted},
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].startedMs, expected[i].startedMs) << i;
+        EXPECT_EQ(runs[i].mode, expected[i].mode) << i;
+        EXPECT_EQ(runs[i].renamed, expected[i].renamed) << i;
+        EXPECT_EQ(runs[i].state, expected[i].state) << i;
+        EXPECT_EQ(runs[i].folder, "/d") << i;
+    }
+}
+
 TEST_F(SessionFaults, AJournalThatCannotBeBegunIsAskedAbout) {
     journals_.fullAtAppend = 1;
     ScriptedFrontEnd frontEnd;

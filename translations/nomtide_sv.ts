@@ -4,72 +4,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: nomtide-cli [options] FOLDER
-       nomtide-cli --undo [-y]
-Changes the letter case of the names of files and folders in FOLDER.
-
-      --upper      UPPER CASE
-      --lower      lower case
-      --correct    a capital at the start of each word, the extension in capitals
-                   (exactly one of the three)
-  -r, --recursive  include every folder below FOLDER
-      --files      rename files
-      --folders    rename folders (without --files and --folders: both)
-      --hidden     include hidden files and folders (names beginning with &quot;.&quot;)
-  -n, --dry-run    print the plan, change nothing
-  -y, --yes        do not ask before renaming
-  -v, --verbose    print each rename as it is made
-      --undo       give every name of the last run its old name back
-      --null       end each line of the plan with NUL, paths unquoted
-  -h, --help       show this text
-  -V, --version    show the version
-
-The plan and the renames go to standard output, everything else to standard
-error. The root folder / is refused. Every run is written to a journal in
-$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); the last ten are kept.
-
-Exit status:
-  0  nothing failed
-  1  some names could not be changed (with --dry-run: would not be)
-  2  bad arguments, no such folder, the root folder, no terminal to ask
-     without --yes, a journal that could no longer be written during the run
-     (which then stopped), or no run to undo
-  3  the question was answered no; nothing was changed
-</source>
-        <translation>Användning: nomtide-cli [växlar] MAPP
-       nomtide-cli --undo [-y]
-Ändrar skiftläget i namnen på filer och mappar i MAPP.
-
-      --upper      VERSALER
-      --lower      gemener
-      --correct    versal först i varje ord, filändelsen i versaler
-                   (exakt en av de tre)
-  -r, --recursive  även alla mappar under MAPP
-      --files      byt namn på filer
-      --folders    byt namn på mappar (utan --files och --folders: båda)
-      --hidden     ta med dolda filer och mappar (namn som börjar med &quot;.&quot;)
-  -n, --dry-run    skriv planen, ändra ingenting
-  -y, --yes        fråga inte före namnbytena
-  -v, --verbose    skriv varje namnbyte när det görs
-      --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn
-      --null       avsluta varje rad i planen med NUL, sökvägar utan citattecken
-  -h, --help       visa den här texten
-  -V, --version    visa versionen
-
-Planen och namnbytena skrivs till standard ut, allt annat till standard fel.
-Rotmappen / vägras. Varje körning skrivs i en journal i
-$XDG_STATE_HOME/nomtide (~/.local/state/nomtide); de tio senaste sparas.
-
-Slutstatus:
-  0  inget misslyckades
-  1  några namn kunde inte ändras (vid --dry-run: skulle inte kunna ändras)
-  2  felaktiga argument, mappen finns inte, rotmappen, ingen terminal att
-     fråga på utan --yes, en journal som slutade gå att skriva under körningen
-     (som då stoppades) eller ingen körning att ångra
-  3  frågan besvarades nej; inget ändrades
-</translation>
-    </message>
-    <message>
         <source>Plan: %1 to rename, %2 unchanged, %3 would fail.</source>
         <translation>Plan: %1 att byta namn på, %2 oförändrade, %3 skulle misslyckas.</translation>
     </message>
@@ -193,6 +127,158 @@ Slutstatus:
         <source>The undo takes %1 runs, newest first: older runs that did not finish, or left an entry under a temporary name, come after it.
 </source>
         <translation>Ångringen tar %1 körningar, den senaste först: äldre körningar som inte blev klara, eller lämnade en post under ett tillfälligt namn, kommer efter den.
+</translation>
+    </message>
+    <message>
+        <source>%1 needs a pattern (see --help)</source>
+        <translation>%1 behöver ett mönster (se --help)</translation>
+    </message>
+    <message>
+        <source>Renamed: %1, unchanged: %2, failed: %3, left: %4.</source>
+        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3, kvar: %4.</translation>
+    </message>
+    <message>
+        <source>interrupted: the undo stopped after the entry in hand; nomtide-cli --undo takes up the rest</source>
+        <translation>avbruten: ångringen stoppade efter den post som var i arbete; nomtide-cli --undo tar upp resten</translation>
+    </message>
+    <message>
+        <source>interrupted: the run stopped after the entry in hand; nomtide-cli --undo gives the names it changed back</source>
+        <translation>avbruten: körningen stoppade efter den post som var i arbete; nomtide-cli --undo ger de namn den ändrade tillbaka</translation>
+    </message>
+    <message>
+        <source>upper</source>
+        <translation>versaler</translation>
+    </message>
+    <message>
+        <source>lower</source>
+        <translation>gemener</translation>
+    </message>
+    <message>
+        <source>correct</source>
+        <translation>korrekt</translation>
+    </message>
+    <message>
+        <source>finished</source>
+        <translation>klar</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>ångrad</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>avbruten</translation>
+    </message>
+    <message>
+        <source>going</source>
+        <translation>pågår</translation>
+    </message>
+    <message>
+        <source>No runs are kept.</source>
+        <translation>Inga körningar finns sparade.</translation>
+    </message>
+    <message>
+        <source>%1 renamed</source>
+        <translation>%1 bytta</translation>
+    </message>
+    <message>
+        <source>--history takes no folder, no case, no --dry-run and no --undo</source>
+        <translation>--history tar ingen mapp, inget skiftläge, ingen --dry-run och ingen --undo</translation>
+    </message>
+    <message>
+        <source>Usage: nomtide-cli [options] FOLDER
+       nomtide-cli --undo [-y]
+       nomtide-cli --history
+Changes the letter case of the names of files and folders in FOLDER.
+
+      --upper      UPPER CASE
+      --lower      lower case
+      --correct    a capital at the start of each word, the extension in capitals
+                   (exactly one of the three)
+  -r, --recursive  include every folder below FOLDER
+      --files      rename files
+      --folders    rename folders (without --files and --folders: both)
+      --hidden     include hidden files and folders (names beginning with &quot;.&quot;)
+      --exclude PATTERN
+                   leave out the entries whose name matches PATTERN (* any run,
+                   ? one character, letter case ignored), or whose path below
+                   FOLDER does when PATTERN holds a /; a folder left out is not
+                   walked into; PATTERN ending in / matches folders only;
+                   may be given more than once
+  -n, --dry-run    print the plan, change nothing
+  -y, --yes        do not ask before renaming
+  -v, --verbose    print each rename as it is made
+      --undo       give every name of the last run its old name back
+      --history    list the runs kept, newest first: when, case, names
+                   renamed, finished, undone or interrupted, and folder
+      --null       write each rename on standard output as the old path and
+                   the new path, each ending in NUL, unquoted
+  -h, --help       show this text
+  -V, --version    show the version
+
+The plan and the renames go to standard output, everything else to standard
+error, as text even with --null. The root folder / is refused. Every run is
+written to a journal in $XDG_STATE_HOME/nomtide (~/.local/state/nomtide);
+the last ten are kept.
+
+Exit status:
+  0  nothing failed
+  1  some names could not be changed (with --dry-run: would not be)
+  2  bad arguments, no such folder, the root folder, no terminal to ask
+     without --yes, a journal that could no longer be written during the run
+     (which then stopped), or no run to undo
+  3  the question was answered no; nothing was changed
+  130, 143
+     a run or an undo was stopped by Ctrl-C (SIGINT) or SIGTERM after the
+     entry in hand, with the sums of what it did; a second signal ends it at
+     once
+</source>
+        <translation>Användning: nomtide-cli [växlar] MAPP
+       nomtide-cli --undo [-y]
+       nomtide-cli --history
+Ändrar skiftläget i namnen på filer och mappar i MAPP.
+
+      --upper      VERSALER
+      --lower      gemener
+      --correct    versal först i varje ord, filändelsen i versaler
+                   (exakt en av de tre)
+  -r, --recursive  även alla mappar under MAPP
+      --files      byt namn på filer
+      --folders    byt namn på mappar (utan --files och --folders: båda)
+      --hidden     ta med dolda filer och mappar (namn som börjar med &quot;.&quot;)
+      --exclude MÖNSTER
+                   utelämna posterna vars namn matchar MÖNSTER (* vilken
+                   följd som helst, ? ett tecken, skiftläget spelar ingen
+                   roll), eller vars sökväg under MAPP gör det när MÖNSTER
+                   innehåller /; en utelämnad mapp gås inte in i; MÖNSTER som
+                   slutar på / gäller bara mappar; kan anges flera gånger
+  -n, --dry-run    skriv planen, ändra ingenting
+  -y, --yes        fråga inte före namnbytena
+  -v, --verbose    skriv varje namnbyte när det görs
+      --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn
+      --history    lista de sparade körningarna, den senaste först: när,
+                   skiftläge, bytta namn, klar, ångrad eller avbruten, och mapp
+      --null       skriv varje namnbyte på standard ut som den gamla och den
+                   nya sökvägen, var och en avslutad med NUL, utan citattecken
+  -h, --help       visa den här texten
+  -V, --version    visa versionen
+
+Planen och namnbytena skrivs till standard ut, allt annat till standard fel,
+som text även med --null. Rotmappen / vägras. Varje körning skrivs i en
+journal i $XDG_STATE_HOME/nomtide (~/.local/state/nomtide); de tio senaste
+sparas.
+
+Slutstatus:
+  0  inget misslyckades
+  1  några namn kunde inte ändras (vid --dry-run: skulle inte kunna ändras)
+  2  felaktiga argument, mappen finns inte, rotmappen, ingen terminal att
+     fråga på utan --yes, en journal som slutade gå att skriva under körningen
+     (som då stoppades) eller ingen körning att ångra
+  3  frågan besvarades nej; inget ändrades
+  130, 143
+     en körning eller en ångring stoppades av Ctrl-C (SIGINT) eller SIGTERM
+     efter den post som var i arbete, med summorna av det som gjordes; en
+     andra signal avslutar genast
 </translation>
     </message>
 </context>

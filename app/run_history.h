@@ -1,0 +1,32 @@
+#pragma once
+
+// The runs kept in the journals, as a list of them shows each: when, where, how, how
+// many names it changed and how it ended. Both front ends can show it.
+
+#include <QString>
+#include <vector>
+
+#include "app/sessions.h"
+#include "core/case_rules.h"
+
+// How a kept run stands.
+enum class KeptRunState {
+    Finished,     // the run ended, stopped or not, and has not been undone
+    Undone,       // its names have been given back
+    Interrupted,  // the run ended without finishing (a crash, a kill) and is not undone
+    Going,        // the run, or its undo, is still going
+};
+
+// One kept run.
+struct KeptRun {
+    qint64 startedMs = 0;            // when it began, in milliseconds since 1970-01-01 00:00 UTC;
+                                     // 0 when its journal does not say (an earlier version's)
+    QString folder;                  // the folder it worked in, absolute
+    CaseMode mode = CaseMode::None;  // None when its journal does not say
+    int renamed = 0;                 // the names it changed, as its journal recorded them
+    KeptRunState state = KeptRunState::Finished;
+};
+
+// The runs whose journals are kept in the state folder, newest first; journal files that
+// cannot be read or are no journal are passed over. Nothing is changed.
+std::vector<KeptRun> KeptRuns(const SessionServices& services = {});
