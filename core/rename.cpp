@@ -93,7 +93,10 @@ class Request {
                                   const RenameResult& firstFailure, bool file);
     RenameResult PutBack(const QByteArray& temporary, const QByteArray& oldName,
                          const RenameResult& failure, bool file);
-    FsResult MoveWithoutReplacing(const QByteArray& from, const QByteArray& to, bool file);
+    // Moves From to To by a route that never replaces an entry holding To; Refused says
+    // that the system has already refused to do so in its rename.
+    FsResult MoveWithoutReplacing(const QByteArray& from, const QByteArray& to, bool file,
+                                  bool refused = false);
     FsResult LinkThenUnlink(const QByteArray& from, const QByteArray& to);
     RenameResult Checked(const RenameResult& failure, const QByteArray& oldName,
                          const QByteArray& newName, const QByteArray& temporary = {});
@@ -111,6 +114,7 @@ class Request {
     FolderNames& names_;
     bool emptyFolder_ = false;          // the entry is a folder seen empty before the rename
     EntryKind kind_ = EntryKind::File;  // what the entry is, where it was looked up
+    bool linked_ = false;  // the last move was a second name and the removal of the first
 };
 
 RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newName,
@@ -150,7 +154,31 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
             return ThroughTemporary(oldName, newName, {}, true);
     }
 
-    FsResult renamed = fs_.RenameNoReplace(folder_, oldName, newName);
+    // Where names are found ignoring case, a change of case alone cannot take another
+    // entry's name: none can hold a name that answers like the entry's own. With the
+    // folder's names known to hold no other such entry, the system's rename changes the
+    // case in place, without first asking for a refusal it would give anyway.
+    if (traits_.ignoresCase && caseOnlyChange()) {
+        if (!names_.Known()) {
+            if (const FsResult listed = names_.Read(fs_, folder_); !listed.ok())
+                return Failed(FailureCode::SystemError, listed.message);
+        }
+        if (names_.Contains(oldName) && !names_.Contains(newName) &&
+            names_.OtherAnswering(oldName, newName).isEmpty()) {
+            const FsResult renamed = fs_.Rename(folder_, oldName, newName);
+            if (renamed.status == FsStatus::Failed)
+                return ThroughTemporary(oldName, newName, FailedWith(renamed, newName),
+                                        !IsFolder());
+            if (!renamed.ok()) return Checked(FailedWith(renamed, newName), oldName, newName);
+            return Verify(oldName, newName);
+        }
+    }
+
+    // Where the system was seen to lack the rename that refuses to replace, and the
+    // folder to respect case, it is not asked again.
+    const bool known = names_.lacksNoReplace && names_.respectsCase;
+    FsResult renamed = known ? FsResult{FsStatus::NotSupported, {}}
+                             : fs_.RenameNoReplace(folder_, oldName, newName);
     if (renamed.status == FsStatus::Exists || renamed.status == FsStatus::NotSupported) {
         const bool caseOnly = caseOnlyChange();
         // Decide from the folder's names whether the entry that answers to the new name
@@ -190,7 +218,13 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
             // system's own rename changes the case in place.
             renamed = fs_.Rename(folder_, oldName, newName);
         } else {
-            renamed = MoveWithoutReplacing(oldName, newName, !IsFolder());
+            // The system found no entry that answers to the new spelling: where it is one
+            // of case only, the folder respects case.
+            names_.lacksNoReplace = true;
+            if (caseOnly) names_.respectsCase = true;
+            renamed = MoveWithoutReplacing(oldName, newName, !IsFolder(), true);
+            // A second name made and the first removed, each by the system: renamed.
+            if (renamed.ok() && linked_) return Renamed();
         }
         // Some drivers refuse a change of case outright (fusefat does for folders)
         // but take two renames through a name of another spelling.
@@ -295,15 +329,19 @@ RenameResult Request::Checked(const RenameResult& failure, const QByteArray& old
     return Removed(oldName);
 }
 
-FsResult Request::MoveWithoutReplacing(const QByteArray& from, const QByteArray& to, bool file) {
-    const FsResult renamed = fs_.RenameNoReplace(folder_, from, to);
-    if (renamed.status != FsStatus::NotSupported) return renamed;
+FsResult Request::MoveWithoutReplacing(const QByteArray& from, const QByteArray& to, bool file,
+                                       bool refused) {
+    if (!refused) {
+        const FsResult renamed = fs_.RenameNoReplace(folder_, from, to);
+        if (renamed.status != FsStatus::NotSupported) return renamed;
+    }
     // Where the system cannot refuse in its rename, a step that it refuses atomically
     // when the name is taken comes first: a second name for a file (anything but a
     // folder), or else an empty entry of our own under the new name, which the rename
     // then replaces. A rename over an empty folder fails once anything has entered it.
     if (file) {
         const FsResult linked = LinkThenUnlink(from, to);
+        linked_ = linked.ok();
         if (linked.status != FsStatus::NotSupported) return linked;
     }
     const FsResult made = file ? fs_.MakeFile(folder_, to) : fs_.MakeFolder(folder_, to);

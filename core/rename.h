@@ -77,6 +77,10 @@ class FolderNames {
     // An entry was seen to answer to another spelling of its own name: the folder
     // ignores case.
     bool ignoresCase = false;
+    // The system was seen to lack the rename that refuses to replace here, and to find no
+    // entry for the other spelling of a name that is there: the folder respects case.
+    bool lacksNoReplace = false;
+    bool respectsCase = false;
 
   private:
     bool known_ = false;
