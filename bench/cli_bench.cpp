@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -55,11 +56,15 @@ Round MeasureRound(const QString& program, const QString& work, int round, const
 // The peak resident set of nomtide-cli in one more run, untimed, read from its status
 // as it runs: a child's resource usage would count the memory of the benchmark that it
 // was forked from.
-double PeakMemoryOfRun(const QString& program, const QString& work, const BenchSize& size) {
+double PeakMemoryOfRun(const QString& program, const QString& work, const BenchSize& size,
+                       const QStringList& options) {
     const QString root = work + QStringLiteral("/memory");
+    QDir(root).removeRecursively();
     MakeBenchTree(root, size.files, size.folders);
     QProcess process;
-    process.start(program, {"--lower", "--recursive", "--yes", root});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, options + QStringList{root});
     process.closeWriteChannel();
     if (!process.waitForStarted(-1)) return 0;
     const QString pid = QString::number(process.processId());
@@ -99,6 +104,14 @@ int main(int argc, char** argv) {
     printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", size->rounds,
            Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
            *std::max_element(ratios.begin(), ratios.end()));
-    printf("peak memory of nomtide-cli: %.1f MB\n", PeakMemoryOfRun(program, work.path(), *size));
+    const double entries = size->files + size->folders;
+    const double run =
+        PeakMemoryOfRun(program, work.path(), *size, {"--lower", "--recursive", "--yes"});
+    printf("peak memory of nomtide-cli: %.1f MB, %.0f bytes per entry\n", run,
+           run * 1024 * 1024 / entries);
+    const double dry =
+        PeakMemoryOfRun(program, work.path(), *size, {"--lower", "--recursive", "--dry-run"});
+    printf("peak memory of its dry run: %.1f MB, %.0f bytes per entry\n", dry,
+           dry * 1024 * 1024 / entries);
     return 0;
 }

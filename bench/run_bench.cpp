@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     // The run as the window drives it: Run works out the plan and asks; Yes runs it.
     std::vector<double> ratios;
     std::vector<double> planRatios;
+    std::vector<double> planToBare;
+    std::vector<double> wholeToBare;
     double peak = 0;
     for (int round = 0; round < size->rounds; ++round) {
         const Round r = MeasureRound(work.path(), round, *size);
@@ -122,13 +124,17 @@ int main(int argc, char** argv) {
         fflush(stdout);
         ratios.push_back(r.runSeconds / r.bare.seconds);
         planRatios.push_back(r.planSeconds / r.runSeconds);
+        planToBare.push_back(r.planSeconds / r.bare.seconds);
+        wholeToBare.push_back((r.planSeconds + r.runSeconds) / r.bare.seconds);
         printf(
             "  memory: %.1f MB resident before Run (the window, and the bare loop's list of "
             "renames), %.1f MB at the most until the Done box\n",
             r.resident, r.peak);
         peak = std::max(peak, r.peak);
     }
-    printf("peak memory of a run, Run to the Done box: %.1f MB at the most\n", peak);
+    const int entries = size->files + size->folders;
+    printf("peak memory of a run, Run to the Done box: %.1f MB at the most, %.0f bytes per entry\n",
+           peak, peak * 1024 * 1024 / entries);
 
     // The same run without a window, and its listing and ordering alone.
     const QString quietRoot = work.filePath("quiet");
@@ -150,7 +156,10 @@ int main(int argc, char** argv) {
         "folders %.3f s; listing the files %.3f s, ordering them %.3f s)\n",
         quietSeconds, quiet.fileSeconds, quiet.folderSeconds, listSeconds, sortSeconds);
 
-    printf("Run to the Confirm box, median: %.2f times the run\n", Median(planRatios));
+    printf("Run to the Confirm box, median: %.2f times the run, %.2f times the bare loop\n",
+           Median(planRatios), Median(planToBare));
+    printf("Run to the Done box without the answer, median: %.2f times the bare loop\n",
+           Median(wholeToBare));
     printf("ratio, median of %d rounds: %.2f (lowest %.2f, highest %.2f)\n", size->rounds,
            Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
            *std::max_element(ratios.begin(), ratios.end()));
