@@ -892,11 +892,11 @@ TEST(RunCommandLine, TheUndoOfADamagedJournalSaysSo) {
     EXPECT_EQ(Tree(d), (QStringList{"C.TXT", "D.TXT", "a.txt", "b.txt"}));
 }
 
-TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBack) {
-    ScopedStateFolder state;
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QString d = temp.path();
+// Fills D with 5,020 entries and starts nomtide-cli renaming them with --verbose in
+// Process, reading until 100 renames are printed: each rename is printed once made, and
+// unread, the pipe holds a few hundred lines, far fewer than the 5,020 renames, so the
+// run is still going then. Returns the tree as it was.
+QStringList StartALongRun(const QString& d, QProcess& process) {
     QStringList entries;
     for (int folder = 0; folder < 20; ++folder) {
         for (int file = 0; file < 250; ++file)
@@ -904,24 +904,29 @@ TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBac
     }
     MakeTree(d, entries);
     const QStringList before = Snapshot(d);
-
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C.UTF-8");
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "-r", "--yes", "--verbose", d});
     process.closeWriteChannel();
-    // Each rename is printed once made; after 100 the program is killed. Unread, the
-    // pipe holds a few hundred lines, far fewer than the 5,020 renames: the run is
-    // still going when the signal comes.
-    int renamed = 0;
-    while (renamed < 100 && process.waitForReadyRead(30000)) {
+    int printed = 0;
+    while (printed < 100 && process.waitForReadyRead(30000)) {
         while (process.canReadLine()) {
             process.readLine();
-            ++renamed;
+            ++printed;
         }
     }
-    ASSERT_GE(renamed, 100);
+    EXPECT_GE(printed, 100);
+    return before;
+}
+
+TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBack) {
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    QProcess process;
+    const QStringList before = StartALongRun(d, process);
     process.kill();
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
@@ -942,29 +947,8 @@ TEST(NomtideCliProgram, InterruptedBySigintEndsWithTheSumsAndCanBeUndone) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
-    QStringList entries;
-    for (int folder = 0; folder < 20; ++folder) {
-        for (int file = 0; file < 250; ++file)
-            entries.append(QStringLiteral("Folder %1/file %2.txt").arg(folder).arg(file));
-    }
-    MakeTree(d, entries);
-    const QStringList before = Snapshot(d);
-
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", "C.UTF-8");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "-r", "--yes", "--verbose", d});
-    process.closeWriteChannel();
-    // As in the test of a kill: unread, the pipe holds far fewer than the 5,020 renames.
-    int printed = 0;
-    while (printed < 100 && process.waitForReadyRead(30000)) {
-        while (process.canReadLine()) {
-            process.readLine();
-            ++printed;
-        }
-    }
-    ASSERT_GE(printed, 100);
+    const QStringList before = StartALongRun(d, process);
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
