@@ -6,6 +6,7 @@
 // of its own.
 
 #include <QString>
+#include <vector>
 
 #include "core/journal.h"
 #include "core/run_plan.h"
@@ -44,8 +45,11 @@ class FrontEnd {
         (void)path, (void)newPath, (void)result;
     }
 
-    // The plan is read: whether to rename as it says.
-    virtual Answer ConfirmRun(const RunPlan& plan) = 0;
+    // The plan is read: whether to rename as it says. LeftOut comes empty; a front end
+    // that lets the user leave entries out fills it with one flag for each of
+    // Plan.entries, true for an entry the run leaves alone (a folder with everything
+    // below it). Left empty, the run does the whole plan.
+    virtual Answer ConfirmRun(const RunPlan& plan, std::vector<bool>* leftOut) = 0;
     // The journal cannot be written (Error says why), so the run could not be undone:
     // whether to run without it.
     virtual Answer ConfirmRunWithoutJournal(const QString& error) = 0;

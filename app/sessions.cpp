@@ -5,9 +5,12 @@
 #include <optional>
 #include <utility>
 
+#include <QSet>
+
 #include "core/journal.h"
 #include "core/names.h"
 #include "core/numeric.h"
+#include "core/path_separator.h"
 #include "core/root_folder.h"
 
 namespace {
@@ -146,6 +149,34 @@ class UndoListener : public RunListener {
     int before_ = 0;  // the renames of the journals done with
 };
 
+// Takes out of Plan's lists the entries LeftOut marks (one flag for each of Plan.entries;
+// empty for none), each by its listed path, and with a folder everything listed below
+// it, whatever the flags of those entries say.
+void LeaveOut(RunPlan& plan, const std::vector<bool>& leftOut) {
+    QSet<QString> paths;
+    bool folders = false;
+    for (std::size_t i = 0; i < leftOut.size() && i < plan.entries.size(); ++i) {
+        if (!leftOut[i]) continue;
+        const QString& path = ListedPath(plan, plan.entries[i]);
+        paths.insert(path);
+        folders = folders || path.endsWith(kPathSeparator);
+    }
+    if (paths.isEmpty()) return;
+    // A path is left out when it, or a folder above it, is; the folders above are found
+    // by the separators in the path, as far up as the chosen folder would be.
+    const auto isLeftOut = [&paths, folders](const QString& path) {
+        if (paths.contains(path)) return true;
+        if (!folders) return false;
+        for (qsizetype end = path.lastIndexOf(kPathSeparator, path.size() - 2); end > 0;
+             end = path.lastIndexOf(kPathSeparator, end - 1)) {
+            if (paths.contains(path.left(end + 1))) return true;
+        }
+        return false;
+    };
+    plan.lists.files.removeIf(isLeftOut);
+    plan.lists.folders.removeIf(isLeftOut);
+}
+
 }  // namespace
 
 SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd, const SessionServices& services) {
@@ -168,10 +199,12 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
         result.plan = std::move(plan);
         return result;
     }
-    if (const Answer answer = frontEnd.ConfirmRun(plan); answer != Answer::Yes) {
+    std::vector<bool> leftOut;
+    if (const Answer answer = frontEnd.ConfirmRun(plan, &leftOut); answer != Answer::Yes) {
         result.end = EndOf(answer);
         return result;
     }
+    LeaveOut(plan, leftOut);
     // Answered: the run needs only the lists. Kept, the entries' memory would lie
     // between what the run allocates for each entry and slow every one of them.
     std::vector<PlannedEntry>().swap(plan.entries);

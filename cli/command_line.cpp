@@ -337,7 +337,8 @@ class TerminalFrontEnd : public FrontEnd {
         drawn_ = false;
     }
 
-    Answer ConfirmRun(const RunPlan& plan) override {
+    // Nothing is left out here: --exclude names what the run leaves alone.
+    Answer ConfirmRun(const RunPlan& plan, std::vector<bool>*) override {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
         Write(*console_.err, PlanSums(plan.report, console_));
         if (options_.yes) return Answer::Yes;

@@ -5,6 +5,13 @@
 namespace {
 
 QString PlannedFailureLine(const PlannedEntry& entry, bool swedish, const PathWriter& writePath) {
+    return RenameLine(entry.outcome.path, entry.outcome.newPath, writePath) + QStringLiteral(": ") +
+           PlannedFailureReason(entry, swedish, writePath);
+}
+
+}  // namespace
+
+QString PlannedFailureReason(const PlannedEntry& entry, bool swedish, const PathWriter& writePath) {
     const EntryOutcome& outcome = entry.outcome;
     QString why;
     switch (entry.conflict) {
@@ -26,10 +33,8 @@ QString PlannedFailureLine(const PlannedEntry& entry, bool swedish, const PathWr
                                     QString::fromUtf8(outcome.result.holder), swedish);
             break;
     }
-    return RenameLine(outcome.path, outcome.newPath, writePath) + QStringLiteral(": ") + why;
+    return why;
 }
-
-}  // namespace
 
 QString RenameLine(const QString& oldPath, const QString& newPath, const PathWriter& writePath) {
     return writePath(oldPath) + QStringLiteral(" -> ") + writePath(newPath);

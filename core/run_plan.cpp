@@ -365,12 +365,16 @@ class OverlayFileSystem : public FileSystem {
 // Records the plan as the engine makes it, with what the overlay saw of each request.
 class PlanListener : public RunListener {
   public:
-    PlanListener(OverlayFileSystem& overlay, bool keepEntries, RunListener* follower)
-        : overlay_(overlay), keepEntries_(keepEntries), follower_(follower) {}
+    PlanListener(OverlayFileSystem& overlay, const RunLists& lists, bool keepEntries,
+                 RunListener* follower)
+        : overlay_(overlay), lists_(lists), keepEntries_(keepEntries), follower_(follower) {}
 
-    void PhaseStarted(RunPhase) override {}
+    void PhaseStarted(RunPhase phase) override {
+        listedBefore_ = phase == RunPhase::Files ? 0 : static_cast<int>(lists_.files.size());
+    }
     void EntryStarted(int index, int last, int progress) override {
         overlay_.ClearLastEvents();
+        listed_ = listedBefore_ + index;
         if (follower_ != nullptr) follower_->EntryStarted(index, last, progress);
     }
     bool FollowsEntries() override { return keepEntries_; }
@@ -378,6 +382,7 @@ class PlanListener : public RunListener {
                        const RenameResult& result) override {
         PlannedEntry entry;
         entry.outcome = {path, newPath, result};
+        entry.listed = listed_;
         if (result.outcome == RenameOutcome::Renamed) {
             overlay_.NoteLastMover(static_cast<int>(entries.size()));
         } else if (result.outcome == RenameOutcome::Failed && overlay_.HadConflict()) {
@@ -399,11 +404,22 @@ class PlanListener : public RunListener {
 
   private:
     OverlayFileSystem& overlay_;
+    const RunLists& lists_;
     bool keepEntries_;
     RunListener* follower_;
+    int listedBefore_ = 0;  // the entries of the lists before the phase in hand
+    int listed_ = -1;       // the place in the lists of the entry in hand
 };
 
 }  // namespace
+
+const QString& ListedPath(const RunPlan& plan, const PlannedEntry& entry) {
+    const qsizetype files = plan.lists.files.size();
+    if (entry.listed >= 0 && entry.listed < files) return plan.lists.files[entry.listed];
+    if (entry.listed >= files && entry.listed - files < plan.lists.folders.size())
+        return plan.lists.folders[entry.listed - files];
+    return entry.outcome.path;
+}
 
 RunPlan PlanCaseChange(const RunRequest& request, PlanEntries entries) {
     return PlanCaseChange(request, SystemFileSystem(), entries);
@@ -412,13 +428,14 @@ RunPlan PlanCaseChange(const RunRequest& request, PlanEntries entries) {
 RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries entries,
                        RunListener* follower) {
     RunPlan plan;
+    plan.folder = request.folder;
     OverlayFileSystem overlay(disk);
     plan.lists = ListRun(
         request, disk,
         [&overlay](const QByteArray& path, const Folder& folder, std::vector<RawEntry> entries) {
             overlay.AddListedFolder(path, folder, std::move(entries));
         });
-    PlanListener listener(overlay, entries == PlanEntries::Kept, follower);
+    PlanListener listener(overlay, plan.lists, entries == PlanEntries::Kept, follower);
     if (entries == PlanEntries::Kept) {
         listener.entries.reserve(
             static_cast<std::size_t>(plan.lists.files.size() + plan.lists.folders.size()));

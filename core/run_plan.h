@@ -29,14 +29,23 @@ enum class NameConflict {
 struct PlannedEntry {
     EntryOutcome outcome;
     NameConflict conflict = NameConflict::None;
+    // Its place in the plan's lists, the files first and then the folders (ListedPath);
+    // -1 when it is not known.
+    int listed = -1;
     QString takenBy;  // for TakenInRun: the path of the entry that takes the name first
 };
 
 struct RunPlan {
+    QString folder;                     // the chosen folder, as the lists' paths begin with it
     RunLists lists;                     // the entries, as listed; a run given them does the plan
     std::vector<PlannedEntry> entries;  // every rename request, in the run's order
     RunReport report;                   // the report the run would give
 };
+
+// The path of Entry as the plan's lists hold it, as it is on disk before the run (a
+// folder's subfolders and files are named there under the folder's old name); the
+// path at its turn in the run when Entry does not know its place.
+const QString& ListedPath(const RunPlan& plan, const PlannedEntry& entry);
 
 // Whether a plan keeps what becomes of each entry, or only the report with its sums and
 // failures (for a front end that shows nothing more).

@@ -32,6 +32,10 @@ inline const QString kCaseKey = QStringLiteral("Case");
 inline const QString kFilesKey = QStringLiteral("Files");
 inline const QString kFoldersKey = QStringLiteral("Folders");
 inline const QString kHiddenKey = QStringLiteral("Hidden");
+// The section of the Confirm dialog's size, in pixels, and its keys.
+inline const QString kConfirmSection = QStringLiteral("Confirm");
+inline const QString kWidthKey = QStringLiteral("Width");
+inline const QString kHeightKey = QStringLiteral("Height");
 
 // The digits of the standard hex alphabet, for the values 0 to 15.
 inline const QString kHexAlphabet = QStringLiteral("0123456789ABCDEF");

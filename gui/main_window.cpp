@@ -27,6 +27,7 @@
 #include "core/text.h"
 #include "gui/busy.h"
 #include "gui/colour.h"
+#include "gui/confirm_plan.h"
 #include "gui/controls.h"
 #include "gui/decoration.h"
 #include "gui/folder_drop.h"
@@ -282,15 +283,12 @@ QString CannotBeChanged(int count, bool swedish) {
               QT_TRANSLATE_N_NOOP("MainWindow", "%Ln name(s) cannot be changed."), count);
 }
 
-// The line of the Confirm box: what the plan renames, in which case, where, and what
-// it cannot change.
-QString PlanSummary(const RunPlan& plan, CaseMode caseMode, const QString& folder, bool swedish) {
-    int files = 0;
-    int folders = 0;
-    for (const PlannedEntry& entry : plan.entries) {
-        if (entry.outcome.result.outcome != RenameOutcome::Renamed) continue;
-        ++(entry.outcome.path.endsWith(u'/') ? folders : files);
-    }
+// The summary line of the Confirm dialog: what the ticked entries rename, in which case,
+// where, and what cannot be changed among what the run takes.
+QString PlanSummary(const PlanCounts& counts, CaseMode caseMode, const QString& folder,
+                    bool swedish) {
+    const int files = counts.files;
+    const int folders = counts.folders;
     const QString fileCount =
         Tr(swedish, "MainWindow", QT_TRANSLATE_N_NOOP("MainWindow", "%Ln file(s)"), files);
     const QString folderCount =
@@ -308,33 +306,19 @@ QString PlanSummary(const RunPlan& plan, CaseMode caseMode, const QString& folde
     QString line = Tr(swedish, "MainWindow",
                       QT_TRANSLATE_NOOP("MainWindow", "%1 will be renamed in %2 in %3."))
                        .arg(what, mode, DisplayPath(folder));
-    const QString failures =
-        CannotBeChanged(static_cast<int>(plan.report.failures.size()), swedish);
+    const QString failures = CannotBeChanged(counts.failures, swedish);
     if (!failures.isEmpty()) line += u' ' + failures;
     return line;
 }
 
-// The plan behind the box's details button: every rename, then what cannot be changed.
-QString PlanDetails(const RunPlan& plan, bool swedish) {
-    // Made in one piece: a text that grew by doubling would for a moment take twice
-    // the room of a plan of a hundred thousand lines.
-    qsizetype length = 0;
-    for (const PlannedEntry& entry : plan.entries)
-        length += entry.outcome.path.size() + entry.outcome.newPath.size() + 8;
+// The details of the box that says nothing will be renamed: what cannot be changed.
+QString NothingToRenameDetails(const RunPlan& plan, bool swedish) {
     QString details;
-    details.reserve(length);
-    const QStringList failures =
-        DescribePlan(plan, swedish, DisplayPath, [&details](const QString& line) {
-            if (!details.isEmpty()) details += u'\n';
-            details += line;
-        });
+    const QStringList failures = DescribePlan(plan, swedish, DisplayPath, [](const QString&) {});
     if (!failures.isEmpty()) {
-        if (!details.isEmpty()) details += u'\n';
-        details +=
-            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Cannot be changed:")) +
-            u'\n' + failures.join(u'\n');
+        details = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Cannot be changed:")) +
+                  u'\n' + failures.join(u'\n');
     }
-    details.squeeze();
     return details;
 }
 
@@ -432,12 +416,15 @@ class WindowFrontEnd : public FrontEnd {
     }
     bool StopRequested() override { return stopper_.StopRequested(); }
 
-    Answer ConfirmRun(const RunPlan& plan) override {
+    Answer ConfirmRun(const RunPlan& plan, std::vector<bool>* leftOut) override {
         return Ask([&] {
             const bool swedish = IsSwedish();
-            return AskConfirm(&window_, QString(), QString(),
-                              PlanSummary(plan, mode_, folder_, swedish),
-                              PlanDetails(plan, swedish));
+            return AskConfirmPlan(
+                &window_, plan,
+                [this, swedish](const PlanCounts& counts) {
+                    return PlanSummary(counts, mode_, folder_, swedish);
+                },
+                leftOut);
         });
     }
     Answer ConfirmRunWithoutJournal(const QString& error) override {
@@ -561,7 +548,7 @@ void TfrmMain::btnRunClick(QObject*) {
                          .arg(DisplayPath(request.folder)),
                      QString(),
                      CannotBeChanged(static_cast<int>(result.plan.report.failures.size()), swedish),
-                     PlanDetails(result.plan, swedish));
+                     NothingToRenameDetails(result.plan, swedish));
             break;
         case SessionEnd::Done: {
             const auto [summary, details] = RunSummary(result.report);

@@ -40,3 +40,14 @@ void SaveWindowSettings(const TfrmMain& window) {
     WriteIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked());
     WriteIniBool(kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked());
 }
+
+QSize LoadConfirmSize(const QSize& defaultSize) {
+    const int width = ReadIniInteger(kConfirmSection, kWidthKey, defaultSize.width());
+    const int height = ReadIniInteger(kConfirmSection, kHeightKey, defaultSize.height());
+    return {width > 0 ? width : defaultSize.width(), height > 0 ? height : defaultSize.height()};
+}
+
+void SaveConfirmSize(const QSize& size) {
+    WriteIniInteger(kConfirmSection, kWidthKey, size.width());
+    WriteIniInteger(kConfirmSection, kHeightKey, size.height());
+}

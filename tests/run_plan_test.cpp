@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <set>
+
 #include "printers.h"
 #include "recording_run_listener.h"
 #include "test_tree.h"
@@ -158,6 +160,15 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
     EXPECT_EQ(twin->outcome.result.outcome, RenameOutcome::Renamed);
     EXPECT_EQ(twin->outcome.newPath, root + "DIR/f.txt");
     EXPECT_EQ(plan.report.failures.size(), 3u);
+    // Each entry knows its place in the lists, where it is named as it is before the run.
+    EXPECT_EQ(root + "Top/Sub/Deep/", ListedPath(plan, *find(root + "top/sub/Deep/")));
+    EXPECT_EQ(root + "Top/Sub/", ListedPath(plan, *find(root + "top/Sub/")));
+    EXPECT_EQ(root + "Top/Sub/Deep/Z.JPG", ListedPath(plan, *find(root + "Top/Sub/Deep/Z.JPG")));
+    std::set<int> places;
+    for (const PlannedEntry& entry : plan.entries) places.insert(entry.listed);
+    EXPECT_EQ(plan.entries.size(), places.size());
+    EXPECT_EQ(0, *places.begin());
+    EXPECT_EQ(plan.lists.files.size() + plan.lists.folders.size() - 1, *places.rbegin());
 }
 
 }  // namespace

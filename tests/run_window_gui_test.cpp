@@ -301,29 +301,35 @@ TEST_F(RunThroughWindow, DoneBoxCountsTheNamesThatCouldNotBeChanged) {
     }
 }
 
-// The Confirm box shows what the run will do before anything happens, also when Run
-// is pressed with Enter in the folder field; No changes nothing.
+// The Confirm dialog shows what the run will do before anything happens, also when Run
+// is pressed with Enter in the folder field: the summary line and a row for each entry,
+// the renames first and then what cannot be changed, with its reason; No changes nothing.
 TEST_F(RunThroughWindow, ConfirmBoxShowsCountsAndThePlan) {
     MakeTree(temp_.path(), {"A.TXT", "a.TXT", "Notes.TXT", "Sub/"});
     const QString d = temp_.path();
     const struct {
         bool swedish;
         const char* text;
+        const char* caption;
         QString informative;
-        QString details;
+        QStringList rows;
     } cases[] = {
-        {false, "Continue?",
+        {false,
+         "Continue?",
+         "Confirm",
          "2 files and 1 folder will be renamed in Lower case in " + d +
              ". 1 name cannot be changed.",
-         d + "/A.TXT -> " + d + "/a.txt\n" + d + "/Notes.TXT -> " + d + "/notes.txt\n" + d +
-             "/Sub/ -> " + d + "/sub/\nCannot be changed:\n" + d + "/a.TXT -> " + d +
-             "/a.txt: refused, " + d + "/A.TXT takes that name first"},
-        {true, "Fortsätta?",
+         {" | A.TXT | a.txt | renamed", " | Notes.TXT | notes.txt | renamed",
+          " | Sub/ | sub/ | renamed",
+          " | a.TXT | a.txt | refused, " + d + "/A.TXT takes that name first"}},
+        {true,
+         "Fortsätta?",
+         "Bekräfta",
          "2 filer och 1 mapp kommer att byta namn till gemener i " + d +
              ". 1 namn kan inte ändras.",
-         d + "/A.TXT -> " + d + "/a.txt\n" + d + "/Notes.TXT -> " + d + "/notes.txt\n" + d +
-             "/Sub/ -> " + d + "/sub/\nKan inte ändras:\n" + d + "/a.TXT -> " + d +
-             "/a.txt: vägras, " + d + "/A.TXT får det namnet först"},
+         {" | A.TXT | a.txt | byter namn", " | Notes.TXT | notes.txt | byter namn",
+          " | Sub/ | sub/ | byter namn",
+          " | a.TXT | a.txt | vägras, " + d + "/A.TXT får det namnet först"}},
     };
     window_->txtFolder->setText(d);
     window_->rgCase->SetItemIndex(1);
@@ -334,9 +340,12 @@ TEST_F(RunThroughWindow, ConfirmBoxShowsCountsAndThePlan) {
         ASSERT_EQ(1u, boxes.boxes.size());
         const MessageBoxRequest& confirm = boxes.boxes[0];
         EXPECT_EQ(QString::fromUtf8(c.text), confirm.text);
+        EXPECT_EQ(QString::fromUtf8(c.caption), confirm.caption);
         EXPECT_EQ(BoxButtons::YesNo, confirm.buttons);
+        EXPECT_EQ(window_.get(), confirm.owner);
         EXPECT_EQ(c.informative, confirm.informative);
-        EXPECT_EQ(c.details, confirm.details);
+        ASSERT_EQ(1u, boxes.plans.size());
+        EXPECT_EQ(c.rows, boxes.plans[0]);
         EXPECT_EQ((QStringList{"A.TXT", "Notes.TXT", "Sub/", "a.TXT"}), Tree(d));
     }
     MessageBoxRecorder boxes(true);
@@ -361,7 +370,8 @@ TEST_F(RunThroughWindow, ConfirmBoxWritesLargeCountsInTheLanguagesWay) {
                             temp_.path() + "."
                       : "1,000 files will be renamed in Lower case in " + temp_.path() + ".",
                   boxes.boxes[0].informative);
-        EXPECT_EQ(1000, boxes.boxes[0].details.count(u'\n') + 1);
+        ASSERT_EQ(1u, boxes.plans.size());
+        EXPECT_EQ(1000, boxes.plans[0].size());
     }
 }
 
@@ -376,7 +386,8 @@ TEST_F(RunThroughWindow, HiddenEntriesFollowTheMenuItem) {
         MessageBoxRecorder boxes;
         window_->btnRun->click();
         ASSERT_EQ(2u, boxes.boxes.size());
-        EXPECT_EQ(d + "/Notes.TXT -> " + d + "/notes.txt", boxes.boxes[0].details);
+        ASSERT_EQ(1u, boxes.plans.size());
+        EXPECT_EQ(QStringList{" | Notes.TXT | notes.txt | renamed"}, boxes.plans[0]);
         EXPECT_EQ((QStringList{".bashrc", ".git/", ".git/HEAD", "notes.txt"}), Tree(d));
     }
     window_->mnuMainFileHidden->trigger();

@@ -43,8 +43,12 @@ class ScriptedFrontEnd : public FrontEnd {
         if (onProgress) onProgress();
     }
     bool StopRequested() override { return stopIn == step_ && entries_ >= stopAfter; }
-    Answer ConfirmRun(const RunPlan& plan) override {
+    // Given the plan and the flags of the entries to leave out, when the run is confirmed.
+    std::function<void(const RunPlan&, std::vector<bool>*)> leaveOut;
+
+    Answer ConfirmRun(const RunPlan& plan, std::vector<bool>* leftOut) override {
         calls.append(QStringLiteral("confirm %1").arg(plan.report.renamed));
+        if (leaveOut) leaveOut(plan, leftOut);
         return run;
     }
     Answer ConfirmRunWithoutJournal(const QString&) override {
@@ -223,6 +227,71 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
     EXPECT_EQ(1, result.report.unchanged);
     EXPECT_EQ((QStringList{"Sub/", "Sub/d.txt", "a.txt", "b.txt", "c.txt"}), Tree(d));
     EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, rest).end);
+}
+
+// On a real tree: the entries the front end leaves out are not renamed, a folder left out
+// keeps everything below it as it was even where the front end ticks it, and everything
+// else is renamed; the report and the journal (what the undo gives back) count only what
+// ran.
+TEST(RunSessionOnDisk, EntriesLeftOutAreLeftAlone) {
+    const QStringList tree = {"a.txt",   "b.txt",        "Sub/",   "Sub/c.txt",
+                              "Sub/In/", "Sub/In/d.txt", "Other/", "Other/e.txt"};
+    const struct {
+        const char* name;
+        QStringList leftOut;  // listed paths below the folder
+        QStringList after;
+        int renamed;
+    } cases[] = {
+        {"none",
+         {},
+         {"A.TXT", "B.TXT", "OTHER/", "OTHER/E.TXT", "SUB/", "SUB/C.TXT", "SUB/IN/",
+          "SUB/IN/D.TXT"},
+         8},
+        {"one file",
+         {"b.txt"},
+         {"A.TXT", "OTHER/", "OTHER/E.TXT", "SUB/", "SUB/C.TXT", "SUB/IN/", "SUB/IN/D.TXT",
+          "b.txt"},
+         7},
+        {"a file in a folder that is renamed",
+         {"Sub/In/d.txt"},
+         {"A.TXT", "B.TXT", "OTHER/", "OTHER/E.TXT", "SUB/", "SUB/C.TXT", "SUB/IN/",
+          "SUB/IN/d.txt"},
+         7},
+        {"a folder, its contents ticked",
+         {"Sub/"},
+         {"A.TXT", "B.TXT", "OTHER/", "OTHER/E.TXT", "Sub/", "Sub/In/", "Sub/In/d.txt",
+          "Sub/c.txt"},
+         4},
+        {"a subfolder and a file",
+         {"Sub/In/", "a.txt"},
+         {"B.TXT", "OTHER/", "OTHER/E.TXT", "SUB/", "SUB/C.TXT", "SUB/In/", "SUB/In/d.txt",
+          "a.txt"},
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedStateFolder state;
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString d = temp.path();
+        MakeTree(d, tree);
+        ScriptedFrontEnd frontEnd;
+        frontEnd.leaveOut = [&](const RunPlan& plan, std::vector<bool>* leftOut) {
+            for (const PlannedEntry& entry : plan.entries)
+                leftOut->push_back(c.leftOut.contains(ListedPath(plan, entry).mid(d.size() + 1)));
+        };
+        const SessionResult result = RunSession(Request(d), frontEnd);
+        EXPECT_EQ(SessionEnd::Done, result.end);
+        EXPECT_EQ(QStringLiteral("confirm 8"), frontEnd.calls.value(2));
+        EXPECT_EQ(c.after, Tree(d));
+        EXPECT_EQ(c.renamed, result.report.renamed);
+        EXPECT_EQ(0, result.report.unchanged);
+        EXPECT_TRUE(result.report.failures.empty());
+        ScriptedFrontEnd undo;
+        undo.undo = Answer::No;
+        EXPECT_EQ(SessionEnd::AnsweredNo, UndoSession(UndoTarget::LastRun, undo).end);
+        EXPECT_EQ(QStringList{QStringLiteral("undo %1").arg(c.renamed)}, undo.calls);
+    }
 }
 
 // On a real tree: a run killed with a file under a temporary name, and a later run that

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +18,7 @@
 
 #include "core/language.h"
 #include "core/settings.h"
+#include "gui/confirm_plan.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
@@ -45,7 +45,7 @@ bool Shoot(const QString& folder, bool swedish) {
     QTemporaryDir library(QDir::tempPath() + QStringLiteral("/nomtide-XXXXXX"));
     const QString music = library.filePath(QStringLiteral("Music"));
     for (const char* name : {"ABBA/Waterloo.MP3", "ABBA/Dancing Queen.MP3", "Roxette/The Look.mp3",
-                             "Roxette/Listen To Your Heart.MP3", "cover.JPG"}) {
+                             "Roxette/Listen To Your Heart.MP3", "cover.JPG", "playlist.m3u"}) {
         const QString path = music + u'/' + QString::fromUtf8(name);
         QDir().mkpath(QFileInfo(path).path());
         QFile(path).open(QIODevice::WriteOnly);
@@ -56,13 +56,13 @@ bool Shoot(const QString& folder, bool swedish) {
     window.cbRecursive->setChecked(true);
     window.rgCase->SetItemIndex(1);
     QTimer::singleShot(300, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
+        auto* dialog = dynamic_cast<ConfirmPlanDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
             ok = false;
             return;
         }
-        ok = box->grab().save(folder + QStringLiteral("/confirm-%1.png").arg(language)) && ok;
-        box->button(QMessageBox::No)->click();
+        ok = dialog->grab().save(folder + QStringLiteral("/confirm-%1.png").arg(language)) && ok;
+        dialog->NoButton()->click();
     });
     window.btnRun->click();
     // The window keeps what it showed, so that the next picture starts from the same.

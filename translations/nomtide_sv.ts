@@ -283,6 +283,17 @@ Slutstatus:
     </message>
 </context>
 <context>
+    <name>ConfirmPlan</name>
+    <message>
+        <source>Filter</source>
+        <translation>Filtrera</translation>
+    </message>
+    <message>
+        <source>Plan</source>
+        <translation>Plan</translation>
+    </message>
+</context>
+<context>
     <name>DisplayFailure</name>
     <message>
         <source>nomtide: cannot open the display: none is given (DISPLAY, WAYLAND_DISPLAY); start the program on a desktop or under xvfb-run
@@ -632,6 +643,34 @@ Slutstatus:
     <message>
         <source>refused, that name already exists on disk</source>
         <translation>vägras, namnet finns redan på disken</translation>
+    </message>
+    <message>
+        <source>left as it is</source>
+        <translation>lämnas som det är</translation>
+    </message>
+    <message>
+        <source>renamed</source>
+        <translation>byter namn</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>oförändrat</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Mapp</translation>
+    </message>
+    <message>
+        <source>Name now</source>
+        <translation>Namn nu</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Nytt namn</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Utfall</translation>
     </message>
 </context>
 <context>

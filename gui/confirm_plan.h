@@ -1,0 +1,73 @@
+#pragma once
+
+// The question before a run: the Confirm box's caption, "Continue?" and summary line
+// with Yes and No, over the plan as a list the user can narrow with a filter and choose
+// from with tick boxes. The dialog can be resized, and keeps its size in the settings.
+// Like the message boxes, it goes through a seam, so that tests can look into it, tick,
+// filter and answer.
+
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+#include "gui/plan_model.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// The summary line for what the ticks leave to the run.
+using PlanSummaryWriter = std::function<QString(const PlanCounts&)>;
+
+class ConfirmPlanDialog : public QDialog {
+  public:
+    // Plan must outlive the dialog.
+    ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSummaryWriter summary);
+
+    PlanModel& Model() { return *model_; }
+    QLabel* Question() const { return question_; }
+    QLabel* Summary() const { return summary_; }
+    QLineEdit* FilterField() const { return filter_; }
+    QTableView* View() const { return view_; }
+    QPushButton* YesButton() const { return yes_; }
+    QPushButton* NoButton() const { return no_; }
+
+    // Ticks the selected rows that carry a tick box, or unticks them when all of them
+    // are ticked, as Space does in the list.
+    void ToggleSelectedRows();
+
+    // Keeps the size in the settings, then answers.
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void UpdateSummary();
+    // Clicks Yes or No when Event is its letter, pressed without a modifier.
+    bool ClickButtonOfKey(const QKeyEvent* event);
+
+    PlanModel* model_;
+    PlanSummaryWriter summaryWriter_;
+    QLabel* question_;
+    QLabel* summary_;
+    QLineEdit* filter_;
+    QTableView* view_;
+    QPushButton* yes_;
+    QPushButton* no_;
+};
+
+// Shows the dialog and returns true when the user answered Yes.
+using ConfirmPlanPresenter = std::function<bool(ConfirmPlanDialog&)>;
+
+// Routes every Confirm dialog through Presenter, given the dialog made and not shown,
+// until it is replaced; an empty presenter restores the real, modal dialog.
+void SetConfirmPlanPresenter(ConfirmPlanPresenter presenter);
+
+// Asks whether to run Plan, with Summary writing the summary line. True only when the
+// user answered Yes; then LeftOut holds one flag for each of Plan.entries, true for
+// each the user left out, or is left empty when none is.
+bool AskConfirmPlan(QWidget* owner, const RunPlan& plan, const PlanSummaryWriter& summary,
+                    std::vector<bool>* leftOut);

@@ -1,0 +1,317 @@
+#include "gui/plan_model.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSet>
+
+#include "core/catalogue.h"
+#include "core/display_path.h"
+#include "core/names.h"
+#include "core/path_separator.h"
+#include "core/plan_text.h"
+
+namespace {
+
+QString PlanText(bool swedish, const char* source) {
+    return Tr(swedish, "Plan", source);
+}
+
+// The folders above the entry at Path, nearest first, as views of the beginning of Path
+// (each with its final "/"), as far up as the folder below the chosen one; Visit returns
+// true to stop there. True when it stopped.
+template <typename Visit>
+bool ForEachFolderAbove(QStringView path, qsizetype rootLength, Visit visit) {
+    if (path.size() < 2) return false;
+    for (qsizetype end = path.lastIndexOf(kPathSeparator, path.size() - 2); end >= rootLength;
+         end = end > 0 ? path.lastIndexOf(kPathSeparator, end - 1) : -1) {
+        if (visit(path.left(end + 1))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+PlanModel::PlanModel(const RunPlan& plan, bool swedish, QObject* parent)
+    : QAbstractTableModel(parent),
+      plan_(plan),
+      swedish_(swedish),
+      rootLength_(plan.folder.size() + (plan.folder.endsWith(kPathSeparator) ? 0 : 1)),
+      ticked_(plan.entries.size(), true) {
+    const int entries = static_cast<int>(plan.entries.size());
+    const int items = entries + static_cast<int>(plan.lists.problems.size());
+    order_.reserve(static_cast<std::size_t>(items));
+    for (int item = 0; item < entries; ++item) {
+        if (IsRename(item)) {
+            order_.push_back(item);
+            ++(ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)])
+                       .endsWith(kPathSeparator)
+                   ? counts_.folders
+                   : counts_.files);
+        }
+    }
+    for (int item = 0; item < entries; ++item) {
+        if (!IsRename(item)) order_.push_back(item);
+    }
+    for (int item = entries; item < items; ++item) order_.push_back(item);
+    counts_.failures = static_cast<int>(plan.report.failures.size());
+}
+
+int PlanModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return static_cast<int>(filtered_ ? shown_.size() : order_.size());
+}
+
+int PlanModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+bool PlanModel::IsRename(int item) const {
+    return IsEntry(item) && plan_.entries[static_cast<std::size_t>(item)].outcome.result.outcome ==
+                                RenameOutcome::Renamed;
+}
+
+QString PlanModel::RelativePath(int item) const {
+    const QString path =
+        IsEntry(item)
+            ? ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)])
+            : NameForDisplay(
+                  plan_.lists.problems[static_cast<std::size_t>(item) - plan_.entries.size()].path);
+    // A path that does not begin with the chosen folder is shown whole.
+    if (path.size() <= rootLength_ || !path.startsWith(QStringView(plan_.folder))) return path;
+    return path.mid(rootLength_);
+}
+
+QStringView PlanModel::FolderPart(const QString& relative) const {
+    const qsizetype last =
+        relative.size() < 2 ? -1 : relative.lastIndexOf(kPathSeparator, relative.size() - 2);
+    return QStringView(relative).left(last + 1);
+}
+
+QStringView PlanModel::NamePart(const QString& relative) const {
+    return QStringView(relative).mid(FolderPart(relative).size());
+}
+
+QString PlanModel::NewName(int item) const {
+    if (!IsEntry(item)) return QString();
+    const QString& path = plan_.entries[static_cast<std::size_t>(item)].outcome.newPath;
+    const qsizetype last = path.size() < 2 ? -1 : path.lastIndexOf(kPathSeparator, path.size() - 2);
+    return path.mid(last + 1);
+}
+
+QString PlanModel::Outcome(int item) const {
+    if (!IsEntry(item)) {
+        const RunLists::Problem& problem =
+            plan_.lists.problems[static_cast<std::size_t>(item) - plan_.entries.size()];
+        return FailureReasonText(problem.code, problem.systemText, QString(), swedish_);
+    }
+    if (!ticked_[static_cast<std::size_t>(item)])
+        return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "left as it is"));
+    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
+    switch (entry.outcome.result.outcome) {
+        case RenameOutcome::Renamed:
+            return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "renamed"));
+        case RenameOutcome::Unchanged:
+            return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "unchanged"));
+        case RenameOutcome::Failed:
+            break;
+    }
+    return PlannedFailureReason(entry, swedish_, DisplayPath);
+}
+
+QString PlanModel::Text(int row, int column) const {
+    if (row < 0 || row >= rowCount()) return QString();
+    const int item =
+        filtered_ ? shown_[static_cast<std::size_t>(row)] : order_[static_cast<std::size_t>(row)];
+    switch (column) {
+        case FolderColumn: {
+            const QString relative = RelativePath(item);
+            return DisplayPath(FolderPart(relative).toString());
+        }
+        case NameColumn: {
+            const QString relative = RelativePath(item);
+            return DisplayPath(NamePart(relative).toString());
+        }
+        case NewNameColumn:
+            return DisplayPath(NewName(item));
+        case OutcomeColumn:
+            return Outcome(item);
+        default:
+            return QString();
+    }
+}
+
+QVariant PlanModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return Text(index.row(), index.column());
+    if (role == Qt::CheckStateRole && index.column() == FolderColumn && IsTickable(index.row()))
+        return IsTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    // What cannot change is greyed, as disabled text is.
+    if (role == Qt::ForegroundRole && !IsTickable(index.row()))
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    return {};
+}
+
+QVariant PlanModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case FolderColumn:
+            return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "Folder"));
+        case NameColumn:
+            return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "Name now"));
+        case NewNameColumn:
+            return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "New name"));
+        case OutcomeColumn:
+            return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "Outcome"));
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags PlanModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // Every row can be reached, read and selected; only the renames can be ticked.
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == FolderColumn && IsTickable(index.row())) flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool PlanModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != FolderColumn)
+        return false;
+    return SetTicked({index.row()}, static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked);
+}
+
+bool PlanModel::IsTickable(int row) const {
+    if (row < 0 || row >= rowCount()) return false;
+    return IsRename(filtered_ ? shown_[static_cast<std::size_t>(row)]
+                              : order_[static_cast<std::size_t>(row)]);
+}
+
+bool PlanModel::IsTicked(int row) const {
+    if (row < 0 || row >= rowCount()) return false;
+    const int item =
+        filtered_ ? shown_[static_cast<std::size_t>(row)] : order_[static_cast<std::size_t>(row)];
+    return IsEntry(item) && ticked_[static_cast<std::size_t>(item)];
+}
+
+const QHash<QStringView, int>& PlanModel::FolderEntries() const {
+    if (!folderEntries_) {
+        folderEntries_.emplace();
+        for (std::size_t i = 0; i < plan_.entries.size(); ++i) {
+            const QString& path = ListedPath(plan_, plan_.entries[i]);
+            if (path.endsWith(kPathSeparator))
+                folderEntries_->insert(QStringView(path), static_cast<int>(i));
+        }
+    }
+    return *folderEntries_;
+}
+
+bool PlanModel::BelowUntickedFolder(int item) const {
+    const QHash<QStringView, int>& folders = FolderEntries();
+    return ForEachFolderAbove(ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)]),
+                              rootLength_, [&](QStringView folder) {
+                                  const auto it = folders.constFind(folder);
+                                  return it != folders.constEnd() &&
+                                         !ticked_[static_cast<std::size_t>(it.value())];
+                              });
+}
+
+void PlanModel::Tick(int item, bool ticked) {
+    const std::size_t at = static_cast<std::size_t>(item);
+    if (ticked_[at] == ticked) return;
+    ticked_[at] = ticked;
+    const int change = ticked ? 1 : -1;
+    const PlannedEntry& entry = plan_.entries[at];
+    if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
+        (ListedPath(plan_, entry).endsWith(kPathSeparator) ? counts_.folders : counts_.files) +=
+            change;
+    } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
+        counts_.failures += change;
+    }
+}
+
+bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
+    bool changed = false;
+    QSet<QStringView> folders;  // the folders whose contents follow them
+    for (const int row : rows) {
+        if (!IsTickable(row)) continue;
+        const int item = filtered_ ? shown_[static_cast<std::size_t>(row)]
+                                   : order_[static_cast<std::size_t>(row)];
+        if (ticked && BelowUntickedFolder(item)) continue;
+        if (ticked_[static_cast<std::size_t>(item)] != ticked) {
+            Tick(item, ticked);
+            changed = true;
+        }
+        const QString& path = ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)]);
+        if (path.endsWith(kPathSeparator)) folders.insert(QStringView(path));
+    }
+    if (!folders.isEmpty()) {
+        for (std::size_t i = 0; i < plan_.entries.size(); ++i) {
+            if (ticked_[i] == ticked) continue;
+            if (ForEachFolderAbove(
+                    ListedPath(plan_, plan_.entries[i]), rootLength_,
+                    [&folders](QStringView folder) { return folders.contains(folder); })) {
+                Tick(static_cast<int>(i), ticked);
+                changed = true;
+            }
+        }
+    }
+    if (changed && rowCount() > 0) {
+        // The ticks and the outcomes of any row may have changed.
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+                           {Qt::CheckStateRole, Qt::DisplayRole, Qt::ToolTipRole});
+    }
+    return changed;
+}
+
+std::vector<bool> PlanModel::LeftOut() const {
+    std::vector<bool> leftOut(ticked_.size());
+    for (std::size_t i = 0; i < ticked_.size(); ++i) leftOut[i] = !ticked_[i];
+    return leftOut;
+}
+
+bool PlanModel::Matches(int item, const QString& renamed, const QString& unchanged) const {
+    const auto holds = [this](QStringView text) {
+        return text.contains(QStringView(filter_), Qt::CaseInsensitive);
+    };
+    if (IsEntry(item)) {
+        const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
+        QStringView relative = ListedPath(plan_, entry);
+        if (relative.size() > rootLength_ && relative.startsWith(QStringView(plan_.folder)))
+            relative = relative.mid(rootLength_);
+        // The folder and the name as the columns split them.
+        const qsizetype last =
+            relative.size() < 2 ? -1 : relative.lastIndexOf(kPathSeparator, relative.size() - 2);
+        if (holds(relative.left(last + 1)) || holds(relative.mid(last + 1))) return true;
+        const QString& newPath = entry.outcome.newPath;
+        const qsizetype newLast =
+            newPath.size() < 2 ? -1 : newPath.lastIndexOf(kPathSeparator, newPath.size() - 2);
+        if (holds(QStringView(newPath).mid(newLast + 1))) return true;
+        // The outcomes that most rows share are matched once for all of them.
+        if (ticked_[static_cast<std::size_t>(item)]) {
+            if (entry.outcome.result.outcome == RenameOutcome::Renamed) return holds(renamed);
+            if (entry.outcome.result.outcome == RenameOutcome::Unchanged) return holds(unchanged);
+        }
+        return holds(Outcome(item));
+    }
+    const QString relative = RelativePath(item);
+    return holds(relative) || holds(Outcome(item));
+}
+
+void PlanModel::SetFilter(const QString& text) {
+    if (text == filter_ && filtered_ == !text.isEmpty()) return;
+    beginResetModel();
+    filter_ = text;
+    filtered_ = !text.isEmpty();
+    shown_.clear();
+    if (filtered_) {
+        const QString renamed = PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "renamed"));
+        const QString unchanged = PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "unchanged"));
+        for (const std::int32_t item : order_) {
+            if (Matches(item, renamed, unchanged)) shown_.push_back(item);
+        }
+    }
+    shown_.shrink_to_fit();
+    endResetModel();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// A run's plan as a table for the Confirm dialog: one row for each entry of the plan,
+// the entries that will be renamed first in the run's order, then those that cannot
+// change (refused, or already in the case) in the run's order, greyed and without a
+// tick box, then what the listing could not read. Every cell is made from the plan when
+// it is asked for; besides the plan, the model keeps a row number and a tick for each
+// entry. The renames carry a tick box: unticked, the run leaves the entry alone, and a
+// folder unticked takes everything below it with it.
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/front_end.h"
+
+// What the ticks leave to the run: the ticked renames of files and of folders, and the
+// names that cannot be changed in what is left.
+struct PlanCounts {
+    int files = 0;
+    int folders = 0;
+    int failures = 0;
+};
+
+class PlanModel : public QAbstractTableModel {
+  public:
+    enum Column { FolderColumn, NameColumn, NewNameColumn, OutcomeColumn, ColumnCount };
+
+    // Plan must outlive the model. Swedish chooses the language of the headers and the
+    // outcomes.
+    PlanModel(const RunPlan& plan, bool swedish, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The tick of a rename (Qt::CheckStateRole in the first column), as SetTicked.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // The text of a cell, as shown.
+    QString Text(int row, int column) const;
+
+    // Shows only the rows of which a column holds Text, letter case ignored; the empty
+    // text shows every row.
+    void SetFilter(const QString& text);
+    const QString& Filter() const { return filter_; }
+
+    // Whether the row's entry will be renamed, and whether it carries a tick box.
+    bool IsTicked(int row) const;
+    bool IsTickable(int row) const;
+    // Ticks or unticks the renames of Rows; a folder takes every entry below it with it.
+    // A rename below an unticked folder is not ticked: the folder keeps what is below it
+    // as it is. True when a tick changed.
+    bool SetTicked(const std::vector<int>& rows, bool ticked);
+
+    // What the ticks leave to the run.
+    const PlanCounts& Counts() const { return counts_; }
+    // One flag for each entry of the plan, true for those the run leaves out.
+    std::vector<bool> LeftOut() const;
+
+  private:
+    // The plan's entries are the items 0 to entries-1, what the listing could not read
+    // the items after them.
+    bool IsEntry(int item) const { return item < static_cast<int>(plan_.entries.size()); }
+    bool IsRename(int item) const;
+    // The path of an item below the chosen folder, and the parts of it the columns show.
+    QString RelativePath(int item) const;
+    QStringView FolderPart(const QString& relative) const;
+    QStringView NamePart(const QString& relative) const;
+    QString NewName(int item) const;
+    QString Outcome(int item) const;
+    bool Matches(int item, const QString& renamed, const QString& unchanged) const;
+    // The entry of the folder at each listed path, made at the first change of a tick.
+    const QHash<QStringView, int>& FolderEntries() const;
+    // Whether a folder above the entry Item is unticked.
+    bool BelowUntickedFolder(int item) const;
+    void Tick(int item, bool ticked);
+
+    const RunPlan& plan_;
+    bool swedish_;
+    qsizetype rootLength_;             // the chosen folder with its final "/"
+    std::vector<std::int32_t> order_;  // every item, in the order of the rows
+    std::vector<std::int32_t> shown_;  // the items of the rows shown, when filtered
+    bool filtered_ = false;
+    std::vector<bool> ticked_;  // for each entry
+    QString filter_;
+    PlanCounts counts_;
+    mutable std::optional<QHash<QStringView, int>> folderEntries_;
+};

@@ -1,0 +1,343 @@
+// The Confirm dialog's plan list: the rows, the filter, the ticks and the keys, on plans
+// of real temporary trees, and the run through the window doing exactly the ticked rows.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <memory>
+#include <set>
+
+#include "core/language.h"
+#include "core/settings.h"
+#include "gui/confirm_plan.h"
+#include "gui/controls.h"
+#include "gui/main_window.h"
+#include "message_box_recorder.h"
+#include "state_folder.h"
+#include "test_tree.h"
+
+namespace {
+
+// A lower-case run over: two files and two folders to rename, a file whose new name is
+// taken on disk, and two files already in lower case.
+const QStringList kTree = {"Music/",    "Music/Song.MP3", "Music/Live/", "Music/Live/Take.MP3",
+                           "Notes.TXT", "notes.txt",      "plain.txt"};
+
+class ConfirmPlan : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp_.isValid());
+        ASSERT_TRUE(settings_.isValid());
+        savedOverride_ = SettingsPathOverride();
+        SetSettingsPathOverride(settings_.filePath("nomtide.INI"));
+        SetStartupEnvironment({"/ENGLISH"}, 1033);
+        MakeTree(temp_.path(), kTree);
+    }
+    void TearDown() override {
+        SetConfirmPlanPresenter(nullptr);
+        SetSettingsPathOverride(savedOverride_);
+    }
+
+    RunPlan Plan() const {
+        RunRequest request;
+        request.mode = CaseMode::Lower;
+        request.folder = temp_.path();
+        request.recursive = true;
+        return PlanCaseChange(request);
+    }
+
+    // The names of the rows shown, in their order.
+    static QStringList Names(const PlanModel& model) {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names.append(model.Text(row, PlanModel::NameColumn));
+        return names;
+    }
+    static int RowOf(const PlanModel& model, const QString& name) {
+        return static_cast<int>(Names(model).indexOf(name));
+    }
+    // Selects the rows of Names in the dialog's list.
+    static void Select(ConfirmPlanDialog& dialog, const QStringList& names) {
+        QItemSelectionModel* selection = dialog.View()->selectionModel();
+        selection->clearSelection();
+        for (const QString& name : names) {
+            const int row = RowOf(dialog.Model(), name);
+            ASSERT_GE(row, 0) << name.toStdString();
+            selection->select(dialog.Model().index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    static void Show(ConfirmPlanDialog& dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+
+    QTemporaryDir temp_;
+    QTemporaryDir settings_;
+    QString savedOverride_;
+};
+
+// The rows: the renames first, ticked, then what cannot change, greyed and without a box;
+// each with its folder below the chosen one, its name now, its new name and its outcome.
+TEST_F(ConfirmPlan, RowsShowTheRenamesFirstThenWhatCannotChange) {
+    const RunPlan plan = Plan();
+    const PlanModel model(plan, false);
+    ASSERT_EQ(7, model.rowCount());
+    QStringList rows = MessageBoxRecorder::Rows(model);
+    // The renames, in the run's order: the files, then the folders.
+    EXPECT_EQ((QStringList{"Music/Live/ | Take.MP3 | take.mp3 | renamed",
+                           "Music/ | Song.MP3 | song.mp3 | renamed", " | Music/ | music/ | renamed",
+                           "Music/ | Live/ | live/ | renamed"}),
+              rows.mid(0, 4))
+        << rows.join('\n').toStdString();
+    EXPECT_EQ((std::set<QString>{" | Notes.TXT | notes.txt | refused, that name already exists "
+                                 "on disk",
+                                 " | notes.txt | notes.txt | unchanged",
+                                 " | plain.txt | plain.txt | unchanged"}),
+              std::set<QString>(rows.begin() + 4, rows.end()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const bool rename = row < 4;
+        EXPECT_EQ(rename, model.IsTickable(row)) << row;
+        EXPECT_EQ(rename, model.flags(model.index(row, 0)).testFlag(Qt::ItemIsUserCheckable))
+            << row;
+        EXPECT_NE(rename, model.data(model.index(row, 1), Qt::ForegroundRole).isValid()) << row;
+        EXPECT_EQ(rename ? QVariant(Qt::Checked) : QVariant(),
+                  model.data(model.index(row, 0), Qt::CheckStateRole))
+            << row;
+    }
+    EXPECT_EQ(2, model.Counts().files);
+    EXPECT_EQ(2, model.Counts().folders);
+    EXPECT_EQ(1, model.Counts().failures);
+    EXPECT_EQ(QStringLiteral("Name now"), model.headerData(1, Qt::Horizontal).toString());
+    EXPECT_EQ(QStringLiteral("Nytt namn"),
+              PlanModel(plan, true).headerData(2, Qt::Horizontal).toString());
+}
+
+// The filter narrows the rows by any column, letter case ignored, and keeps the ticks.
+TEST_F(ConfirmPlan, FilterNarrowsTheRowsByAnyColumn) {
+    const RunPlan plan = Plan();
+    PlanModel model(plan, false);
+    ASSERT_TRUE(model.SetTicked({RowOf(model, "Song.MP3")}, false));
+    const struct {
+        const char* filter;
+        std::set<QString> names;
+    } cases[] = {
+        {"live", {"Take.MP3", "Live/"}},            // a folder, a name, a new name
+        {"music/live/", {"Take.MP3"}},              // the folder column
+        {"SONG", {"Song.MP3"}},                     // the name now
+        {"take.mp3", {"Take.MP3"}},                 // the new name
+        {".mp3", {"Take.MP3", "Song.MP3"}},         //
+        {"exists on disk", {"Notes.TXT"}},          // the reason
+        {"unchanged", {"notes.txt", "plain.txt"}},  // the outcome
+        {"left as it is", {"Song.MP3"}},            // a row ticked off
+        {"zzz", {}},                                //
+        {"", {"Take.MP3", "Song.MP3", "Music/", "Live/", "Notes.TXT", "notes.txt", "plain.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        model.SetFilter(QString::fromUtf8(c.filter));
+        const QStringList names = Names(model);
+        EXPECT_EQ(c.names, std::set<QString>(names.begin(), names.end()));
+        EXPECT_EQ(c.names.size(), static_cast<std::size_t>(names.size()));
+    }
+    // The ticks are those of the entries, whatever the filter shows.
+    model.SetFilter("mp3");
+    EXPECT_FALSE(model.IsTicked(RowOf(model, "Song.MP3")));
+    EXPECT_TRUE(model.IsTicked(RowOf(model, "Take.MP3")));
+    model.SetFilter(QString());
+    EXPECT_FALSE(model.IsTicked(RowOf(model, "Song.MP3")));
+    EXPECT_EQ(1, model.Counts().files);
+}
+
+// A folder unticked unticks everything below it, and nothing below it can be ticked while
+// it is; ticked again, it ticks everything below it. The counts follow, failures too.
+TEST_F(ConfirmPlan, AFolderTakesEverythingBelowItWithIt) {
+    // A refusal below the folder.
+    MakeTree(temp_.path(), {"Music/Live/Solo.MP3", "Music/Live/solo.mp3"});
+    const RunPlan plan = Plan();
+    PlanModel model(plan, false);
+    const int failures = model.Counts().failures;
+    ASSERT_TRUE(
+        model.setData(model.index(RowOf(model, "Music/"), 0), Qt::Unchecked, Qt::CheckStateRole));
+    for (const char* name : {"Music/", "Live/", "Take.MP3", "Song.MP3"})
+        EXPECT_FALSE(model.IsTicked(RowOf(model, name))) << name;
+    EXPECT_EQ(0, model.Counts().files);
+    EXPECT_EQ(0, model.Counts().folders);
+    EXPECT_EQ(failures - 1, model.Counts().failures);  // Solo.MP3's refusal is left out too
+    EXPECT_EQ(QStringLiteral("left as it is"),
+              model.Text(RowOf(model, "Solo.MP3"), PlanModel::OutcomeColumn));
+    EXPECT_FALSE(model.SetTicked({RowOf(model, "Take.MP3")}, true));
+    EXPECT_FALSE(model.IsTicked(RowOf(model, "Take.MP3")));
+    EXPECT_TRUE(model.SetTicked({RowOf(model, "Music/")}, true));
+    for (const char* name : {"Music/", "Live/", "Take.MP3", "Song.MP3"})
+        EXPECT_TRUE(model.IsTicked(RowOf(model, name))) << name;
+    EXPECT_EQ(failures, model.Counts().failures);
+    const std::vector<bool> none = model.LeftOut();
+    EXPECT_EQ(std::vector<bool>(plan.entries.size(), false), none);
+}
+
+// Space ticks or unticks the selected rows, the summary line and Yes follow the ticks,
+// Ctrl+F goes to the filter, Enter there goes to the list without answering, and Esc
+// answers No. The list and the filter carry their names for assistive tools.
+TEST_F(ConfirmPlan, KeysTicksAndSummary) {
+    const RunPlan plan = Plan();
+    ConfirmPlanDialog dialog(nullptr, plan, [](const PlanCounts& counts) {
+        return QStringLiteral("%1 %2 %3")
+            .arg(counts.files)
+            .arg(counts.folders)
+            .arg(counts.failures);
+    });
+    Show(dialog);
+    EXPECT_EQ(QStringLiteral("Plan"), dialog.View()->accessibleName());
+    EXPECT_EQ(QStringLiteral("Filter"), dialog.FilterField()->accessibleName());
+    EXPECT_EQ(QStringLiteral("2 2 1"), dialog.Summary()->text());
+    EXPECT_EQ(dialog.YesButton(), QApplication::focusWidget());
+    EXPECT_TRUE(dialog.YesButton()->isDefault());
+
+    dialog.View()->setFocus();
+    Select(dialog, {"Song.MP3", "Take.MP3", "plain.txt"});
+    QTest::keyClick(dialog.View(), Qt::Key_Space);
+    EXPECT_FALSE(dialog.Model().IsTicked(RowOf(dialog.Model(), "Song.MP3")));
+    EXPECT_FALSE(dialog.Model().IsTicked(RowOf(dialog.Model(), "Take.MP3")));
+    EXPECT_EQ(QStringLiteral("0 2 1"), dialog.Summary()->text());
+    // A selection in part unticked is ticked whole; a folder ticks what is below it.
+    Select(dialog, {"Song.MP3", "Music/"});
+    QTest::keyClick(dialog.View(), Qt::Key_Space);
+    EXPECT_EQ(QStringLiteral("2 2 1"), dialog.Summary()->text());
+    QTest::keyClick(dialog.View(), Qt::Key_Space);
+    EXPECT_EQ(QStringLiteral("0 0 1"), dialog.Summary()->text());  // Music/ takes Take.MP3
+    EXPECT_FALSE(dialog.YesButton()->isEnabled());
+    QTest::keyClick(dialog.View(), Qt::Key_Space);
+    EXPECT_EQ(QStringLiteral("2 2 1"), dialog.Summary()->text());
+    EXPECT_TRUE(dialog.YesButton()->isEnabled());
+
+    QTest::keyClick(dialog.View(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(dialog.FilterField(), QApplication::focusWidget());
+    QTest::keyClicks(dialog.FilterField(), "song");
+    EXPECT_EQ(1, dialog.Model().rowCount());
+    QTest::keyClick(dialog.FilterField(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.View(), QApplication::focusWidget());
+    QTest::keyClick(dialog.View(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(QDialog::Rejected, dialog.result());
+}
+
+// The letters of Yes and No answer from the list as they do in a message box, and the
+// names follow the interface's language.
+TEST_F(ConfirmPlan, LettersAnswerAndNamesFollowTheLanguage) {
+    const RunPlan plan = Plan();
+    for (const bool swedish : {false, true}) {
+        SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        ConfirmPlanDialog dialog(nullptr, plan, {});
+        EXPECT_EQ(QStringLiteral("Plan"), dialog.View()->accessibleName());
+        EXPECT_EQ(swedish ? QStringLiteral("Filtrera") : QStringLiteral("Filter"),
+                  dialog.FilterField()->accessibleName());
+        EXPECT_EQ(swedish ? QStringLiteral("Bekräfta") : QStringLiteral("Confirm"),
+                  dialog.windowTitle());
+        EXPECT_EQ(swedish ? QStringLiteral("Fortsätta?") : QStringLiteral("Continue?"),
+                  dialog.Question()->text());
+        Show(dialog);
+        const QKeySequence yes = QKeySequence::mnemonic(dialog.YesButton()->text());
+        ASSERT_FALSE(yes.isEmpty());
+        dialog.View()->setFocus();
+        QTest::keyClick(dialog.View(), static_cast<Qt::Key>(yes[0].key()));
+        QTRY_VERIFY(!dialog.isVisible());
+        EXPECT_EQ(QDialog::Accepted, dialog.result());
+    }
+}
+
+// The dialog opens at the size it was last left at.
+TEST_F(ConfirmPlan, SizeIsKeptInTheSettings) {
+    const RunPlan plan = Plan();
+    {
+        ConfirmPlanDialog dialog(nullptr, plan, {});
+        Show(dialog);
+        dialog.resize(700, 480);
+        dialog.NoButton()->click();
+    }
+    EXPECT_EQ(700, ReadIniInteger(kConfirmSection, kWidthKey, 0));
+    EXPECT_EQ(480, ReadIniInteger(kConfirmSection, kHeightKey, 0));
+    ConfirmPlanDialog again(nullptr, plan, {});
+    EXPECT_EQ(QSize(700, 480), again.size());
+}
+
+// Through the window: Yes renames exactly the ticked rows. A file ticked off keeps its
+// name, a folder ticked off keeps its name and everything below it, and everything else
+// is renamed; the summary line follows the ticks, and the journal holds only what ran.
+TEST_F(ConfirmPlan, TheWindowRunsExactlyTheTickedRows) {
+    const QString d = temp_.path();
+    const struct {
+        const char* name;
+        QStringList untick;
+        QString summary;
+        QStringList after;
+        int renamed;
+    } cases[] = {
+        {"a file",
+         {"Song.MP3"},
+         "1 file and 2 folders will be renamed in Lower case in " + d +
+             ". 1 name cannot be changed.",
+         {"Notes.TXT", "music/", "music/Song.MP3", "music/live/", "music/live/take.mp3",
+          "notes.txt", "plain.txt"},
+         3},
+        {"a folder",
+         {"Live/"},
+         "1 file and 1 folder will be renamed in Lower case in " + d +
+             ". 1 name cannot be changed.",
+         {"Notes.TXT", "music/", "music/Live/", "music/Live/Take.MP3", "music/song.mp3",
+          "notes.txt", "plain.txt"},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedStateFolder state;
+        QDir(d).removeRecursively();
+        QDir().mkpath(d);
+        MakeTree(d, kTree);
+        TfrmMain window;
+        window.txtFolder->setText(d);
+        window.cbRecursive->setChecked(true);
+        window.rgCase->SetItemIndex(1);
+        MessageBoxRecorder boxes;
+        QString summary;
+        boxes.onPlan = [&](ConfirmPlanDialog& dialog) {
+            Show(dialog);
+            dialog.View()->setFocus();
+            Select(dialog, c.untick);
+            QTest::keyClick(dialog.View(), Qt::Key_Space);
+            // A file below a folder ticked off cannot be ticked on its own.
+            if (c.untick.contains("Live/")) {
+                Select(dialog, {"Take.MP3"});
+                QTest::keyClick(dialog.View(), Qt::Key_Space);
+                EXPECT_FALSE(dialog.Model().IsTicked(RowOf(dialog.Model(), "Take.MP3")));
+            }
+            summary = dialog.Summary()->text();
+        };
+        window.btnRun->click();
+        EXPECT_EQ(c.summary, summary);
+        EXPECT_EQ(c.after, Tree(d));
+        ASSERT_EQ(2u, boxes.boxes.size());
+        EXPECT_EQ(QStringLiteral("Done!\n\n1 name could not be changed."), boxes.boxes[1].text);
+        // The undo gives back only what ran.
+        boxes.AnswerYes(false);
+        window.mnuMainFileUndo->trigger();
+        ASSERT_EQ(3u, boxes.boxes.size());
+        EXPECT_EQ(QStringLiteral("%1 names get their old names back.").arg(c.renamed),
+                  boxes.boxes[2].informative);
+    }
+}
+
+}  // namespace
