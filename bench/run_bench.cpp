@@ -25,6 +25,7 @@
 #include "core/ordering.h"
 #include "core/run_engine.h"
 #include "core/settings.h"
+#include "gui/confirm_plan.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
@@ -62,13 +63,16 @@ Round MeasureRound(const QString& work, int round, const BenchSize& size) {
         QElapsedTimer timer;
         qint64 confirmAt = 0;
         qint64 doneAt = 0;
+        // The Confirm step is answered Yes once shown with its list; the Done box ends.
+        SetConfirmPlanPresenter([&](ConfirmPlanDialog& dialog) {
+            dialog.show();
+            QCoreApplication::processEvents();
+            confirmAt = timer.nsecsElapsed();
+            return true;
+        });
         SetMessageBoxPresenter([&](const MessageBoxRequest& request) {
-            if (confirmAt == 0) {
-                confirmAt = timer.nsecsElapsed();
-            } else {
-                doneAt = timer.nsecsElapsed();
-                result.doneText = request.text;
-            }
+            doneAt = timer.nsecsElapsed();
+            result.doneText = request.text;
             return true;
         });
         TfrmMain window;
@@ -89,6 +93,7 @@ Round MeasureRound(const QString& work, int round, const BenchSize& size) {
         result.runSeconds = (doneAt - confirmAt) / 1e9;
         result.peak = PeakMemoryMegabytes();
         SetMessageBoxPresenter(nullptr);
+        SetConfirmPlanPresenter(nullptr);
     });
     return result;
 }
@@ -113,6 +118,7 @@ int main(int argc, char** argv) {
     std::vector<double> planToBare;
     std::vector<double> wholeToBare;
     double peak = 0;
+    double added = 0;  // the most a run added to what was resident before it
     for (int round = 0; round < size->rounds; ++round) {
         const Round r = MeasureRound(work.path(), round, *size);
         printf(
@@ -131,10 +137,13 @@ int main(int argc, char** argv) {
             "renames), %.1f MB at the most until the Done box\n",
             r.resident, r.peak);
         peak = std::max(peak, r.peak);
+        added = std::max(added, r.peak - r.resident);
     }
     const int entries = size->files + size->folders;
-    printf("peak memory of a run, Run to the Done box: %.1f MB at the most, %.0f bytes per entry\n",
-           peak, peak * 1024 * 1024 / entries);
+    printf(
+        "peak memory of a run, Run to the Done box: %.1f MB at the most, %.1f MB above what was "
+        "resident before Run: %.0f bytes per entry\n",
+        peak, added, added * 1024 * 1024 / entries);
 
     // The same run without a window, and its listing and ordering alone.
     const QString quietRoot = work.filePath("quiet");
