@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The runs kept in the journals, as a list of them shows each: when, where, how, how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A generated library of photos for the run benchmarks: Files files spread evenly over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // nomtide-cli on a camera card: an exFAT image (exfat-fuse on a loop device) and an NTFS
 // image (ntfs-3g) holding one folder DCIM/100MEDIA of N photos named IMG_0001.JPG and
 // on, lower-cased by the whole program (--lower -r -y), shown by its dry run (--lower -r

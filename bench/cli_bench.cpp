@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The case-change run driven through nomtide-cli as a whole process (start-up, plan,
 // run and summary), against a bare loop that lists the tree with readdir(3) and makes
 // the same renames with rename(2) on an identical fresh tree, in rounds as run_bench

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the journal adds to a run: the same case-change run over two identical
 // generated libraries, one without a journal and one with it (begun, written entry by
 // entry and finished as the front ends do), in alternating order; then the undo of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints what the Confirm dialog's plan list costs on a plan of 1,000,000 entries made in
 // memory (1,000 folders of 999 files each, a few refused and a few already in the case):
 // the time from creating the dialog to its list painted, to scroll to the end with

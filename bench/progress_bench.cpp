@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints what painting the progress bar costs the run: a pass over a list of 100,000
 // entries, storing ScaledRound(i, n - 1, 100) and painting as the window does, and the
 // cost of one picture when every call paints.

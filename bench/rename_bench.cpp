@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long the safe rename takes over a generated tree, against a bare loop
 // of rename(2) calls over the same entries. Usage: rename_bench [files] [folders]
 // (default 100000 files in 5000 folders).

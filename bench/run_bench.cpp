@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The case-change run over a generated library, driven exactly as the window drives it
 // (offscreen: the Run button, message pumping, status and progress painting), against
 // a bare loop that lists the tree with readdir(3) and makes the same renames with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Orders 100,000 generated paths below one folder in text order and prints the time,
 // then times the neighbour-exchange sort with its n passes on 5,000 of them for
 // comparison, and checks that both give the plain collator's order.

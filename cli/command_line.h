@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // nomtide-cli: the case-change run from the command line. It drives the same run

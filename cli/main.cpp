@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // nomtide-cli: reads the locale, connects the command line to the process's standard
 // streams and leaves the rest to RunCommandLine.
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The CRC-32C (Castagnoli) checksum, as iSCSI and ext4 compute it, by which each record

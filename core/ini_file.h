@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A small reader and writer of INI files: "[Section]" header lines, each followed by

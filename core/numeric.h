@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small integer helpers of the drawing code and the run: a clamp and the scaled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/plan_text.h"
 
 #include "core/catalogue.h"

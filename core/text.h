@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small text helpers. Texts are sequences of UTF-16 code units; every function

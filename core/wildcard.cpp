@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/wildcard.h"
 
 #include "core/case_rules.h"

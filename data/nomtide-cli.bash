@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for nomtide-cli: its options, then folders.
 _nomtide_cli() {
     local cur prev

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # nomtide_release_date(OUT SOURCE_DIR) sets OUT to the date of the sources, YYYY-MM-DD:
 # the day of SOURCE_DATE_EPOCH when that is set (a reproducible build), else the day of
 # the last commit when SOURCE_DIR is a git checkout and git is at hand, else today.

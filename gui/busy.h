@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The conveniences for long work on the GUI thread: the busy cursor and the handling

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The window's decoration: frames, bevels and etched lines of one-pixel lines drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program: answers --help and --version, opens the display (or says in one
 // line that it cannot), records the switches and the locale, and runs the main window
 // until it is closed.

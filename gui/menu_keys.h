@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Access keys for the menu bar that leave the menus' captions as they are: Alt and the

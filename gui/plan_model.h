@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A run's plan as a table for the Confirm dialog: one row for each entry of the plan,

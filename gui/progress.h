@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The painted progress bar: a 24-bit picture of a percentage, painted again only

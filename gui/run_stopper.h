@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Stopping the work from the window: while it goes, Esc, the Stop button and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The six settings of the main window (folder, recursion, case, files, folders, hidden

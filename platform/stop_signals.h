@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The interrupt and termination signals (Ctrl-C, kill) taken as a request to stop long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths made absolute against the working folder of an environment, as text.
 #include "core/absolute_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Confirm dialog's plan list: the rows, the filter, the ticks and the keys, on plans
 // of real temporary trees, and the run through the window doing exactly the ticked rows.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keeps core/ free of file, folder, environment and process calls of its own: those go
 # through the seams of platform/, so that tests can play every case in memory. Fails
 # naming each line of a core file that makes such a call, and each exception below that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Trees deeper than a process may hold descriptors, built and read by handle, and a lower

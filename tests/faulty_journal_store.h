@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A journal store in memory that fails when the test says: a disk that fills up at the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the file managers' "Change letter case..." entries as installed under PREFIX:
 # each is in its place, labelled in English and Swedish, valid as far as a validator
 # knows its format, and hands the folder to nomtide as one argument, never through a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks what arrived: the programs, the
 # desktop entry and the metainfo (through their validators), the icons at their sizes,
 # the manual pages (through groff's warnings), the bash completion, the copyright file and

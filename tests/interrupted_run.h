@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A run cut short in the middle of a case-only rename, as a kill leaves it.

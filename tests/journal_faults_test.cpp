@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal against a store that fails on demand (a full disk, a failing sync, an
 // unreadable file) and against records cut short or altered; and journals on real file
 // systems that fill up: a tmpfs, whose records go through a mapping of space reserved

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal of a run and its undo, on real temporary trees, with the state folder
 // in a temporary folder of each test.
 #include "core/journal.h"

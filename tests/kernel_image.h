@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An image of a file system with a kernel driver (ext4, xfs, btrfs) on a loop device,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Runs with a journal as the front ends make them, and runs killed with SIGKILL midway

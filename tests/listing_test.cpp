@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing files and folders on real temporary trees: order, masks, skip flags, links,
 // and names that are no text.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A file system in memory for tests: it can ignore case, refuse to list a folder or to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Journals kept in memory: a folder of files whose locks are held by the JournalFiles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ordering lists of texts: numeric keys, the collation of a locale, stability, and the
 // exact agreement of the fast path ordering with a plain stable sort on whole texts.
 #include <algorithm>

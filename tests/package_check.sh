@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package from the build and checks its control fields and its file
 # list, then unpacks it into a scratch root and runs the command-line program there.
 #   package_check.sh BUILD_FOLDER

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The release date of the metainfo, as data/release_date.cmake finds it: the day of
 # SOURCE_DATE_EPOCH, else of the last commit, else today, in UTC where it is a time.
 #   release_date_check.sh SOURCE_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safe rename on FAT and exFAT images mounted through FUSE: file systems that
 // ignore case, answer a rename that refuses to replace with an error, replace an
 // entry whose name differs only in case, and give one file different inode numbers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rename inside one open folder, on real temporary trees and through file systems
 // that answer success without doing anything, fail a given rename or ignore case.
 #include "core/rename.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run renames every entry inside its own folder as that folder is named on disk,
 // whatever the folders above the chosen one allow, whatever their names and spellings,
 // and whatever changes on disk while it goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run and the undo sessions driven by a scripted front end: every answer, every
 // stop and every fault at its step, over the in-memory file system and real trees.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: the hex text codec, the integer rule, the INI engine, where the file
 // lives and what a failing store does, in memory; the six typed operations on real
 // temporary files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A small tmpfs of a test's own, to fill up: unmounted when it goes; mounted() is false

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A state folder of a test's own (where runs keep their journals), so that "the last

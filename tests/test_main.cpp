@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared entry of every test program: an application object on Qt's offscreen
 // platform, so that suites may create widgets, fonts and pixmaps without a display,
 // and a settings file and a state folder (where runs keep their journals) of its own in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program's own arguments: the folder to open with, --help and --version,
 // which answer without a display; and the one line it gives when it cannot open one.
 #include "gui/window_arguments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's six settings: loaded when the window is created, saved when it is
 // destroyed, in a temporary settings file.
 #include "gui/window_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon as files for a desktop's icon theme: PNG pictures at the
 // usual sizes and one SVG, all painted by PaintApplicationIcon.
 //   nomtide-icons FOLDER   makes FOLDER/<N>x<N>/apps/nomtide.png and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the pictures of the README and the metainfo: the window in English and in
 // Swedish, and the question before a run in both. Run by tools/screenshots.sh under Xvfb.
 //   nomtide-screenshots FOLDER   writes FOLDER/window-english.png, window-swedish.png,
