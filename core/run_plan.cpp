@@ -66,10 +66,12 @@ const OverlayFolder& AsOverlay(const Folder& folder) {
     return static_cast<const OverlayFolder&>(*folder);
 }
 
-// An entry of a folder of the overlay.
+// An entry of a folder of the overlay: where its names lie in the folder's buffer.
 struct Slot {
-    QByteArray diskName;
-    QByteArray name;  // now
+    qsizetype diskAt = 0;  // its name on disk
+    qsizetype nowAt = 0;   // its name now
+    int diskSize = 0;
+    int nowSize = -1;  // -1 once it is gone
     EntryKind kind = EntryKind::File;
     int mover = -1;  // the plan entry that renamed it; -1 for none
 };
@@ -79,47 +81,139 @@ QString Folded(const QByteArray& name) {
     return FoldCase(NameForDisplay(name));
 }
 
-// The names of a folder of the overlay.
-struct Names {
-    QHash<QByteArray, int> slotOf;  // name now -> its entry
-    std::vector<Slot> slots;
+// The names of a folder of the overlay, held as small as a folder of a large library
+// allows: every name once, back to back in one buffer (a name given by a rename is added
+// after the others), each entry a few numbers, and a table of the entries by the hash of
+// their names now.
+class Names {
+  public:
     bool ignoresCase = false;
     FolderTraits traits;
+    std::vector<Slot> slots;
+
+    QByteArrayView DiskName(int slot) const {
+        const Slot& s = At(slot);
+        return QByteArrayView(buffer_.constData() + s.diskAt, s.diskSize);
+    }
+    QByteArrayView Name(int slot) const {
+        const Slot& s = At(slot);
+        return QByteArrayView(buffer_.constData() + s.nowAt, s.nowSize);
+    }
+    bool Present(int slot) const { return At(slot).nowSize >= 0; }
+    int Count() const { return live_; }
+
+    // Adds an entry as the listing found it.
+    void Add(QByteArrayView name, EntryKind kind) {
+        const qsizetype at = buffer_.size();
+        buffer_.append(name);
+        slots.push_back(
+            {at, at, static_cast<int>(name.size()), static_cast<int>(name.size()), kind, -1});
+        Insert(static_cast<int>(slots.size()) - 1);
+    }
+
+    // The entry called exactly Name now; -1 for none.
+    int Exact(QByteArrayView name) const {
+        if (table_.empty()) return -1;
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t cell = qHash(name) & mask;; cell = (cell + 1) & mask) {
+            const int slot = table_[cell];
+            if (slot == kEmpty) return -1;
+            if (slot != kRemoved && Name(slot) == name) return slot;
+        }
+    }
+
     // Where the folder ignores case: its entries by their folded names now, made at the
     // first name that is not found as it is spelled.
-    mutable std::optional<QMultiHash<QString, int>> folded;
-
     const QMultiHash<QString, int>& FoldedNames() const {
-        if (!folded) {
-            folded.emplace();
-            folded->reserve(static_cast<qsizetype>(slots.size()));
-            for (auto it = slotOf.constBegin(); it != slotOf.constEnd(); ++it)
-                folded->insert(Folded(it.key()), it.value());
+        if (!folded_) {
+            folded_.emplace();
+            folded_->reserve(live_);
+            for (int slot = 0; slot < static_cast<int>(slots.size()); ++slot)
+                if (Present(slot)) folded_->insert(Folded(Name(slot).toByteArray()), slot);
         }
-        return *folded;
+        return *folded_;
     }
 
-    // Records that the entry Slot, called Old, is now called New (or gone, when New is
-    // null).
-    void Renamed(int slot, const QByteArray& old, const QByteArray& now) {
-        slotOf.remove(old);
-        if (folded) folded->remove(Folded(old), slot);
-        if (now.isNull()) return;
-        slotOf.insert(now, slot);
-        slots[static_cast<std::size_t>(slot)].name = now;
-        if (folded) folded->insert(Folded(now), slot);
+    // Records that the entry Slot is now called Now, or gone when Now is null.
+    void Renamed(int slot, QByteArrayView now) {
+        Remove(slot);
+        if (folded_) folded_->remove(Folded(Name(slot).toByteArray()), slot);
+        Slot& s = slots[static_cast<std::size_t>(slot)];
+        if (now.isNull()) {
+            s.nowSize = -1;
+            return;
+        }
+        if (now != Name(slot)) {
+            s.nowAt = buffer_.size();
+            buffer_.append(now);
+        }
+        s.nowSize = static_cast<int>(now.size());
+        Insert(slot);
+        if (folded_) folded_->insert(Folded(now.toByteArray()), slot);
     }
+
+    // Lets go of the room kept for names to come, once the listing is in.
+    void Squeeze() { buffer_.squeeze(); }
+
+  private:
+    static constexpr int kEmpty = -1;
+    static constexpr int kRemoved = -2;
+
+    const Slot& At(int slot) const { return slots[static_cast<std::size_t>(slot)]; }
+
+    // Enters the present entry Slot in the table under its name now.
+    void Insert(int slot) {
+        if ((used_ + 1) * 4 >= table_.size() * 3) Rehash(slot);
+        const std::size_t mask = table_.size() - 1;
+        std::size_t cell = qHash(Name(slot)) & mask;
+        while (table_[cell] >= 0) cell = (cell + 1) & mask;
+        if (table_[cell] == kEmpty) ++used_;
+        table_[cell] = slot;
+        ++live_;
+    }
+
+    void Remove(int slot) {
+        if (!Present(slot)) return;
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t cell = qHash(Name(slot)) & mask;; cell = (cell + 1) & mask) {
+            if (table_[cell] == kEmpty) return;
+            if (table_[cell] == slot) {
+                table_[cell] = kRemoved;
+                --live_;
+                return;
+            }
+        }
+    }
+
+    // A table twice the entries present, or more, without the cells of removed ones;
+    // Skip, about to be entered, is left for the caller.
+    void Rehash(int skip) {
+        std::size_t size = 16;
+        while (size < static_cast<std::size_t>(live_ + 2) * 2) size *= 2;
+        table_.assign(size, kEmpty);
+        used_ = 0;
+        live_ = 0;
+        for (int slot = 0; slot < static_cast<int>(slots.size()); ++slot) {
+            if (!Present(slot) || slot == skip) continue;
+            const std::size_t mask = size - 1;
+            std::size_t cell = qHash(Name(slot)) & mask;
+            while (table_[cell] != kEmpty) cell = (cell + 1) & mask;
+            table_[cell] = slot;
+            ++used_;
+            ++live_;
+        }
+    }
+
+    QByteArray buffer_;
+    std::vector<int> table_;
+    std::size_t used_ = 0;  // cells of the table not empty: entries and removed ones
+    int live_ = 0;          // entries present
+    mutable std::optional<QMultiHash<QString, int>> folded_;
 };
 
 // One entry of one folder of the overlay.
 struct EntryKey {
     Names* folder = nullptr;
-    int slot = -1;
-};
-
-// An entry found by a name it answers to: its name now and where it is.
-struct Found {
-    QByteArray name;
     int slot = -1;
 };
 
@@ -160,10 +254,10 @@ class OverlayFileSystem : public FileSystem {
             Names* names = nullptr;
             const FsResult read = NamesOf(overlay, &names);
             if (!read.ok()) return read;
-            const std::optional<Found> found = Find(*names, name);
-            if (!found) return Error(FsStatus::NotFound, ENOENT);
-            const Slot& slot = names->slots[static_cast<std::size_t>(found->slot)];
-            diskName = slot.diskName;
+            const int found = Find(*names, name);
+            if (found < 0) return Error(FsStatus::NotFound, ENOENT);
+            const Slot& slot = names->slots[static_cast<std::size_t>(found)];
+            diskName = names->DiskName(found).toByteArray();
             QByteArray key = overlay.key + diskName + '/';
             // A folder that the listing read is known without opening it.
             if (folders_.count(key) != 0) {
@@ -193,8 +287,12 @@ class OverlayFileSystem : public FileSystem {
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
         entries->clear();
-        for (auto it = names->slotOf.constBegin(); it != names->slotOf.constEnd(); ++it)
-            entries->push_back({it.key(), names->slots[static_cast<std::size_t>(it.value())].kind});
+        entries->reserve(static_cast<std::size_t>(names->Count()));
+        for (int slot = 0; slot < static_cast<int>(names->slots.size()); ++slot) {
+            if (names->Present(slot))
+                entries->push_back({names->Name(slot).toByteArray(),
+                                    names->slots[static_cast<std::size_t>(slot)].kind});
+        }
         return {};
     }
 
@@ -208,9 +306,9 @@ class OverlayFileSystem : public FileSystem {
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
-        const std::optional<Found> found = Find(*names, name);
-        if (!found) return Error(FsStatus::NotFound, ENOENT);
-        *kind = names->slots[static_cast<std::size_t>(found->slot)].kind;
+        const int found = Find(*names, name);
+        if (found < 0) return Error(FsStatus::NotFound, ENOENT);
+        *kind = names->slots[static_cast<std::size_t>(found)].kind;
         return {};
     }
 
@@ -271,13 +369,13 @@ class OverlayFileSystem : public FileSystem {
     // Whether the file system of a folder finds names ignoring case: it does when a
     // name's other spelling, absent from the listing, answers a lookup.
     bool IgnoresCase(const Folder& disk, const Names& names) {
-        for (auto it = names.slotOf.constBegin(); it != names.slotOf.constEnd(); ++it) {
-            const QString text = NameForDisplay(it.key());
+        for (int slot = 0; slot < static_cast<int>(names.slots.size()); ++slot) {
+            const QString text = NameForDisplay(names.Name(slot).toByteArray());
             QString other = UpperText(text);
             if (other == text) other = LowerText(text);
             if (other == text) continue;
             const QByteArray spelling = EncodeName(other);
-            if (names.slotOf.contains(spelling)) continue;
+            if (names.Exact(spelling) >= 0) continue;
             EntryKind kind = EntryKind::File;
             return disk_.Lookup(disk, spelling, &kind).ok();
         }
@@ -287,12 +385,10 @@ class OverlayFileSystem : public FileSystem {
     // The names of the open folder Disk, whose entries are List.
     Names NamesOfList(const Folder& disk, std::vector<RawEntry> list) {
         Names names;
-        names.slotOf.reserve(static_cast<qsizetype>(list.size()));
         names.slots.reserve(list.size());
-        for (RawEntry& entry : list) {
-            names.slotOf.insert(entry.name, static_cast<int>(names.slots.size()));
-            names.slots.push_back({entry.name, std::move(entry.name), entry.kind});
-        }
+        for (const RawEntry& entry : list) names.Add(entry.name, entry.kind);
+        list = {};
+        names.Squeeze();
         names.ignoresCase = IgnoresCase(disk, names);
         names.traits = disk_.TraitsOf(disk);
         return names;
@@ -318,17 +414,16 @@ class OverlayFileSystem : public FileSystem {
     }
 
     // The entry that answers to Name; of several that do ignoring case, the first listed.
-    static std::optional<Found> Find(const Names& names, const QByteArray& name) {
-        const auto exact = names.slotOf.constFind(name);
-        if (exact != names.slotOf.constEnd()) return Found{name, exact.value()};
-        if (!names.ignoresCase) return std::nullopt;
+    // -1 for none.
+    static int Find(const Names& names, const QByteArray& name) {
+        const int exact = names.Exact(name);
+        if (exact >= 0 || !names.ignoresCase) return exact;
         const QMultiHash<QString, int>& folded = names.FoldedNames();
         const QString key = Folded(name);
         int first = -1;
         for (auto it = folded.constFind(key); it != folded.constEnd() && it.key() == key; ++it)
             if (first < 0 || it.value() < first) first = it.value();
-        if (first < 0) return std::nullopt;
-        return Found{names.slots[static_cast<std::size_t>(first)].name, first};
+        return first;
     }
 
     FsResult Move(const Folder& folder, const QByteArray& from, const QByteArray& to,
@@ -337,21 +432,21 @@ class OverlayFileSystem : public FileSystem {
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
-        const std::optional<Found> source = Find(*names, from);
-        if (!source) return Error(FsStatus::NotFound, ENOENT);
-        const std::optional<Found> target = Find(*names, to);
-        if (target && target->slot != source->slot) {
+        const int source = Find(*names, from);
+        if (source < 0) return Error(FsStatus::NotFound, ENOENT);
+        const int target = Find(*names, to);
+        if (target >= 0 && target != source) {
             if (!replace) {
-                lastConflict_ = EntryKey{names, target->slot};
-                lastConflictMoved_ = SlotOf(*lastConflict_).diskName != target->name;
+                lastConflict_ = EntryKey{names, target};
+                lastConflictMoved_ = names->DiskName(target) != names->Name(target);
                 return Error(FsStatus::Exists, EEXIST);
             }
-            names->Renamed(target->slot, target->name, {});
-        } else if (target && !replace) {
+            names->Renamed(target, {});
+        } else if (target >= 0 && !replace) {
             return Error(FsStatus::Exists, EEXIST);  // the entry itself, ignoring case
         }
-        names->Renamed(source->slot, source->name, to);
-        lastMoved_ = EntryKey{names, source->slot};
+        names->Renamed(source, to);
+        lastMoved_ = EntryKey{names, source};
         return {};
     }
 

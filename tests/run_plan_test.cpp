@@ -54,6 +54,38 @@ const QStringList kTree = {
     "empty one/",
 };
 
+// Plans Request, then runs it, and expects the plan to have foreseen the run entry for
+// entry, in full and in its sums, without touching the disk.
+void ExpectPlanThenRunAlike(const RunRequest& request, const std::string& input) {
+    const QStringList before = Snapshot(request.folder);
+
+    const RunPlan plan = PlanCaseChange(request);
+    // The plan that keeps only its report, as nomtide-cli makes before a run.
+    const RunPlan sums = PlanCaseChange(request, PlanEntries::ReportOnly);
+    EXPECT_TRUE(sums.entries.empty()) << input;
+    EXPECT_EQ(Snapshot(request.folder), before) << input << ": the plan changed the disk";
+
+    RecordingRunListener listener;
+    const RunReport report = RunCaseChange(request, listener);
+    const std::vector<EntryOutcome>& done = listener.Outcomes();
+    ASSERT_EQ(plan.entries.size(), done.size()) << input;
+    for (std::size_t i = 0; i < done.size(); ++i)
+        EXPECT_EQ(Line(plan.entries[i].outcome), Line(done[i])) << input << " entry " << i;
+    for (const RunReport* foreseen : {&plan.report, &sums.report}) {
+        EXPECT_EQ(foreseen->renamed, report.renamed) << input;
+        EXPECT_EQ(foreseen->unchanged, report.unchanged) << input;
+        ASSERT_EQ(foreseen->failures.size(), report.failures.size()) << input;
+        for (std::size_t i = 0; i < report.failures.size(); ++i) {
+            EXPECT_EQ(foreseen->failures[i].path, report.failures[i].path) << input;
+            EXPECT_EQ(FailureReasonText(foreseen->failures[i], false),
+                      FailureReasonText(report.failures[i], false))
+                << input;
+        }
+    }
+    // Nothing was lost: as many entries as before, every file with its contents.
+    EXPECT_EQ(Snapshot(request.folder).size(), before.size()) << input;
+}
+
 TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
     struct {
         CaseMode mode;
@@ -72,35 +104,25 @@ TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
         MakeTree(temp.path(), kTree);
-        const QStringList before = Snapshot(temp.path());
-        const RunRequest request{c.mode, temp.path(), c.recursive, c.files, c.folders};
-
-        const RunPlan plan = PlanCaseChange(request);
-        // The plan that keeps only its report, as nomtide-cli makes before a run.
-        const RunPlan sums = PlanCaseChange(request, PlanEntries::ReportOnly);
-        EXPECT_TRUE(sums.entries.empty()) << input;
-        EXPECT_EQ(Snapshot(temp.path()), before) << input << ": the plan changed the disk";
-
-        RecordingRunListener listener;
-        const RunReport report = RunCaseChange(request, listener);
-        const std::vector<EntryOutcome>& done = listener.Outcomes();
-        ASSERT_EQ(plan.entries.size(), done.size()) << input;
-        for (std::size_t i = 0; i < done.size(); ++i)
-            EXPECT_EQ(Line(plan.entries[i].outcome), Line(done[i])) << input << " entry " << i;
-        for (const RunReport* foreseen : {&plan.report, &sums.report}) {
-            EXPECT_EQ(foreseen->renamed, report.renamed) << input;
-            EXPECT_EQ(foreseen->unchanged, report.unchanged) << input;
-            ASSERT_EQ(foreseen->failures.size(), report.failures.size()) << input;
-            for (std::size_t i = 0; i < report.failures.size(); ++i) {
-                EXPECT_EQ(foreseen->failures[i].path, report.failures[i].path) << input;
-                EXPECT_EQ(FailureReasonText(foreseen->failures[i], false),
-                          FailureReasonText(report.failures[i], false))
-                    << input;
-            }
-        }
-        // Nothing was lost: as many entries as before, every file with its contents.
-        EXPECT_EQ(Snapshot(temp.path()).size(), before.size()) << input;
+        ExpectPlanThenRunAlike({c.mode, temp.path(), c.recursive, c.files, c.folders}, input);
     }
+}
+
+// A folder of many names, a fifth of which meet another name of the run once converted:
+// the plan's own table of names, through every rename and refusal, foresees the run.
+TEST(PlanCaseChange, ALargeFolderIsForeseenEntryForEntry) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QStringList tree;
+    for (int i = 0; i < 600; ++i) {
+        tree.append(QStringLiteral("Name %1.Txt").arg(i));
+        if (i % 5 == 0) tree.append(QStringLiteral("name %1.txt").arg(i));
+        if (i % 7 == 0) tree.append(QStringLiteral("Folder %1/inside.TXT").arg(i));
+    }
+    MakeTree(temp.path(), tree);
+    for (const CaseMode mode : {CaseMode::Lower, CaseMode::Upper})
+        ExpectPlanThenRunAlike({mode, temp.path(), true, true, true},
+                               "mode " + std::to_string(static_cast<int>(mode)));
 }
 
 TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
