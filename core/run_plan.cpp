@@ -66,12 +66,13 @@ const OverlayFolder& AsOverlay(const Folder& folder) {
     return static_cast<const OverlayFolder&>(*folder);
 }
 
-// An entry of a folder of the overlay: where its names lie in the folder's buffer.
+// An entry of a folder of the overlay: where its names lie in the folder's buffer (a name
+// is at most a few hundred bytes, a folder's names together far less than 4 GB).
 struct Slot {
-    qsizetype diskAt = 0;  // its name on disk
-    qsizetype nowAt = 0;   // its name now
-    int diskSize = 0;
-    int nowSize = -1;  // -1 once it is gone
+    quint32 diskAt = 0;  // its name on disk
+    quint32 nowAt = 0;   // its name now
+    quint16 diskSize = 0;
+    qint16 nowSize = -1;  // -1 once it is gone
     EntryKind kind = EntryKind::File;
     int mover = -1;  // the plan entry that renamed it; -1 for none
 };
@@ -104,10 +105,10 @@ class Names {
 
     // Adds an entry as the listing found it.
     void Add(QByteArrayView name, EntryKind kind) {
-        const qsizetype at = buffer_.size();
+        const auto at = static_cast<quint32>(buffer_.size());
         buffer_.append(name);
-        slots.push_back(
-            {at, at, static_cast<int>(name.size()), static_cast<int>(name.size()), kind, -1});
+        slots.push_back({at, at, static_cast<quint16>(name.size()),
+                         static_cast<qint16>(name.size()), kind, -1});
         Insert(static_cast<int>(slots.size()) - 1);
     }
 
@@ -144,10 +145,10 @@ class Names {
             return;
         }
         if (now != Name(slot)) {
-            s.nowAt = buffer_.size();
+            s.nowAt = static_cast<quint32>(buffer_.size());
             buffer_.append(now);
         }
-        s.nowSize = static_cast<int>(now.size());
+        s.nowSize = static_cast<qint16>(now.size());
         Insert(slot);
         if (folded_) folded_->insert(Folded(now.toByteArray()), slot);
     }
