@@ -96,8 +96,10 @@ class Names {
         const Slot& s = At(slot);
         return QByteArrayView(buffer_.constData() + s.diskAt, s.diskSize);
     }
+    // Its name now; null once it is gone.
     QByteArrayView Name(int slot) const {
         const Slot& s = At(slot);
+        if (s.nowSize < 0) return {};
         return QByteArrayView(buffer_.constData() + s.nowAt, s.nowSize);
     }
     bool Present(int slot) const { return At(slot).nowSize >= 0; }
