@@ -89,6 +89,11 @@ class Request {
   private:
     RenameResult Rename(const QByteArray& oldName, const QByteArray& newName, bool mustBeFolder);
     bool SameEntry(const QByteArray& a, const QByteArray& b);
+    // What the last step of a rename comes to: a change of case the driver refused is
+    // tried again through a temporary name, another failure is checked on disk, and a
+    // success is verified.
+    RenameResult Concluded(const FsResult& renamed, const QByteArray& oldName,
+                           const QByteArray& newName, bool caseOnly);
     RenameResult Verify(const QByteArray& oldName, const QByteArray& newName);
     RenameResult ThroughTemporary(const QByteArray& oldName, const QByteArray& newName,
                                   const RenameResult& firstFailure, bool file);
@@ -166,12 +171,7 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
         }
         if (names_.Contains(oldName) && !names_.Contains(newName) &&
             names_.OtherAnswering(oldName, newName).isEmpty()) {
-            const FsResult renamed = fs_.Rename(folder_, oldName, newName);
-            if (renamed.status == FsStatus::Failed)
-                return ThroughTemporary(oldName, newName, FailedWith(renamed, newName),
-                                        !IsFolder());
-            if (!renamed.ok()) return Checked(FailedWith(renamed, newName), oldName, newName);
-            return Verify(oldName, newName);
+            return Concluded(fs_.Rename(folder_, oldName, newName), oldName, newName, true);
         }
     }
 
@@ -227,12 +227,17 @@ RenameResult Request::Rename(const QByteArray& oldName, const QByteArray& newNam
             // A second name made and the first removed, each by the system: renamed.
             if (renamed.ok() && linked_) return Renamed();
         }
-        // Some drivers refuse a change of case outright (fusefat does for folders)
-        // but take two renames through a name of another spelling.
-        if (caseOnly && renamed.status == FsStatus::Failed) {
-            return ThroughTemporary(oldName, newName, FailedWith(renamed, newName), !IsFolder());
-        }
+        return Concluded(renamed, oldName, newName, caseOnly);
     }
+    return Concluded(renamed, oldName, newName, false);
+}
+
+RenameResult Request::Concluded(const FsResult& renamed, const QByteArray& oldName,
+                                const QByteArray& newName, bool caseOnly) {
+    // Some drivers refuse a change of case outright (fusefat does for folders) but take
+    // two renames through a name of another spelling.
+    if (caseOnly && renamed.status == FsStatus::Failed)
+        return ThroughTemporary(oldName, newName, FailedWith(renamed, newName), !IsFolder());
     if (!renamed.ok()) return Checked(FailedWith(renamed, newName), oldName, newName);
     return Verify(oldName, newName);
 }
