@@ -158,7 +158,7 @@ void LeaveOut(RunPlan& plan, const std::vector<bool>& leftOut) {
     bool folders = false;
     for (std::size_t i = 0; i < leftOut.size() && i < plan.entries.size(); ++i) {
         if (!leftOut[i]) continue;
-        const QString& path = ListedPath(plan, plan.entries[i]);
+        const QString path = ListedPath(plan, plan.entries[i]);
         paths.insert(path);
         folders = folders || path.endsWith(kPathSeparator);
     }
@@ -174,8 +174,8 @@ void LeaveOut(RunPlan& plan, const std::vector<bool>& leftOut) {
         }
         return false;
     };
-    plan.lists.files.removeIf(isLeftOut);
-    plan.lists.folders.removeIf(isLeftOut);
+    for (PathList* list : {&plan.lists.files, &plan.lists.folders})
+        list->RemoveIf([&](qsizetype i) { return isLeftOut(list->Path(i)); });
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ RunPlan MakePlan(int entries) {
         const QString path =
             plan.folder + QStringLiteral("/Album %1/").arg(folder, 4, 10, QChar(u'0'));
         for (int file = 0; file < filesPerFolder; ++file)
-            plan.lists.files.append(path +
-                                    QStringLiteral("Track %1.MP3").arg(file, 4, 10, QChar(u'0')));
-        plan.lists.folders.append(path);
+            plan.lists.files.AppendPath(
+                path + QStringLiteral("Track %1.MP3").arg(file, 4, 10, QChar(u'0')));
+        plan.lists.folders.AppendPath(path);
     }
     const auto add = [&plan](const QString& path, int listed, int kind) {
         PlannedEntry entry;

@@ -82,8 +82,8 @@ struct Walk {
     bool skipSystem;
     bool skipHidden;
     bool skipDevices;
-    TStringArray* files;    // where the files go; null when they are not wanted
-    TStringArray* folders;  // where the folders go; null when they are not wanted
+    PathList* files;    // where the files go; null when they are not wanted
+    PathList* folders;  // where the folders go; null when they are not wanted
     ListingProblems* problems;
     FileSystem& fileSystem;
     const FolderRead* folderRead = nullptr;
@@ -97,7 +97,7 @@ bool LeftOut(const Walk& walk, const Attributes& attributes) {
 }
 
 // The list an entry goes to, or null.
-TStringArray* ListOf(const Walk& walk, const Attributes& attributes) {
+PathList* ListOf(const Walk& walk, const Attributes& attributes) {
     return attributes.directory ? walk.folders : walk.files;
 }
 
@@ -128,12 +128,17 @@ Pending Read(const Walk& walk, const Folder& handle, const QString& folder) {
     if (!listed.ok()) ReportUnreadable(walk, folder, listed);
     const QString prefix = AddBackslash(folder);
     Pending pending;
+    // Each list holds the folder once, added at its first entry there.
+    int fileFolder = -1;
+    int folderFolder = -1;
+    // The entry's path, its name decoded straight onto the folder's; its memory serves
+    // every entry.
+    QString path;
+    path.reserve(prefix.size() + 256);
     for (const RawEntry& rawEntry : raw) {
         const Attributes attributes = AttributesOf(rawEntry);
         if (LeftOut(walk, attributes)) continue;
-        // The entry's path is built in one piece, its name decoded straight onto it.
-        QString path;
-        path.reserve(prefix.size() + rawEntry.name.size() + 1);
+        path.truncate(0);
         path.append(prefix);
         if (!AppendDecodedName(rawEntry.name, &path)) {
             if (!walk.exclusions.empty() &&
@@ -151,13 +156,15 @@ Pending Read(const Walk& walk, const Folder& handle, const QString& folder) {
             Excluded(walk.exclusions, QStringView(path).sliced(walk.topLength),
                      attributes.directory))
             continue;
-        TStringArray* list = ListOf(walk, attributes);
-        const bool wanted =
-            list != nullptr && MatchesMask(QStringView(path).sliced(prefix.size()), walk.mask);
-        if (attributes.directory) path.append(kPathSeparator);
-        if (wanted) list->append(path);
+        PathList* list = ListOf(walk, attributes);
+        const QStringView name = QStringView(path).sliced(prefix.size());
+        if (list != nullptr && MatchesMask(name, walk.mask)) {
+            int& index = attributes.directory ? folderFolder : fileFolder;
+            if (index < 0) index = list->AddFolder(prefix);
+            list->Append(index, name, attributes.directory);
+        }
         if (WalkedInto(walk, attributes))
-            pending.subfolders.push_back({std::move(path), rawEntry.name});
+            pending.subfolders.push_back({path + kPathSeparator, rawEntry.name});
     }
     if (listed.ok() && walk.folderRead != nullptr && *walk.folderRead)
         (*walk.folderRead)(EncodeName(prefix), handle, std::move(raw));
@@ -209,26 +216,41 @@ void Start(Walk walk, const QString& folder, const Folder& top = {}) {
 TStringArray ListFiles(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
                        bool skipHidden, bool skipDevices, ListingProblems* problems,
                        FileSystem& fileSystem) {
-    TStringArray entries;
+    PathList entries;
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, &entries, nullptr, problems,
            fileSystem},
           folder);
-    return entries;
+    return entries.Paths();
 }
 
 TStringArray ListFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices,
                          ListingProblems* problems, FileSystem& fileSystem) {
-    TStringArray entries;
+    PathList entries;
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, nullptr, &entries, problems,
            fileSystem},
           folder);
-    return entries;
+    return entries.Paths();
 }
 
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
+                         const FolderRead& folderRead, const Folder& top,
+                         const QStringList& exclude) {
+    PathList fileList;
+    PathList folderList;
+    ListFilesAndFolders(folder, mask, recursive, skipSystem, skipHidden, skipDevices,
+                        files != nullptr ? &fileList : nullptr,
+                        folders != nullptr ? &folderList : nullptr, problems, fileSystem,
+                        folderRead, top, exclude);
+    if (files != nullptr) *files = fileList.Paths();
+    if (folders != nullptr) *folders = folderList.Paths();
+}
+
+void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
+                         bool skipSystem, bool skipHidden, bool skipDevices, PathList* files,
+                         PathList* folders, ListingProblems* problems, FileSystem& fileSystem,
                          const FolderRead& folderRead, const Folder& top,
                          const QStringList& exclude) {
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/path_list.h"
 #include "core/text.h"
 #include "platform/file_system.h"
 
@@ -70,6 +71,13 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems,
+                         FileSystem& fileSystem = SystemFileSystem(),
+                         const FolderRead& folderRead = {}, const Folder& top = {},
+                         const QStringList& exclude = {});
+// As above, into lists that hold each folder's path once.
+void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
+                         bool skipSystem, bool skipHidden, bool skipDevices, PathList* files,
+                         PathList* folders, ListingProblems* problems,
                          FileSystem& fileSystem = SystemFileSystem(),
                          const FolderRead& folderRead = {}, const Folder& top = {},
                          const QStringList& exclude = {});

@@ -85,12 +85,69 @@ qsizetype FirstDifference(QStringView a, QStringView b) {
     return at;
 }
 
+// The texts a TextSorter orders, each read from a given position on.
+class SortTexts {
+  public:
+    virtual ~SortTexts() = default;
+    // The text of Member from At on: a view of it where it is held in one piece, else
+    // built in Scratch.
+    virtual QStringView From(qsizetype member, qsizetype at, QString* scratch) const = 0;
+    // The text of Member from At up to and including the first separator after the one
+    // at At (its folder at that level); empty when there is none.
+    virtual QStringView FolderAt(qsizetype member, qsizetype at) const = 0;
+};
+
+// The first folder of Text (which begins at a separator or at the start of the path):
+// up to and including the separator after its beginning; empty when there is none.
+QStringView FirstFolder(QStringView text) {
+    const qsizetype separator = text.indexOf(kPathSeparator, text.startsWith(kPathSeparator));
+    return separator < 0 ? QStringView() : text.first(separator + 1);
+}
+
+class StringTexts : public SortTexts {
+  public:
+    explicit StringTexts(const TStringArray& list) : list_(list) {}
+    QStringView From(qsizetype member, qsizetype at, QString*) const override {
+        return QStringView(list_[member]).sliced(at);
+    }
+    QStringView FolderAt(qsizetype member, qsizetype at) const override {
+        return FirstFolder(QStringView(list_[member]).sliced(at));
+    }
+
+  private:
+    const TStringArray& list_;
+};
+
+// A PathList's whole path is its folder's path without the final separator, then the
+// entry's tail; every folder path ends in a separator.
+class PathListTexts : public SortTexts {
+  public:
+    explicit PathListTexts(const PathList& list) : list_(list) {}
+    QStringView From(qsizetype member, qsizetype at, QString* scratch) const override {
+        const QString& folder = list_.FolderPath(list_.FolderOf(member));
+        const qsizetype tailStart = folder.size() - 1;
+        if (at >= tailStart) return list_.Tail(member).sliced(at - tailStart);
+        *scratch = QStringView(folder).sliced(at).chopped(1).toString();
+        scratch->append(list_.Tail(member));
+        return *scratch;
+    }
+    QStringView FolderAt(qsizetype member, qsizetype at) const override {
+        const QString& folder = list_.FolderPath(list_.FolderOf(member));
+        const qsizetype tailStart = folder.size() - 1;
+        if (at >= tailStart) return FirstFolder(list_.Tail(member).sliced(at - tailStart));
+        return FirstFolder(QStringView(folder).sliced(at));
+    }
+
+  private:
+    const PathList& list_;
+};
+
 // Orders paths that share everything before a given position, at which each has a path
 // separator (or the start of the text).
 class TextSorter {
   public:
-    TextSorter(const TStringArray& list, const QCollator& collator)
-        : list_(list), collator_(collator) {}
+    TextSorter(const SortTexts& texts, const QCollator& collator)
+        : texts_(texts), collator_(collator) {}
 
     // Appends the indexes of Members (ascending) to Order, in text order. Every member
     // has the same text before At.
@@ -108,6 +165,7 @@ class TextSorter {
         QString upper;       // "/K/" followed by U+FFFF; empty for a path
         qsizetype next = 0;  // where the group's separator after K stands
         std::vector<qsizetype> members;
+        QString text = {};  // the path from At on, where it is not held in one piece
     };
 
     // The collator's answer for A and B, asked from the last separator before they
@@ -135,7 +193,7 @@ class TextSorter {
     void SortTogether(const std::vector<const Item*>& items, qsizetype at,
                       std::vector<qsizetype>& order) const;
 
-    const TStringArray& list_;
+    const SortTexts& texts_;
     const QCollator& collator_;
 };
 
@@ -149,13 +207,13 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
     QHash<QStringView, std::size_t> groups;
     std::size_t last = 0;
     for (const qsizetype member : members) {
-        const QStringView text = QStringView(list_[member]).sliced(at);
-        const qsizetype separator = text.indexOf(kPathSeparator, text.startsWith(kPathSeparator));
-        if (separator < 0) {
-            items.push_back({text, QString(), 0, {member}});
+        const QStringView name = texts_.FolderAt(member, at);
+        if (name.isEmpty()) {
+            Item item{{}, QString(), 0, {member}};
+            item.lower = texts_.From(member, at, &item.text);
+            items.push_back(std::move(item));
             continue;
         }
-        const QStringView name = text.first(separator + 1);
         // Paths below one folder mostly stand together in the list.
         if (last < items.size() && items[last].lower == name) {
             items[last].members.push_back(member);
@@ -165,7 +223,7 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
         if (group == groups.constEnd()) {
             last = items.size();
             groups.insert(name, last);
-            items.push_back({name, QString(), at + separator, {member}});
+            items.push_back({name, QString(), at + name.size() - 1, {member}});
         } else {
             last = *group;
             items[last].members.push_back(member);
@@ -177,7 +235,7 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
     }
     for (Item& item : items) {
         if (item.members.size() == 1) {
-            item.lower = QStringView(list_[item.members.front()]).sliced(at);
+            item.lower = texts_.From(item.members.front(), at, &item.text);
             item.next = 0;
         } else {
             item.upper = item.lower.toString() + QChar(kBeyondEverything);
@@ -228,10 +286,16 @@ void TextSorter::SortTogether(const std::vector<const Item*>& items, qsizetype a
 
 void TextSorter::SortPlainly(std::vector<qsizetype> members, qsizetype at,
                              std::vector<qsizetype>& order) const {
-    std::stable_sort(members.begin(), members.end(), [&](qsizetype a, qsizetype b) {
-        return Compare(QStringView(list_[a]).sliced(at), QStringView(list_[b]).sliced(at)) < 0;
-    });
-    order.insert(order.end(), members.begin(), members.end());
+    // Each member's text, read once: a view, or a text of its own where it is not held
+    // in one piece.
+    std::vector<QString> built(members.size());
+    std::vector<std::pair<QStringView, qsizetype>> texts;
+    texts.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        texts.emplace_back(texts_.From(members[i], at, &built[i]), members[i]);
+    std::stable_sort(texts.begin(), texts.end(),
+                     [&](const auto& a, const auto& b) { return Compare(a.first, b.first) < 0; });
+    for (const auto& text : texts) order.push_back(text.second);
 }
 
 // Where the separator that ends the folder shared by every text of List stands; 0 when
@@ -245,23 +309,30 @@ qsizetype SharedFolderEnd(const TStringArray& list) {
     return std::max<qsizetype>(shared.lastIndexOf(kPathSeparator), 0);
 }
 
-void SortText(TStringArray& list, const QCollator& collator) {
-    std::vector<qsizetype> members(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i) members[i] = i;
+// The order of the members 0 to Count - 1 of Texts, from At on.
+std::vector<qsizetype> TextOrder(const SortTexts& texts, qsizetype count, qsizetype at,
+                                 bool bounded, const QCollator& collator) {
+    std::vector<qsizetype> members(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) members[static_cast<std::size_t>(i)] = i;
     std::vector<qsizetype> order;
-    order.reserve(list.size());
-    const TextSorter sorter(list, collator);
+    order.reserve(members.size());
+    const TextSorter sorter(texts, collator);
     // The bound of a group is its name followed by U+FFFF; a path in which U+FFFF itself
     // follows a name could lie beyond it.
+    if (bounded) {
+        sorter.Sort(members, at, order);
+    } else {
+        sorter.SortPlainly(std::move(members), at, order);
+    }
+    return order;
+}
+
+void SortText(TStringArray& list, const QCollator& collator) {
     const bool bounded = std::none_of(list.begin(), list.end(), [](const QString& text) {
         return text.contains(QChar(kBeyondEverything));
     });
-    if (bounded) {
-        sorter.Sort(members, SharedFolderEnd(list), order);
-    } else {
-        sorter.SortPlainly(std::move(members), SharedFolderEnd(list), order);
-    }
-    Permute(list, order);
+    Permute(list,
+            TextOrder(StringTexts(list), list.size(), SharedFolderEnd(list), bounded, collator));
 }
 
 }  // namespace
@@ -279,6 +350,40 @@ QCollator CollatorForLocale(const QString& name) {
 void SortList(TStringArray& list, bool numeric, const QString& collationLocale) {
     if (list.size() < 2) return;
     SortList(list, numeric, CollatorForLocale(collationLocale));
+}
+
+void SortList(PathList& list, const QCollator& collator) {
+    if (list.size() < 2) return;
+    // The texts share at least the folder that the paths of all used folders share.
+    std::vector<bool> used(static_cast<std::size_t>(list.FolderCount()));
+    for (qsizetype i = 0; i < list.size(); ++i)
+        used[static_cast<std::size_t>(list.FolderOf(i))] = true;
+    QStringView shared;
+    bool first = true;
+    bool bounded = true;
+    for (int folder = 0; folder < list.FolderCount(); ++folder) {
+        if (!used[static_cast<std::size_t>(folder)]) continue;
+        const QString& path = list.FolderPath(folder);
+        // A folder path that does not end in a separator (the working folder's empty
+        // one) has no tail to join: such lists are ordered as whole texts.
+        if (!path.endsWith(kPathSeparator)) {
+            TStringArray paths = list.Paths();
+            SortList(paths, false, collator);
+            list = PathList::FromPaths(paths);
+            return;
+        }
+        bounded = bounded && !path.contains(QChar(kBeyondEverything));
+        if (first) {
+            shared = path;
+            first = false;
+        } else {
+            shared.truncate(FirstDifference(shared, path));
+        }
+    }
+    for (qsizetype i = 0; bounded && i < list.size(); ++i)
+        bounded = !list.Tail(i).contains(QChar(kBeyondEverything));
+    const qsizetype at = std::max<qsizetype>(shared.lastIndexOf(kPathSeparator), 0);
+    list.Reorder(TextOrder(PathListTexts(list), list.size(), at, bounded, collator));
 }
 
 void SortList(TStringArray& list, bool numeric, const QCollator& collator) {

@@ -3,6 +3,7 @@
 
 #include <QCollator>
 
+#include "core/path_list.h"
 #include "core/text.h"
 #include "platform/locale_name.h"
 
@@ -19,6 +20,10 @@ void SortList(TStringArray& list, bool numeric,
 
 // SortList with Collator deciding the text order.
 void SortList(TStringArray& list, bool numeric, const QCollator& collator);
+
+// SortList of the text order for a PathList: the same order as for its Paths(), asked of
+// the collator without building them.
+void SortList(PathList& list, const QCollator& collator);
 
 // The number that the digits 0 to 9 of Text form, read in their order; 0 when Text has no
 // digit or the number exceeds 2147483647.

@@ -58,27 +58,16 @@ class Places {
     Places(FileSystem& fileSystem, const QString& root, Folder top)
         : fileSystem_(fileSystem), prefix_(AddBackslash(root)), top_(std::move(top)) {}
 
-    // The entry of a listed path (below the chosen folder); the folders on its way are
-    // created as they are first met.
-    Entry EntryOf(const QString& listed) {
-        const bool folder = listed.endsWith(kPathSeparator);
-        const QStringView whole = QStringView(listed).chopped(folder ? 1 : 0);
-        // The lists are sorted, so an entry mostly shares its folder with the one before.
-        if (lastParent_ != nullptr && whole.size() > lastParentText_.size() &&
-            whole.startsWith(lastParentText_) &&
-            whole.indexOf(kPathSeparator, lastParentText_.size()) < 0) {
-            return {lastParent_, whole.mid(lastParentText_.size()), folder};
+    // Entry I of List (below the chosen folder); the folders on its way are created as
+    // they are first met.
+    Entry EntryOf(const PathList& list, qsizetype i) {
+        if (&list != nodesList_) {
+            nodesList_ = &list;
+            nodesOfFolders_.assign(static_cast<std::size_t>(list.FolderCount()), nullptr);
         }
-        const QStringView relative = whole.mid(prefix_.size());
-        Node* node = &root_;
-        qsizetype start = 0;
-        for (qsizetype slash; (slash = relative.indexOf(kPathSeparator, start)) >= 0;
-             start = slash + 1) {
-            node = Child(node, relative.mid(start, slash - start).toString());
-        }
-        lastParent_ = node;
-        lastParentText_ = whole.first(prefix_.size() + start).toString();
-        return {node, relative.mid(start), folder};
+        Node*& node = nodesOfFolders_[static_cast<std::size_t>(list.FolderOf(i))];
+        if (node == nullptr) node = NodeOf(list.FolderPath(list.FolderOf(i)));
+        return {node, list.Name(i), list.IsFolder(i)};
     }
 
     // Records that the folder Name of Parent now has NewName.
@@ -186,6 +175,20 @@ class Places {
     }
 
   private:
+    // The folder at the listed path Folder (with its final separator), below the chosen
+    // folder.
+    Node* NodeOf(const QString& folder) {
+        const QStringView relative =
+            QStringView(folder).sliced(std::min(prefix_.size(), folder.size()));
+        Node* node = &root_;
+        qsizetype start = 0;
+        for (qsizetype slash; (slash = relative.indexOf(kPathSeparator, start)) >= 0;
+             start = slash + 1) {
+            node = Child(node, relative.mid(start, slash - start).toString());
+        }
+        return node;
+    }
+
     static RenameResult Failure(const FsResult& result) {
         const FailureCode code = result.status == FsStatus::NotFound    ? FailureCode::Vanished
                                  : result.status == FsStatus::NotFolder ? FailureCode::NotFolder
@@ -224,8 +227,9 @@ class Places {
     int pathGeneration_ = -1;
     QString pathNow_;
     QString relativeNow_;
-    Node* lastParent_ = nullptr;
-    QString lastParentText_;  // the listed text of LastParent, with its final separator
+    // The node of each folder of the list in hand, once met.
+    const PathList* nodesList_ = nullptr;
+    std::vector<Node*> nodesOfFolders_;
 };
 
 // The name of the entry at Path, as shown in a sentence.
@@ -250,15 +254,15 @@ void AddListingProblems(const ListingProblems& problems, QSet<QByteArray>& repor
 }
 
 // Moves the entries of List that Held names to the problems, with their reason.
-void LeaveHeldEntries(QStringList& list, const QStringList& held,
+void LeaveHeldEntries(PathList& list, const QStringList& held,
                       std::vector<RunLists::Problem>& found) {
     if (held.isEmpty()) return;
     const QSet<QString> heldSet(held.begin(), held.end());
-    list.removeIf([&](const QString& path) {
-        const QString clean = path.endsWith(kPathSeparator) ? path.chopped(1) : path;
-        const QString name = clean.mid(clean.lastIndexOf(kPathSeparator) + 1);
+    list.RemoveIf([&](qsizetype i) {
         // Only a temporary name can be held; the others are not looked up.
-        if (!name.startsWith(u'.')) return false;
+        if (!list.Name(i).startsWith(u'.')) return false;
+        const QString path = list.Path(i);
+        const QString clean = list.IsFolder(i) ? path.chopped(1) : path;
         if (!heldSet.contains(AbsoluteCleanPath(clean, SystemEnvironment()))) return false;
         found.push_back({EncodeName(path), FailureCode::HeldByUnfinishedRun, {}});
         return true;
@@ -295,7 +299,7 @@ class PhaseProgress {
     int percent_ = 0;
 };
 
-void RunOnePhase(const QStringList& list, RunPhase phase, CaseMode mode, RunListener& listener,
+void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListener& listener,
                  FileSystem& fileSystem, Places& places, RunReport& report,
                  std::vector<PendingFailure>& pending, RunRecorder* recorder) {
     // A phase after a stop only counts what it leaves.
@@ -319,7 +323,7 @@ void RunOnePhase(const QStringList& list, RunPhase phase, CaseMode mode, RunList
             break;
         }
         listener.EntryStarted(i, last, progress.At(i));
-        const Entry entry = places.EntryOf(list[i]);
+        const Entry entry = places.EntryOf(list, i);
         if (!CaseChangedNameInto(entry.name, mode, entry.folder, &newName)) continue;
         EncodeNameInto(entry.name, &oldBytes);
         EncodeNameInto(newName, &newBytes);
@@ -359,7 +363,6 @@ void RunOnePhase(const QStringList& list, RunPhase phase, CaseMode mode, RunList
             const QString end = entry.folder ? QString(kPathSeparator) : QString();
             QString path = parentNow;
             path.append(entry.name).append(end);
-            if (path == list[i]) path = list[i];  // shares the listed text while it holds
             listener.EntryFinished(path, oldBytes == newBytes ? path : parentNow + newName + end,
                                    result);
         }
@@ -390,8 +393,8 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Folder
                         request.folders ? &lists.folders : nullptr, &problems, fileSystem,
                         folderRead, request.top, request.exclude);
     const QCollator collator = CollatorForLocale(request.collationLocale);
-    SortList(lists.files, false, collator);
-    SortList(lists.folders, false, collator);
+    SortList(lists.files, collator);
+    SortList(lists.folders, collator);
     QSet<QByteArray> reported;
     AddListingProblems(problems, reported, lists.problems);
     LeaveHeldEntries(lists.files, request.held, lists.problems);

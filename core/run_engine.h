@@ -71,8 +71,8 @@ struct RunLists {
         FailureCode code;
         QString systemText;  // the system's own text, where it gave one
     };
-    QStringList files;
-    QStringList folders;
+    PathList files;
+    PathList folders;
     std::vector<Problem> problems;
 };
 

@@ -512,11 +512,11 @@ class PlanListener : public RunListener {
 
 }  // namespace
 
-const QString& ListedPath(const RunPlan& plan, const PlannedEntry& entry) {
+QString ListedPath(const RunPlan& plan, const PlannedEntry& entry) {
     const qsizetype files = plan.lists.files.size();
-    if (entry.listed >= 0 && entry.listed < files) return plan.lists.files[entry.listed];
+    if (entry.listed >= 0 && entry.listed < files) return plan.lists.files.Path(entry.listed);
     if (entry.listed >= files && entry.listed - files < plan.lists.folders.size())
-        return plan.lists.folders[entry.listed - files];
+        return plan.lists.folders.Path(entry.listed - files);
     return entry.outcome.path;
 }
 

@@ -46,7 +46,7 @@ struct RunPlan {
 // The path of Entry as the plan's lists hold it, as it is on disk before the run (a
 // folder's subfolders and files are named there under the folder's old name); the
 // path at its turn in the run when Entry does not know its place.
-const QString& ListedPath(const RunPlan& plan, const PlannedEntry& entry);
+QString ListedPath(const RunPlan& plan, const PlannedEntry& entry);
 
 // Whether a plan keeps what becomes of each entry, or only the report with its sums and
 // failures (for a front end that shows nothing more).

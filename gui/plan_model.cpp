@@ -200,9 +200,11 @@ const QHash<QStringView, int>& PlanModel::FolderEntries() const {
     if (!folderEntries_) {
         folderEntries_.emplace();
         for (std::size_t i = 0; i < plan_.entries.size(); ++i) {
-            const QString& path = ListedPath(plan_, plan_.entries[i]);
-            if (path.endsWith(kPathSeparator))
-                folderEntries_->insert(QStringView(path), static_cast<int>(i));
+            QString path = ListedPath(plan_, plan_.entries[i]);
+            if (!path.endsWith(kPathSeparator)) continue;
+            // A moved text keeps its characters where they are: the views stay good.
+            folderPaths_.push_back(std::move(path));
+            folderEntries_->insert(QStringView(folderPaths_.back()), static_cast<int>(i));
         }
     }
     return *folderEntries_;
@@ -234,7 +236,8 @@ void PlanModel::Tick(int item, bool ticked) {
 
 bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
     bool changed = false;
-    QSet<QStringView> folders;  // the folders whose contents follow them
+    QSet<QStringView> folders;         // the folders whose contents follow them
+    std::vector<QString> folderPaths;  // what Folders views
     for (const int row : rows) {
         if (!IsTickable(row)) continue;
         const int item = filtered_ ? shown_[static_cast<std::size_t>(row)]
@@ -244,8 +247,10 @@ bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
             Tick(item, ticked);
             changed = true;
         }
-        const QString& path = ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)]);
-        if (path.endsWith(kPathSeparator)) folders.insert(QStringView(path));
+        QString path = ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)]);
+        if (!path.endsWith(kPathSeparator)) continue;
+        folderPaths.push_back(std::move(path));
+        folders.insert(QStringView(folderPaths.back()));
     }
     if (!folders.isEmpty()) {
         for (std::size_t i = 0; i < plan_.entries.size(); ++i) {
@@ -278,7 +283,8 @@ bool PlanModel::Matches(int item, const QString& renamed, const QString& unchang
     };
     if (IsEntry(item)) {
         const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
-        QStringView relative = ListedPath(plan_, entry);
+        const QString listed = ListedPath(plan_, entry);
+        QStringView relative = listed;
         if (relative.size() > rootLength_ && relative.startsWith(QStringView(plan_.folder)))
             relative = relative.mid(rootLength_);
         // The folder and the name as the columns split them.

@@ -93,4 +93,5 @@ class PlanModel : public QAbstractTableModel {
     QString filter_;
     PlanCounts counts_;
     mutable std::optional<QHash<QStringView, int>> folderEntries_;
+    mutable std::vector<QString> folderPaths_;  // what FolderEntries views
 };

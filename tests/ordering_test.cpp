@@ -215,6 +215,10 @@ TEST(SortListTest, TextOrderEqualsAStableSortOfWholeTexts) {
             ASSERT_EQ(sorted[i], expected[i])
                 << c.locale << " root " << QString::fromUtf16(c.root).toStdString() << ", at " << i;
         }
+        // The same order where each folder's path is held once.
+        PathList list = PathList::FromPaths(paths);
+        SortList(list, collator);
+        EXPECT_EQ(list.Paths(), expected) << c.locale;
     }
 }
 
@@ -239,6 +243,9 @@ TEST(SortListTest, TextOrderOfUnusualLists) {
         TStringArray sorted = c.paths;
         SortList(sorted, false, collator);
         EXPECT_EQ(sorted, expected) << c.what;
+        PathList list = PathList::FromPaths(c.paths);
+        SortList(list, collator);
+        EXPECT_EQ(list.Paths(), expected) << c.what;
     }
 }
 

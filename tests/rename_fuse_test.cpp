@@ -549,7 +549,7 @@ TEST_P(RacerTest, EntriesThatAnotherProgramCreatesMeanwhileAreNeverReplaced) {
         const int folder = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
         while (running) {
             const bool folders = listener.folders;
-            const QStringList& list = folders ? lists.folders : lists.files;
+            const PathList& list = folders ? lists.folders : lists.files;
             for (int i = listener.at; i >= 0 && i <= listener.at + 1 && i < list.size(); ++i) {
                 const QString path = list[i];
                 const QString upper =

@@ -370,7 +370,7 @@ TEST(RunCaseChange, OrderFollowsTheCollationLocale) {
         QStringList expected;
         for (int i = 0; i < 4; ++i) expected.append(d + u'/' + c.order[i]);
         const RunPlan plan = PlanCaseChange(request);
-        EXPECT_EQ(plan.lists.files, expected) << request.collationLocale.toStdString();
+        EXPECT_EQ(plan.lists.files.Paths(), expected) << request.collationLocale.toStdString();
         QStringList planned;
         for (const PlannedEntry& entry : plan.entries) planned.append(entry.outcome.path);
         EXPECT_EQ(planned, expected) << request.collationLocale.toStdString();
