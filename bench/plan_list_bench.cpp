@@ -39,31 +39,28 @@ RunPlan MakePlan(int entries) {
                 path + QStringLiteral("Track %1.MP3").arg(file, 4, 10, QChar(u'0')));
         plan.lists.folders.AppendPath(path);
     }
-    const auto add = [&plan](const QString& path, int listed, int kind) {
+    plan.mode = CaseMode::Lower;
+    const auto add = [&plan](int listed, int kind) {
         PlannedEntry entry;
         entry.listed = listed;
-        entry.outcome.path = path;
-        const qsizetype last = path.lastIndexOf(u'/', path.size() - 2);
-        entry.outcome.newPath = path.left(last + 1) + path.mid(last + 1).toLower();
         if (kind == 1) {
-            entry.outcome.result = {RenameOutcome::Failed, FailureCode::Taken, {}, {}};
+            entry.outcome = RenameOutcome::Failed;
+            entry.code = FailureCode::Taken;
             entry.conflict = NameConflict::ExistsOnDisk;
             plan.report.failures.push_back({});
         } else if (kind == 2) {
-            entry.outcome.newPath = path;
-            entry.outcome.result = {RenameOutcome::Unchanged, FailureCode::None, {}, {}};
+            entry.outcome = RenameOutcome::Unchanged;
             ++plan.report.unchanged;
         } else {
-            entry.outcome.result = {RenameOutcome::Renamed, FailureCode::None, {}, {}};
+            entry.outcome = RenameOutcome::Renamed;
             ++plan.report.renamed;
         }
-        plan.entries.push_back(std::move(entry));
+        plan.entries.push_back(entry);
     };
     const int files = static_cast<int>(plan.lists.files.size());
     plan.entries.reserve(static_cast<std::size_t>(files + plan.lists.folders.size()));
-    for (int i = 0; i < files; ++i)
-        add(plan.lists.files[i], i, i % 97 == 0 ? 1 : (i % 89 == 0 ? 2 : 0));
-    for (int i = 0; i < plan.lists.folders.size(); ++i) add(plan.lists.folders[i], files + i, 0);
+    for (int i = 0; i < files; ++i) add(i, i % 97 == 0 ? 1 : (i % 89 == 0 ? 2 : 0));
+    for (int i = 0; i < plan.lists.folders.size(); ++i) add(files + i, 0);
     return plan;
 }
 

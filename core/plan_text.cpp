@@ -5,34 +5,40 @@
 
 namespace {
 
-QString PlannedFailureLine(const PlannedEntry& entry, bool swedish, const PathWriter& writePath) {
-    return RenameLine(entry.outcome.path, entry.outcome.newPath, writePath) + QStringLiteral(": ") +
-           PlannedFailureReason(entry, swedish, writePath);
+QString PlannedFailureLine(const RunPlan& plan, const PlannedEntry& entry, bool swedish,
+                           const PathWriter& writePath) {
+    const EntryOutcome outcome = OutcomeOf(plan, entry);
+    return RenameLine(outcome.path, outcome.newPath, writePath) + QStringLiteral(": ") +
+           PlannedFailureReason(plan, entry, swedish, writePath);
 }
 
 }  // namespace
 
-QString PlannedFailureReason(const PlannedEntry& entry, bool swedish, const PathWriter& writePath) {
-    const EntryOutcome& outcome = entry.outcome;
+QString PlannedFailureReason(const RunPlan& plan, const PlannedEntry& entry, bool swedish,
+                             const PathWriter& writePath) {
     QString why;
     switch (entry.conflict) {
         case NameConflict::TakenInRun:
             why =
-                entry.takenBy.isEmpty()
+                entry.takenBy < 0 || static_cast<std::size_t>(entry.takenBy) >= plan.entries.size()
                     ? Tr(swedish, "Plan",
                          QT_TRANSLATE_NOOP("Plan", "refused, another entry takes that name first"))
                     : Tr(swedish, "Plan",
                          QT_TRANSLATE_NOOP("Plan", "refused, %1 takes that name first"))
-                          .arg(writePath(entry.takenBy));
+                          .arg(writePath(
+                              OutcomeOf(plan, plan.entries[static_cast<std::size_t>(entry.takenBy)])
+                                  .path));
             break;
         case NameConflict::ExistsOnDisk:
             why = Tr(swedish, "Plan",
                      QT_TRANSLATE_NOOP("Plan", "refused, that name already exists on disk"));
             break;
-        case NameConflict::None:
-            why = FailureReasonText(outcome.result.code, outcome.result.systemText,
-                                    QString::fromUtf8(outcome.result.holder), swedish);
+        case NameConflict::None: {
+            const RenameResult result = ResultOf(plan, entry);
+            why = FailureReasonText(result.code, result.systemText,
+                                    QString::fromUtf8(result.holder), swedish);
             break;
+        }
     }
     return why;
 }
@@ -61,10 +67,11 @@ QStringList DescribePlanPaths(const RunPlan& plan, bool swedish, const PathWrite
                         FailureReasonText(failure, swedish));
     }
     for (const PlannedEntry& entry : plan.entries) {
-        if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
-            renamed(entry.outcome.path, entry.outcome.newPath);
-        } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
-            failures.append(PlannedFailureLine(entry, swedish, writePath));
+        if (entry.outcome == RenameOutcome::Renamed) {
+            const EntryOutcome outcome = OutcomeOf(plan, entry);
+            renamed(outcome.path, outcome.newPath);
+        } else if (entry.outcome == RenameOutcome::Failed) {
+            failures.append(PlannedFailureLine(plan, entry, swedish, writePath));
         }
     }
     return failures;

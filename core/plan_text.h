@@ -34,7 +34,8 @@ QStringList DescribePlanPaths(const RunPlan& plan, bool swedish, const PathWrite
 // Why the rename of Entry would fail, as a phrase in Swedish or English: the entry of
 // the run that takes the name first (written by WritePath), the name taken on disk, or
 // FailureReasonText of its result.
-QString PlannedFailureReason(const PlannedEntry& entry, bool swedish, const PathWriter& writePath);
+QString PlannedFailureReason(const RunPlan& plan, const PlannedEntry& entry, bool swedish,
+                             const PathWriter& writePath);
 
 // "Old -> New", each written by WritePath.
 QString RenameLine(const QString& oldPath, const QString& newPath, const PathWriter& writePath);

@@ -11,6 +11,7 @@
 
 #include "core/case_rules.h"
 #include "core/names.h"
+#include "core/path_separator.h"
 #include "core/text.h"
 
 namespace {
@@ -461,6 +462,22 @@ class OverlayFileSystem : public FileSystem {
     bool lastConflictMoved_ = false;
 };
 
+// The list that holds the entry at Listed, the files first and then the folders, and its
+// index there; null when there is none.
+const PathList* ListAt(const RunLists& lists, int listed, qsizetype* index) {
+    const qsizetype files = lists.files.size();
+    if (listed < 0) return nullptr;
+    if (listed < files) {
+        *index = listed;
+        return &lists.files;
+    }
+    if (listed - files < lists.folders.size()) {
+        *index = listed - files;
+        return &lists.folders;
+    }
+    return nullptr;
+}
+
 // Records the plan as the engine makes it, with what the overlay saw of each request.
 class PlanListener : public RunListener {
   public:
@@ -477,29 +494,36 @@ class PlanListener : public RunListener {
         if (follower_ != nullptr) follower_->EntryStarted(index, last, progress);
     }
     bool FollowsEntries() override { return keepEntries_; }
-    void EntryFinished(const QString& path, const QString& newPath,
-                       const RenameResult& result) override {
+    void EntryFinished(const QString& path, const QString&, const RenameResult& result) override {
         PlannedEntry entry;
-        entry.outcome = {path, newPath, result};
         entry.listed = listed_;
+        entry.outcome = result.outcome;
+        entry.code = result.code;
+        // Only what few entries have is kept beside: a path that is not the listed one.
+        qsizetype index = 0;
+        const PathList* list = ListAt(lists_, listed_, &index);
+        const bool moved = list == nullptr || !list->PathIs(index, path);
+        if (moved || !result.systemText.isEmpty() || !result.holder.isEmpty()) {
+            entry.detail = static_cast<int>(details.size());
+            details.push_back({moved ? path : QString(), result.systemText, result.holder});
+        }
         if (result.outcome == RenameOutcome::Renamed) {
             overlay_.NoteLastMover(static_cast<int>(entries.size()));
         } else if (result.outcome == RenameOutcome::Failed && overlay_.HadConflict()) {
             if (overlay_.LastConflictMoved()) {
                 entry.conflict = NameConflict::TakenInRun;
-                const int mover = overlay_.LastConflictMover();
-                if (mover >= 0)
-                    entry.takenBy = entries[static_cast<std::size_t>(mover)].outcome.path;
+                entry.takenBy = overlay_.LastConflictMover();
             } else {
                 entry.conflict = NameConflict::ExistsOnDisk;
             }
         }
-        entries.push_back(std::move(entry));
+        entries.push_back(entry);
     }
     void PhaseEnded(RunPhase) override {}
     bool StopRequested() override { return follower_ != nullptr && follower_->StopRequested(); }
 
     std::vector<PlannedEntry> entries;
+    std::vector<PlannedDetail> details;
 
   private:
     OverlayFileSystem& overlay_;
@@ -513,11 +537,56 @@ class PlanListener : public RunListener {
 }  // namespace
 
 QString ListedPath(const RunPlan& plan, const PlannedEntry& entry) {
-    const qsizetype files = plan.lists.files.size();
-    if (entry.listed >= 0 && entry.listed < files) return plan.lists.files.Path(entry.listed);
-    if (entry.listed >= files && entry.listed - files < plan.lists.folders.size())
-        return plan.lists.folders.Path(entry.listed - files);
-    return entry.outcome.path;
+    qsizetype index = 0;
+    if (const PathList* list = ListAt(plan.lists, entry.listed, &index)) return list->Path(index);
+    return entry.detail >= 0 ? plan.details[static_cast<std::size_t>(entry.detail)].path
+                             : QString();
+}
+
+bool IsPlannedFolder(const RunPlan& plan, const PlannedEntry& entry) {
+    qsizetype index = 0;
+    const PathList* list = ListAt(plan.lists, entry.listed, &index);
+    return list != nullptr ? list->IsFolder(index)
+                           : ListedPath(plan, entry).endsWith(kPathSeparator);
+}
+
+QString PlannedNewName(const RunPlan& plan, const PlannedEntry& entry) {
+    qsizetype index = 0;
+    const PathList* list = ListAt(plan.lists, entry.listed, &index);
+    QString name;
+    if (list != nullptr) {
+        name = list->Name(index).toString();
+    } else {
+        const QString path = ListedPath(plan, entry);
+        const QStringView whole = QStringView(path).chopped(path.endsWith(kPathSeparator));
+        name = whole.sliced(whole.lastIndexOf(kPathSeparator) + 1).toString();
+    }
+    QString changed;
+    if (!CaseChangedNameInto(name, plan.mode, IsPlannedFolder(plan, entry), &changed)) return name;
+    return changed;
+}
+
+RenameResult ResultOf(const RunPlan& plan, const PlannedEntry& entry) {
+    RenameResult result{entry.outcome, entry.code, {}, {}};
+    if (entry.detail >= 0) {
+        const PlannedDetail& detail = plan.details[static_cast<std::size_t>(entry.detail)];
+        result.systemText = detail.systemText;
+        result.holder = detail.holder;
+    }
+    return result;
+}
+
+EntryOutcome OutcomeOf(const RunPlan& plan, const PlannedEntry& entry) {
+    EntryOutcome outcome;
+    if (entry.detail >= 0) outcome.path = plan.details[static_cast<std::size_t>(entry.detail)].path;
+    if (outcome.path.isEmpty()) outcome.path = ListedPath(plan, entry);
+    const bool folder = IsPlannedFolder(plan, entry);
+    const qsizetype last = outcome.path.size() - (folder ? 2 : 1);
+    const qsizetype parent = last < 0 ? 0 : outcome.path.lastIndexOf(kPathSeparator, last) + 1;
+    outcome.newPath = outcome.path.left(parent) + PlannedNewName(plan, entry);
+    if (folder) outcome.newPath.append(kPathSeparator);
+    outcome.result = ResultOf(plan, entry);
+    return outcome;
 }
 
 RunPlan PlanCaseChange(const RunRequest& request, PlanEntries entries) {
@@ -528,6 +597,7 @@ RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries 
                        RunListener* follower) {
     RunPlan plan;
     plan.folder = request.folder;
+    plan.mode = request.mode;
     OverlayFileSystem overlay(disk);
     plan.lists = ListRun(
         request, disk,
@@ -545,5 +615,6 @@ RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries 
     if (request.top) overlaid.top = overlay.Adopt(request.top, EncodeName(request.folder));
     plan.report = RunCaseChange(overlaid, listener, overlay, &plan.lists);
     plan.entries = std::move(listener.entries);
+    plan.details = std::move(listener.details);
     return plan;
 }

@@ -7,6 +7,7 @@
 // and folders renamed before their subfolders come out as the real run meets them.
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "core/rename.h"
@@ -21,32 +22,56 @@ struct EntryOutcome {
 };
 
 // Why a planned rename would be refused because its new name is taken.
-enum class NameConflict {
+enum class NameConflict : std::uint8_t {
     None,          // the name is free, or the rename fails for another reason
     TakenInRun,    // an entry renamed earlier in the same run takes the name first
     ExistsOnDisk,  // an entry already has the name on disk and keeps it
 };
 
+// What the plan foresees for one rename request, in a few numbers: its paths are those
+// of its place in the plan's lists, and what is rarely needed is kept beside, in the
+// plan's details.
 struct PlannedEntry {
-    EntryOutcome outcome;
-    NameConflict conflict = NameConflict::None;
-    // Its place in the plan's lists, the files first and then the folders (ListedPath);
-    // -1 when it is not known.
+    // Its place in the plan's lists, the files first and then the folders (ListedPath).
     int listed = -1;
-    QString takenBy;  // for TakenInRun: the path of the entry that takes the name first
+    // For TakenInRun: the place in the plan's entries of the entry that takes the name
+    // first; -1 when it is not known.
+    int takenBy = -1;
+    // Its place in the plan's details, when it has any; -1 otherwise.
+    int detail = -1;
+    RenameOutcome outcome = RenameOutcome::Failed;
+    FailureCode code = FailureCode::None;
+    NameConflict conflict = NameConflict::None;
+};
+
+// What few entries have: the path at its turn where it is not the listed path (a folder
+// above it was renamed before), and the system's text and the holder of a failure.
+struct PlannedDetail {
+    QString path;
+    QString systemText;
+    QByteArray holder;
 };
 
 struct RunPlan {
     QString folder;                     // the chosen folder, as the lists' paths begin with it
+    CaseMode mode = CaseMode::None;     // the case the entries are renamed to
     RunLists lists;                     // the entries, as listed; a run given them does the plan
     std::vector<PlannedEntry> entries;  // every rename request, in the run's order
-    RunReport report;                   // the report the run would give
+    std::vector<PlannedDetail> details;
+    RunReport report;  // the report the run would give
 };
 
 // The path of Entry as the plan's lists hold it, as it is on disk before the run (a
-// folder's subfolders and files are named there under the folder's old name); the
-// path at its turn in the run when Entry does not know its place.
+// folder's subfolders and files are named there under the folder's old name).
 QString ListedPath(const RunPlan& plan, const PlannedEntry& entry);
+// Whether Entry is a folder.
+bool IsPlannedFolder(const RunPlan& plan, const PlannedEntry& entry);
+// The new name of Entry alone.
+QString PlannedNewName(const RunPlan& plan, const PlannedEntry& entry);
+// What becomes of Entry: its path as it is on disk at its turn in the run, the path it
+// is renamed to, and the result.
+EntryOutcome OutcomeOf(const RunPlan& plan, const PlannedEntry& entry);
+RenameResult ResultOf(const RunPlan& plan, const PlannedEntry& entry);
 
 // Whether a plan keeps what becomes of each entry, or only the report with its sums and
 // failures (for a front end that shows nothing more).

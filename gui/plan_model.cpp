@@ -67,8 +67,8 @@ int PlanModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool PlanModel::IsRename(int item) const {
-    return IsEntry(item) && plan_.entries[static_cast<std::size_t>(item)].outcome.result.outcome ==
-                                RenameOutcome::Renamed;
+    return IsEntry(item) &&
+           plan_.entries[static_cast<std::size_t>(item)].outcome == RenameOutcome::Renamed;
 }
 
 QString PlanModel::RelativePath(int item) const {
@@ -94,9 +94,10 @@ QStringView PlanModel::NamePart(const QString& relative) const {
 
 QString PlanModel::NewName(int item) const {
     if (!IsEntry(item)) return QString();
-    const QString& path = plan_.entries[static_cast<std::size_t>(item)].outcome.newPath;
-    const qsizetype last = path.size() < 2 ? -1 : path.lastIndexOf(kPathSeparator, path.size() - 2);
-    return path.mid(last + 1);
+    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
+    QString name = PlannedNewName(plan_, entry);
+    if (IsPlannedFolder(plan_, entry)) name.append(kPathSeparator);
+    return name;
 }
 
 QString PlanModel::Outcome(int item) const {
@@ -108,7 +109,7 @@ QString PlanModel::Outcome(int item) const {
     if (!ticked_[static_cast<std::size_t>(item)])
         return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "left as it is"));
     const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
-    switch (entry.outcome.result.outcome) {
+    switch (entry.outcome) {
         case RenameOutcome::Renamed:
             return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "renamed"));
         case RenameOutcome::Unchanged:
@@ -116,7 +117,7 @@ QString PlanModel::Outcome(int item) const {
         case RenameOutcome::Failed:
             break;
     }
-    return PlannedFailureReason(entry, swedish_, DisplayPath);
+    return PlannedFailureReason(plan_, entry, swedish_, DisplayPath);
 }
 
 QString PlanModel::Text(int row, int column) const {
@@ -226,10 +227,10 @@ void PlanModel::Tick(int item, bool ticked) {
     ticked_[at] = ticked;
     const int change = ticked ? 1 : -1;
     const PlannedEntry& entry = plan_.entries[at];
-    if (entry.outcome.result.outcome == RenameOutcome::Renamed) {
+    if (entry.outcome == RenameOutcome::Renamed) {
         (ListedPath(plan_, entry).endsWith(kPathSeparator) ? counts_.folders : counts_.files) +=
             change;
-    } else if (entry.outcome.result.outcome == RenameOutcome::Failed) {
+    } else if (entry.outcome == RenameOutcome::Failed) {
         counts_.failures += change;
     }
 }
@@ -291,14 +292,11 @@ bool PlanModel::Matches(int item, const QString& renamed, const QString& unchang
         const qsizetype last =
             relative.size() < 2 ? -1 : relative.lastIndexOf(kPathSeparator, relative.size() - 2);
         if (holds(relative.left(last + 1)) || holds(relative.mid(last + 1))) return true;
-        const QString& newPath = entry.outcome.newPath;
-        const qsizetype newLast =
-            newPath.size() < 2 ? -1 : newPath.lastIndexOf(kPathSeparator, newPath.size() - 2);
-        if (holds(QStringView(newPath).mid(newLast + 1))) return true;
+        if (holds(NewName(item))) return true;
         // The outcomes that most rows share are matched once for all of them.
         if (ticked_[static_cast<std::size_t>(item)]) {
-            if (entry.outcome.result.outcome == RenameOutcome::Renamed) return holds(renamed);
-            if (entry.outcome.result.outcome == RenameOutcome::Unchanged) return holds(unchanged);
+            if (entry.outcome == RenameOutcome::Renamed) return holds(renamed);
+            if (entry.outcome == RenameOutcome::Unchanged) return holds(unchanged);
         }
         return holds(Outcome(item));
     }

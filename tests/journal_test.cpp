@@ -281,8 +281,8 @@ TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
             EXPECT_EQ(QFileInfo(plan.report.failures[0].path).fileName(),
                       QFileInfo(held[0]).fileName());
             for (const PlannedEntry& entry : plan.entries) {
-                EXPECT_FALSE(entry.outcome.path.contains(".nomtide-"))
-                    << entry.outcome.path.toStdString();
+                const QString path = OutcomeOf(plan, entry).path;
+                EXPECT_FALSE(path.contains(".nomtide-")) << path.toStdString();
             }
         }
 

@@ -372,7 +372,7 @@ TEST(RunCaseChange, OrderFollowsTheCollationLocale) {
         const RunPlan plan = PlanCaseChange(request);
         EXPECT_EQ(plan.lists.files.Paths(), expected) << request.collationLocale.toStdString();
         QStringList planned;
-        for (const PlannedEntry& entry : plan.entries) planned.append(entry.outcome.path);
+        for (const PlannedEntry& entry : plan.entries) planned.append(OutcomeOf(plan, entry).path);
         EXPECT_EQ(planned, expected) << request.collationLocale.toStdString();
     }
 }

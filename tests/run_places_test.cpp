@@ -189,7 +189,7 @@ TEST(RunPlaces, PlanAndRunAgreeWhereNamesIgnoreCase) {
             RunCaseChange({mode, "/d", true, true, true}, listener, fs, &plan.lists);
         ASSERT_EQ(plan.entries.size(), listener.Outcomes().size()) << static_cast<int>(mode);
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-            const EntryOutcome& a = plan.entries[i].outcome;
+            const EntryOutcome a = OutcomeOf(plan, plan.entries[i]);
             const EntryOutcome& b = listener.Outcomes()[i];
             EXPECT_EQ(a.path, b.path) << static_cast<int>(mode);
             EXPECT_EQ(a.newPath, b.newPath) << static_cast<int>(mode);

@@ -70,7 +70,7 @@ void ExpectPlanThenRunAlike(const RunRequest& request, const std::string& input)
     const std::vector<EntryOutcome>& done = listener.Outcomes();
     ASSERT_EQ(plan.entries.size(), done.size()) << input;
     for (std::size_t i = 0; i < done.size(); ++i)
-        EXPECT_EQ(Line(plan.entries[i].outcome), Line(done[i])) << input << " entry " << i;
+        EXPECT_EQ(Line(OutcomeOf(plan, plan.entries[i])), Line(done[i])) << input << " entry " << i;
     for (const RunReport* foreseen : {&plan.report, &sums.report}) {
         EXPECT_EQ(foreseen->renamed, report.renamed) << input;
         EXPECT_EQ(foreseen->unchanged, report.unchanged) << input;
@@ -134,12 +134,12 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
 
     const auto find = [&plan](const QString& path) -> const PlannedEntry* {
         for (const PlannedEntry& entry : plan.entries)
-            if (entry.outcome.path == path) return &entry;
+            if (OutcomeOf(plan, entry).path == path) return &entry;
         return nullptr;
     };
     const auto index = [&plan](const QString& path) {
         for (std::size_t i = 0; i < plan.entries.size(); ++i)
-            if (plan.entries[i].outcome.path == path) return static_cast<int>(i);
+            if (OutcomeOf(plan, plan.entries[i]).path == path) return static_cast<int>(i);
         return -1;
     };
 
@@ -148,21 +148,26 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
     const PlannedEntry* mixed = find(root + "a.TXT");
     ASSERT_TRUE(upper && mixed);
     ASSERT_LT(index(root + "A.TXT"), index(root + "a.TXT"));
-    EXPECT_EQ(upper->outcome.result.outcome, RenameOutcome::Renamed);
-    EXPECT_EQ(mixed->outcome.result.outcome, RenameOutcome::Failed);
+    EXPECT_EQ(upper->outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(mixed->outcome, RenameOutcome::Failed);
     EXPECT_EQ(mixed->conflict, NameConflict::TakenInRun);
-    EXPECT_EQ(mixed->takenBy, root + "A.TXT");
+    const auto takenBy = [&plan](const PlannedEntry* entry) {
+        return entry->takenBy < 0
+                   ? QString()
+                   : OutcomeOf(plan, plan.entries[static_cast<std::size_t>(entry->takenBy)]).path;
+    };
+    EXPECT_EQ(takenBy(mixed), root + "A.TXT");
     // The same between folders.
     const PlannedEntry* dir = find(root + "Dir/");
     ASSERT_TRUE(dir);
     EXPECT_EQ(dir->conflict, NameConflict::TakenInRun);
-    EXPECT_EQ(dir->takenBy, root + "DIR/");
+    EXPECT_EQ(takenBy(dir), root + "DIR/");
     // A name that already exists on disk and stays.
     const PlannedEntry* taken = find(root + "B.txt");
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->outcome.result.outcome, RenameOutcome::Failed);
+    EXPECT_EQ(taken->outcome, RenameOutcome::Failed);
     EXPECT_EQ(taken->conflict, NameConflict::ExistsOnDisk);
-    EXPECT_EQ(find(root + "already.txt")->outcome.result.outcome, RenameOutcome::Unchanged);
+    EXPECT_EQ(find(root + "already.txt")->outcome, RenameOutcome::Unchanged);
 
     // Each folder is renamed before its subfolders, and the subfolders are still found.
     // Each is named as it is on disk at its turn, below its renamed parents.
@@ -170,18 +175,18 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
     for (int i = 0; i < chain.size(); ++i) {
         const PlannedEntry* entry = find(chain[i]);
         ASSERT_TRUE(entry) << chain[i].toStdString();
-        EXPECT_EQ(entry->outcome.result.outcome, RenameOutcome::Renamed) << chain[i].toStdString();
+        EXPECT_EQ(entry->outcome, RenameOutcome::Renamed) << chain[i].toStdString();
         if (i > 0) {
             EXPECT_LT(index(chain[i - 1]), index(chain[i]));
         }
     }
     // Only the last component changes: the chosen folder keeps its name.
-    EXPECT_EQ(find(root + "top/sub/Deep/")->outcome.newPath, root + "top/sub/deep/");
+    EXPECT_EQ(OutcomeOf(plan, *find(root + "top/sub/Deep/")).newPath, root + "top/sub/deep/");
     // A file in one of two folders that differ only in case is renamed inside its own.
     const PlannedEntry* twin = find(root + "DIR/f.TXT");
     ASSERT_TRUE(twin);
-    EXPECT_EQ(twin->outcome.result.outcome, RenameOutcome::Renamed);
-    EXPECT_EQ(twin->outcome.newPath, root + "DIR/f.txt");
+    EXPECT_EQ(twin->outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(OutcomeOf(plan, *twin).newPath, root + "DIR/f.txt");
     EXPECT_EQ(plan.report.failures.size(), 3u);
     // Each entry knows its place in the lists, where it is named as it is before the run.
     EXPECT_EQ(root + "Top/Sub/Deep/", ListedPath(plan, *find(root + "top/sub/Deep/")));
