@@ -112,6 +112,16 @@ int main(int argc, char** argv) {
     qputenv("XDG_STATE_HOME", QFile::encodeName(work.filePath("state")));
     SetStartupEnvironment({"/ENGLISH"}, 1033);
     printf("tree: %d files in %d folders; %d rounds\n", size->files, size->folders, size->rounds);
+    // The window at rest, before the benchmark holds anything of its own: with what a run
+    // adds, the most the program itself would hold.
+    double atRest = 0;
+    {
+        TfrmMain window;
+        window.show();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        atRest = ResidentMemoryMegabytes();
+    }
 
     // The run as the window drives it: Run works out the plan and asks; Yes runs it.
     std::vector<double> ratios;
@@ -145,6 +155,8 @@ int main(int argc, char** argv) {
         "peak memory of a run, Run to the Done box: %.1f MB at the most, %.1f MB above what was "
         "resident before Run: %.0f bytes per entry\n",
         peak, added, added * 1024 * 1024 / entries);
+    printf("the window at rest: %.1f MB resident; with the most a run added: %.1f MB\n", atRest,
+           atRest + added);
 
     // The same run without a window, and its listing and ordering alone.
     const QString quietRoot = work.filePath("quiet");

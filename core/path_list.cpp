@@ -67,15 +67,6 @@ QString PathList::Path(qsizetype i) const {
     return path;
 }
 
-bool PathList::PathIs(qsizetype i, QStringView path) const {
-    const QString& folder = folders_[FolderOf(i)];
-    const QStringView tail = Tail(i);
-    if (folder.isEmpty()) return path == tail.sliced(1);
-    const qsizetype head = folder.size() - 1;
-    return path.size() == head + tail.size() &&
-           path.first(head) == QStringView(folder).first(head) && path.sliced(head) == tail;
-}
-
 QStringList PathList::Paths() const {
     QStringList paths;
     paths.reserve(size());

@@ -32,8 +32,6 @@ class PathList {
     QString Path(qsizetype i) const;
     QString operator[](qsizetype i) const { return Path(i); }
     QStringList Paths() const;
-    // Whether Path is the whole path of entry I.
-    bool PathIs(qsizetype i, QStringView path) const;
 
     int FolderOf(qsizetype i) const { return static_cast<int>(entries_[Index(i)].folder); }
     const QString& FolderPath(int folder) const { return folders_[folder]; }

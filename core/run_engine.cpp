@@ -359,13 +359,7 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
             }
             if (recorder != nullptr) recorder->RenameFinished(result);
         }
-        if (follows) {
-            const QString end = entry.folder ? QString(kPathSeparator) : QString();
-            QString path = parentNow;
-            path.append(entry.name).append(end);
-            listener.EntryFinished(path, oldBytes == newBytes ? path : parentNow + newName + end,
-                                   result);
-        }
+        if (follows) listener.EntryFinishedIn(parentNow, entry.name, newName, entry.folder, result);
         switch (result.outcome) {
             case RenameOutcome::Renamed:
                 ++report.renamed;
@@ -384,6 +378,19 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
 }
 
 }  // namespace
+
+void RunListener::EntryFinishedIn(const QString& folderNow, QStringView name, QStringView newName,
+                                  bool folder, const RenameResult& result) {
+    QString path = folderNow;
+    path.append(name);
+    QString newPath = folderNow;
+    newPath.append(newName);
+    if (folder) {
+        path.append(kPathSeparator);
+        newPath.append(kPathSeparator);
+    }
+    EntryFinished(path, newPath, result);
+}
 
 RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const FolderRead& folderRead) {
     RunLists lists;

@@ -94,6 +94,12 @@ class RunListener {
                                const RenameResult& result) {
         (void)path, (void)newPath, (void)result;
     }
+    // The same, told in parts: the path of the folder that holds the entry as it is on
+    // disk at its turn (with its final separator), its name and its new name. By default
+    // the paths are put together for EntryFinished; a listener that needs no whole paths
+    // saves building them for every entry.
+    virtual void EntryFinishedIn(const QString& folderNow, QStringView name, QStringView newName,
+                                 bool folder, const RenameResult& result);
     virtual void PhaseEnded(RunPhase phase) = 0;
     // Asked before each entry: true ends the run there, the entry in hand having been
     // renamed already. The phase still ends with PhaseEnded; a later phase does not start.

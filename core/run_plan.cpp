@@ -494,18 +494,26 @@ class PlanListener : public RunListener {
         if (follower_ != nullptr) follower_->EntryStarted(index, last, progress);
     }
     bool FollowsEntries() override { return keepEntries_; }
-    void EntryFinished(const QString& path, const QString&, const RenameResult& result) override {
+    void EntryFinishedIn(const QString& folderNow, QStringView name, QStringView, bool folder,
+                         const RenameResult& result) override {
         PlannedEntry entry;
         entry.listed = listed_;
         entry.outcome = result.outcome;
         entry.code = result.code;
-        // Only what few entries have is kept beside: a path that is not the listed one.
+        // Only what few entries have is kept beside: a path that is not the listed one,
+        // because a folder above was renamed before its turn.
         qsizetype index = 0;
         const PathList* list = ListAt(lists_, listed_, &index);
-        const bool moved = list == nullptr || !list->PathIs(index, path);
+        const bool moved = list == nullptr || list->FolderPath(list->FolderOf(index)) != folderNow;
         if (moved || !result.systemText.isEmpty() || !result.holder.isEmpty()) {
+            QString path;
+            if (moved) {
+                path = folderNow;
+                path.append(name);
+                if (folder) path.append(kPathSeparator);
+            }
             entry.detail = static_cast<int>(details.size());
-            details.push_back({moved ? path : QString(), result.systemText, result.holder});
+            details.push_back({path, result.systemText, result.holder});
         }
         if (result.outcome == RenameOutcome::Renamed) {
             overlay_.NoteLastMover(static_cast<int>(entries.size()));
