@@ -247,6 +247,13 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
     std::stable_sort(sorted.begin(), sorted.end(), [this](const Item* a, const Item* b) {
         return Compare(a->lower, b->lower) < 0;
     });
+    // Paths alone (the files of one folder) need no ranges: equal ones stay in the order
+    // of their indexes, as the stable sort left them.
+    if (std::all_of(items.begin(), items.end(),
+                    [](const Item& item) { return item.upper.isEmpty(); })) {
+        for (const Item* item : sorted) order.push_back(item->members.front());
+        return;
+    }
 
     // Runs of items whose ranges overlap are ordered together. Reach is the item of the
     // run whose range ends last; a path ends later than a group that ends where it stands.
