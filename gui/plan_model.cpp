@@ -44,8 +44,7 @@ PlanModel::PlanModel(const RunPlan& plan, bool swedish, QObject* parent)
     for (int item = 0; item < entries; ++item) {
         if (IsRename(item)) {
             order_.push_back(item);
-            ++(ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)])
-                       .endsWith(kPathSeparator)
+            ++(IsPlannedFolder(plan_, plan_.entries[static_cast<std::size_t>(item)])
                    ? counts_.folders
                    : counts_.files);
         }
@@ -228,8 +227,7 @@ void PlanModel::Tick(int item, bool ticked) {
     const int change = ticked ? 1 : -1;
     const PlannedEntry& entry = plan_.entries[at];
     if (entry.outcome == RenameOutcome::Renamed) {
-        (ListedPath(plan_, entry).endsWith(kPathSeparator) ? counts_.folders : counts_.files) +=
-            change;
+        (IsPlannedFolder(plan_, entry) ? counts_.folders : counts_.files) += change;
     } else if (entry.outcome == RenameOutcome::Failed) {
         counts_.failures += change;
     }
