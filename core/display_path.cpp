@@ -22,6 +22,7 @@ QString DisplayPath(const QString& path) {
 QString QuotedPath(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
     QString quoted = QStringLiteral("\"");
+    quoted.reserve(native.size() + 2);
     for (const QChar c : native) {
         switch (c.unicode()) {
             case u'\n':

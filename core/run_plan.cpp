@@ -159,6 +159,15 @@ class Names {
     // Lets go of the room kept for names to come, once the listing is in.
     void Squeeze() { buffer_.squeeze(); }
 
+    // Room for Count entries whose names take Bytes, so that adding them moves nothing.
+    void Reserve(std::size_t count, qsizetype bytes) {
+        slots.reserve(count);
+        buffer_.reserve(bytes);
+        std::size_t size = 16;
+        while (size < (count + 2) * 2) size *= 2;
+        if (size > table_.size()) Rehash(-1, size);
+    }
+
   private:
     static constexpr int kEmpty = -1;
     static constexpr int kRemoved = -2;
@@ -191,9 +200,9 @@ class Names {
 
     // A table twice the entries present, or more, without the cells of removed ones;
     // Skip, about to be entered, is left for the caller.
-    void Rehash(int skip) {
+    void Rehash(int skip, std::size_t least = 0) {
         std::size_t size = 16;
-        while (size < static_cast<std::size_t>(live_ + 2) * 2) size *= 2;
+        while (size < static_cast<std::size_t>(live_ + 2) * 2 || size < least) size *= 2;
         table_.assign(size, kEmpty);
         used_ = 0;
         live_ = 0;
@@ -389,7 +398,9 @@ class OverlayFileSystem : public FileSystem {
     // The names of the open folder Disk, whose entries are List.
     Names NamesOfList(const Folder& disk, std::vector<RawEntry> list) {
         Names names;
-        names.slots.reserve(list.size());
+        qsizetype bytes = 0;
+        for (const RawEntry& entry : list) bytes += entry.name.size();
+        names.Reserve(list.size(), bytes);
         for (const RawEntry& entry : list) names.Add(entry.name, entry.kind);
         list = {};
         names.Squeeze();
