@@ -473,22 +473,6 @@ class OverlayFileSystem : public FileSystem {
     bool lastConflictMoved_ = false;
 };
 
-// The list that holds the entry at Listed, the files first and then the folders, and its
-// index there; null when there is none.
-const PathList* ListAt(const RunLists& lists, int listed, qsizetype* index) {
-    const qsizetype files = lists.files.size();
-    if (listed < 0) return nullptr;
-    if (listed < files) {
-        *index = listed;
-        return &lists.files;
-    }
-    if (listed - files < lists.folders.size()) {
-        *index = listed - files;
-        return &lists.folders;
-    }
-    return nullptr;
-}
-
 // Records the plan as the engine makes it, with what the overlay saw of each request.
 class PlanListener : public RunListener {
   public:
@@ -555,23 +539,41 @@ class PlanListener : public RunListener {
 
 }  // namespace
 
+const PathList* ListAt(const RunLists& lists, int listed, qsizetype* index) {
+    const qsizetype files = lists.files.size();
+    if (listed < 0) return nullptr;
+    if (listed < files) {
+        *index = listed;
+        return &lists.files;
+    }
+    if (listed - files < lists.folders.size()) {
+        *index = listed - files;
+        return &lists.folders;
+    }
+    return nullptr;
+}
+
+const PathList* ListedIn(const RunPlan& plan, const PlannedEntry& entry, qsizetype* index) {
+    return ListAt(plan.lists, entry.listed, index);
+}
+
 QString ListedPath(const RunPlan& plan, const PlannedEntry& entry) {
     qsizetype index = 0;
-    if (const PathList* list = ListAt(plan.lists, entry.listed, &index)) return list->Path(index);
+    if (const PathList* list = ListedIn(plan, entry, &index)) return list->Path(index);
     return entry.detail >= 0 ? plan.details[static_cast<std::size_t>(entry.detail)].path
                              : QString();
 }
 
 bool IsPlannedFolder(const RunPlan& plan, const PlannedEntry& entry) {
     qsizetype index = 0;
-    const PathList* list = ListAt(plan.lists, entry.listed, &index);
+    const PathList* list = ListedIn(plan, entry, &index);
     return list != nullptr ? list->IsFolder(index)
                            : ListedPath(plan, entry).endsWith(kPathSeparator);
 }
 
 QString PlannedNewName(const RunPlan& plan, const PlannedEntry& entry) {
     qsizetype index = 0;
-    const PathList* list = ListAt(plan.lists, entry.listed, &index);
+    const PathList* list = ListedIn(plan, entry, &index);
     QString name;
     if (list != nullptr) {
         name = list->Name(index).toString();

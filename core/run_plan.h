@@ -61,6 +61,12 @@ struct RunPlan {
     RunReport report;  // the report the run would give
 };
 
+// The list of the plan that holds Entry, and its index there (Index); null when it is in
+// none.
+const PathList* ListedIn(const RunPlan& plan, const PlannedEntry& entry, qsizetype* index);
+// The list of Lists that holds the entry at Listed, the files first and then the folders,
+// and its index there; null when there is none.
+const PathList* ListAt(const RunLists& lists, int listed, qsizetype* index);
 // The path of Entry as the plan's lists hold it, as it is on disk before the run (a
 // folder's subfolders and files are named there under the folder's old name).
 QString ListedPath(const RunPlan& plan, const PlannedEntry& entry);

@@ -252,11 +252,34 @@ bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
         folders.insert(QStringView(folderPaths.back()));
     }
     if (!folders.isEmpty()) {
+        // Whether a folder of the lists lies below one of Folders (itself included), asked
+        // once for each folder: its entries share the answer.
+        std::vector<std::int8_t> below[2];
+        const PathList* lists[2] = {&plan_.lists.files, &plan_.lists.folders};
+        for (int l = 0; l < 2; ++l)
+            below[l].assign(static_cast<std::size_t>(lists[l]->FolderCount()), -1);
+        const auto contains = [&folders](QStringView folder) { return folders.contains(folder); };
         for (std::size_t i = 0; i < plan_.entries.size(); ++i) {
             if (ticked_[i] == ticked) continue;
-            if (ForEachFolderAbove(
-                    ListedPath(plan_, plan_.entries[i]), rootLength_,
-                    [&folders](QStringView folder) { return folders.contains(folder); })) {
+            qsizetype index = 0;
+            const PathList* list = ListedIn(plan_, plan_.entries[i], &index);
+            bool follows = false;
+            if (list == nullptr) {
+                follows =
+                    ForEachFolderAbove(ListedPath(plan_, plan_.entries[i]), rootLength_, contains);
+            } else {
+                const int folder = list->FolderOf(index);
+                std::int8_t& known =
+                    below[list == lists[0] ? 0 : 1][static_cast<std::size_t>(folder)];
+                if (known < 0) {
+                    // The folders above an entry are its own folder and those above that.
+                    const QString& path = list->FolderPath(folder);
+                    known = (path.size() > rootLength_ && contains(path)) ||
+                            ForEachFolderAbove(path, rootLength_, contains);
+                }
+                follows = known > 0;
+            }
+            if (follows) {
                 Tick(static_cast<int>(i), ticked);
                 changed = true;
             }
@@ -282,15 +305,20 @@ bool PlanModel::Matches(int item, const QString& renamed, const QString& unchang
     };
     if (IsEntry(item)) {
         const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
-        const QString listed = ListedPath(plan_, entry);
-        QStringView relative = listed;
-        if (relative.size() > rootLength_ && relative.startsWith(QStringView(plan_.folder)))
-            relative = relative.mid(rootLength_);
-        // The folder and the name as the columns split them.
-        const qsizetype last =
-            relative.size() < 2 ? -1 : relative.lastIndexOf(kPathSeparator, relative.size() - 2);
-        if (holds(relative.left(last + 1)) || holds(relative.mid(last + 1))) return true;
-        if (holds(NewName(item))) return true;
+        // The folder and the name as the columns split them, read where the lists hold
+        // them: a filter pass builds no path.
+        qsizetype index = 0;
+        const PathList* list = ListedIn(plan_, entry, &index);
+        if (list == nullptr) return holds(RelativePath(item)) || holds(Outcome(item));
+        QStringView folder = list->FolderPath(list->FolderOf(index));
+        if (folder.size() >= rootLength_ && folder.startsWith(QStringView(plan_.folder)))
+            folder = folder.sliced(rootLength_);
+        if (holds(folder) || holds(list->Tail(index).sliced(1))) return true;
+        const bool isFolder = list->IsFolder(index);
+        if (CaseChangedNameInto(list->Name(index), plan_.mode, isFolder, &newName_)) {
+            if (isFolder) newName_.append(kPathSeparator);
+            if (holds(newName_)) return true;
+        }
         // The outcomes that most rows share are matched once for all of them.
         if (ticked_[static_cast<std::size_t>(item)]) {
             if (entry.outcome == RenameOutcome::Renamed) return holds(renamed);

@@ -94,4 +94,5 @@ class PlanModel : public QAbstractTableModel {
     PlanCounts counts_;
     mutable std::optional<QHash<QStringView, int>> folderEntries_;
     mutable std::vector<QString> folderPaths_;  // what FolderEntries views
+    mutable QString newName_;                   // written over by each filter match
 };
