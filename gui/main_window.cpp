@@ -18,6 +18,9 @@
 #include <QScreen>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/sessions.h"
@@ -368,9 +371,11 @@ CaseMode CaseModeOfItem(int index) {
 }
 
 // The sessions' front end in the window, called on the work's own thread: the status
-// line and the progress picture change on the window's thread, which the work waits for,
-// so that the window shows every step of the progress; the questions are the window's
-// message boxes, asked with the controls given back for the moment.
+// line and the progress picture change on the window's thread, in the order asked, and
+// the window shows every step of the progress. The work waits for the status line; a
+// picture is painted while the work goes on, and the next is asked for only once it has
+// been. The questions are the window's message boxes, asked with the controls given back
+// for the moment.
 class WindowFrontEnd : public FrontEnd {
   public:
     WindowFrontEnd(TfrmMain& window, const TRunStopper& stopper, CaseMode mode = CaseMode::None,
@@ -403,9 +408,11 @@ class WindowFrontEnd : public FrontEnd {
         // The picture changes only with the percentage; it is painted each time it does.
         if (percent == shown_) return;
         shown_ = percent;
-        OnWindow([this, percent] {
-            window_.ImageProgress->SetTag(percent);
-            window_.PaintProgress(window_.ImageProgress);
+        picture_->WaitUntilPainted();
+        TfrmMain* window = &window_;
+        OnWindowInTurn([window, percent, turn = picture_->Taken()] {
+            window->ImageProgress->SetTag(percent);
+            window->PaintProgress(window->ImageProgress);
         });
     }
     void StepEnded(WorkStep) override {
@@ -489,6 +496,15 @@ class WindowFrontEnd : public FrontEnd {
             QMetaObject::invokeMethod(&window_, change, Qt::BlockingQueuedConnection);
         }
     }
+    // Runs Change on the window's thread after the changes asked before it, without
+    // waiting for it.
+    void OnWindowInTurn(std::function<void()> change) {
+        if (QThread::currentThread() == window_.thread()) {
+            change();
+        } else {
+            QMetaObject::invokeMethod(&window_, std::move(change), Qt::QueuedConnection);
+        }
+    }
     // Asks Question on the window's thread with the controls given back meanwhile; they
     // are locked again for the work when the answer is yes.
     Answer Ask(const std::function<bool()>& question) {
@@ -506,6 +522,37 @@ class WindowFrontEnd : public FrontEnd {
     CaseMode mode_;
     QString folder_;
     int shown_ = -1;
+
+    // The progress picture asked of the window and not yet painted: at most one. Its turn
+    // ends when the window has run the change that holds it, or dropped it.
+    class PictureTurn : public std::enable_shared_from_this<PictureTurn> {
+      public:
+        // A token for the next picture, which ends the turn when it goes.
+        std::shared_ptr<void> Taken() {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                pending_ = true;
+            }
+            return std::shared_ptr<void>(nullptr, [turn = shared_from_this()](void*) {
+                {
+                    const std::lock_guard<std::mutex> lock(turn->mutex_);
+                    turn->pending_ = false;
+                }
+                turn->painted_.notify_all();
+            });
+        }
+        void WaitUntilPainted() {
+            std::unique_lock<std::mutex> lock(mutex_);
+            painted_.wait(lock, [this] { return !pending_; });
+        }
+
+      private:
+        std::mutex mutex_;
+        std::condition_variable painted_;
+        bool pending_ = false;
+    };
+    // Shared with the window's queue, which may hold a token after the work has ended.
+    std::shared_ptr<PictureTurn> picture_ = std::make_shared<PictureTurn>();
 };
 
 }  // namespace
