@@ -77,8 +77,9 @@ class RunThroughWindow : public ::testing::Test {
         window_->btnRun->click();
     }
 
-    // True while the files are renamed, past the first quarter of them: the work waits
-    // for the window at every step of the progress, so the entries before are renamed.
+    // True while the files are renamed, past the first quarter of them: a step of the
+    // progress is shown only once the work has reached it, so the entries before are
+    // renamed.
     bool MidwayThroughFiles() const {
         return window_->lblStatus->text() == QStringLiteral("Files...") &&
                window_->ImageProgress->Tag() >= 25;
