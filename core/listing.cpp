@@ -6,6 +6,10 @@
 #include "core/path_separator.h"
 #include "core/wildcard.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // What the listing tells about one entry.
@@ -171,13 +175,14 @@ Pending Read(const Walk& walk, const Folder& handle, const QString& folder) {
     return pending;
 }
 
-// Walks the tree below the open folder Top, whose path is Folder, depth first. The folders
-// above the one being read are held in a FolderWay, so that a tree deeper than the process
-// may hold descriptors is walked whole; the walk's own stack is on the heap.
-void Collect(const Walk& walk, const Folder& top, const QString& folder) {
+// Walks on from the folders of First, read from the open folder Top, whose path is
+// Folder, depth first. The folders above the one being read are held in a FolderWay, so
+// that a tree deeper than the process may hold descriptors is walked whole; the walk's
+// own stack is on the heap.
+void WalkFrom(const Walk& walk, const Folder& top, Pending first) {
     FolderWay way(walk.fileSystem, top);
     std::vector<Pending> stack;
-    stack.push_back(Read(walk, top, folder));
+    stack.push_back(std::move(first));
     while (!stack.empty()) {
         Pending& pending = stack.back();
         if (pending.next == pending.subfolders.size()) {
@@ -195,6 +200,97 @@ void Collect(const Walk& walk, const Folder& top, const QString& folder) {
         }
         stack.push_back(Read(walk, handle, subfolder.path));
     }
+}
+
+// How many threads read a tree at once: one where the file system allows no more.
+unsigned WalkThreads(const FileSystem& fileSystem) {
+    if (!fileSystem.AllowsConcurrentCalls()) return 1;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+// Walks the subtrees of Subfolders, the subfolders of the open folder Top, on Threads
+// threads, each subtree whole on one, and appends what they find in the order of a walk
+// on one thread: the first subtree's entries and problems, then the next one's.
+void WalkSubtrees(const Walk& walk, const Folder& top, std::vector<Pending::Subfolder> subfolders,
+                  unsigned threads) {
+    // What one thread found, and where each subtree's part of it lies.
+    struct Part {
+        PathList files;
+        PathList folders;
+        ListingProblems problems;
+    };
+    struct Span {
+        int part = 0;
+        qsizetype files[2] = {};
+        qsizetype folders[2] = {};
+        qsizetype unreadable[2] = {};
+        qsizetype undecodable[2] = {};
+    };
+    std::vector<Part> parts(threads);
+    std::vector<Span> spans(subfolders.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&](int index) {
+        Part& part = parts[static_cast<std::size_t>(index)];
+        Walk own = walk;
+        own.files = walk.files != nullptr ? &part.files : nullptr;
+        own.folders = walk.folders != nullptr ? &part.folders : nullptr;
+        own.problems = walk.problems != nullptr ? &part.problems : nullptr;
+        for (std::size_t i; (i = next++) < subfolders.size();) {
+            Span& span = spans[i];
+            span = {index,
+                    {part.files.size()},
+                    {part.folders.size()},
+                    {part.problems.unreadableFolders.size()},
+                    {part.problems.undecodableNames.size()}};
+            const Pending::Subfolder& subfolder = subfolders[i];
+            Folder handle;
+            const FsResult opened = walk.fileSystem.OpenSubfolder(top, subfolder.raw, &handle);
+            if (opened.ok())
+                WalkFrom(own, handle, Read(own, handle, subfolder.path));
+            else
+                ReportUnreadable(own, subfolder.path, opened);
+            span.files[1] = part.files.size();
+            span.folders[1] = part.folders.size();
+            span.unreadable[1] = part.problems.unreadableFolders.size();
+            span.undecodable[1] = part.problems.undecodableNames.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned index = 1; index < threads; ++index) helpers.emplace_back(work, index);
+    work(0);
+    for (std::thread& helper : helpers) helper.join();
+
+    std::vector<PathList::Range> fileRanges;
+    std::vector<PathList::Range> folderRanges;
+    for (const Span& span : spans) {
+        fileRanges.push_back({span.part, span.files[0], span.files[1]});
+        folderRanges.push_back({span.part, span.folders[0], span.folders[1]});
+        if (walk.problems == nullptr) continue;
+        const ListingProblems& found = parts[static_cast<std::size_t>(span.part)].problems;
+        walk.problems->unreadableFolders.append(found.unreadableFolders.sliced(
+            span.unreadable[0], span.unreadable[1] - span.unreadable[0]));
+        walk.problems->undecodableNames.append(found.undecodableNames.sliced(
+            span.undecodable[0], span.undecodable[1] - span.undecodable[0]));
+    }
+    const auto take = [&parts](PathList Part::*list) {
+        std::vector<PathList> lists;
+        for (Part& part : parts) lists.push_back(std::move(part.*list));
+        return lists;
+    };
+    if (walk.files != nullptr) walk.files->AppendRanges(take(&Part::files), fileRanges);
+    if (walk.folders != nullptr) walk.folders->AppendRanges(take(&Part::folders), folderRanges);
+}
+
+// Walks the tree below the open folder Top, whose path is Folder: its own entries first,
+// then its subtrees, on several threads where the file system allows it.
+void Collect(const Walk& walk, const Folder& top, const QString& folder) {
+    Pending first = Read(walk, top, folder);
+    const unsigned threads = WalkThreads(walk.fileSystem);
+    if (threads < 2 || first.subfolders.size() < 2) {
+        WalkFrom(walk, top, std::move(first));
+        return;
+    }
+    WalkSubtrees(walk, top, std::move(first.subfolders), threads);
 }
 
 void Start(Walk walk, const QString& folder, const Folder& top = {}) {

@@ -46,6 +46,35 @@ PathList PathList::FromPaths(const QStringList& paths) {
     return list;
 }
 
+void PathList::AppendRanges(std::vector<PathList>&& parts, const std::vector<Range>& ranges) {
+    // Where each part's blocks begin among this list's.
+    std::vector<std::uint32_t> firstBlock;
+    for (PathList& part : parts) {
+        firstBlock.push_back(static_cast<std::uint32_t>(blocks_.size()));
+        for (std::vector<char16_t>& block : part.blocks_) blocks_.push_back(std::move(block));
+    }
+    std::size_t count = entries_.size();
+    for (const Range& range : ranges) count += static_cast<std::size_t>(range.end - range.begin);
+    entries_.reserve(count);
+    for (const Range& range : ranges) {
+        const PathList& part = parts[static_cast<std::size_t>(range.part)];
+        std::uint32_t partFolder = 0;
+        std::uint32_t folder = 0;
+        for (qsizetype i = range.begin; i < range.end; ++i) {
+            Entry entry = part.entries_[Index(i)];
+            if (i == range.begin || entry.folder != partFolder) {
+                partFolder = entry.folder;
+                folder = static_cast<std::uint32_t>(AddFolder(part.folders_[entry.folder]));
+            }
+            entry.folder = folder;
+            entry.block += firstBlock[static_cast<std::size_t>(range.part)];
+            entries_.push_back(entry);
+        }
+    }
+    for (PathList& part : parts) part = PathList();
+    lastFolderIndex_ = -1;
+}
+
 QStringView PathList::Tail(qsizetype i) const {
     const Entry& entry = entries_[Index(i)];
     return QStringView(blocks_[entry.block].data() + entry.start, entry.size & ~kFolderBit);

@@ -25,6 +25,17 @@ class PathList {
     void AppendPath(const QString& path);
     static PathList FromPaths(const QStringList& paths);
 
+    // Entries [Begin, End) of the list Part of a set of lists.
+    struct Range {
+        int part;
+        qsizetype begin;
+        qsizetype end;
+    };
+    // Appends the entries of Ranges, in their order, from Parts, taking the parts' names
+    // over instead of copying them: the parts are left empty. Within a part, the entries
+    // of one folder must lie next to one another, as a listing puts them.
+    void AppendRanges(std::vector<PathList>&& parts, const std::vector<Range>& ranges);
+
     qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
     bool isEmpty() const { return entries_.empty(); }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -148,6 +149,10 @@ class Names {
             return;
         }
         if (now != Name(slot)) {
+            // Room for as many names again as there are, so that a folder whose every
+            // entry is renamed moves its buffer once.
+            if (buffer_.capacity() - buffer_.size() < now.size())
+                buffer_.reserve(buffer_.size() * 2 + now.size());
             s.nowAt = static_cast<quint32>(buffer_.size());
             buffer_.append(now);
         }
@@ -238,10 +243,13 @@ class OverlayFileSystem : public FileSystem {
   public:
     explicit OverlayFileSystem(FileSystem& disk) : disk_(disk) {}
 
-    // Takes the names of a folder that the listing read, at Path, while it is open.
+    // Takes the names of a folder that the listing read, at Path, while it is open. The
+    // listing may call it from several threads at once.
     void AddListedFolder(const QByteArray& path, const Folder& disk,
                          std::vector<RawEntry> entries) {
-        folders_.emplace(path, NamesOfList(disk, std::move(entries)));
+        Names names = NamesOfList(disk, std::move(entries));
+        const std::lock_guard<std::mutex> lock(listing_);
+        folders_.emplace(path, std::move(names));
     }
 
     // The disk's open folder Disk, at Path, as a folder of the overlay.
@@ -466,6 +474,7 @@ class OverlayFileSystem : public FileSystem {
     }
 
     FileSystem& disk_;
+    std::mutex listing_;  // over folders_, while the listing adds to it
     // By the key of the folder; a node map, so that an entry's Names stays where it is.
     std::unordered_map<QByteArray, Names> folders_;
     std::optional<EntryKey> lastMoved_;

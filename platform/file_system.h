@@ -154,6 +154,9 @@ class FileSystem {
 
     // What the rename must know of the file system that holds folder.
     virtual FolderTraits TraitsOf(const Folder& folder) = 0;
+    // Whether several threads may call it at once, each with folders of its own: the
+    // listing then reads the folders of a large tree on more than one.
+    virtual bool AllowsConcurrentCalls() const { return false; }
 
     // Stores in *path the absolute path at which Folder is now, as the system resolves it
     // (no link, "." or ".." in it). Fails with NotSupported where the system cannot tell,

@@ -279,6 +279,10 @@ class PosixFileSystem : public FileSystem {
         return {};
     }
 
+    // Every call works on descriptors of its own; the one table shared, of FUSE drivers,
+    // has a lock.
+    bool AllowsConcurrentCalls() const override { return true; }
+
     FolderTraits TraitsOf(const Folder& folder) override {
         // File system types whose kernel drivers rename for real.
         static const unsigned long kFaithful[] = {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/names.h"
 #include "core/wildcard.h"
 #include "deep_tree.h"
+#include "forwarding_file_system.h"
 #include "memory_file_system.h"
 #include "platform/file_system.h"
 #include "printers.h"
@@ -434,6 +436,63 @@ TEST(ListingTest, ExcludedEntriesAreLeftOutAndExcludedFoldersNotWalkedInto) {
         EXPECT_EQ(Sorted(files), tree.Full(c.files)) << name;
         EXPECT_EQ(Sorted(folders), tree.Full(c.folders)) << name;
         EXPECT_EQ(problems.undecodableNames.size(), c.undecodable ? 1 : 0) << name;
+    }
+}
+
+// The system's file system is read on several threads at once; a file system that allows
+// only one is read on one. Both give the same lists, in the same order, the same problems
+// in the same order, and hear of every folder once.
+TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
+    Tree tree;
+    tree.Add({"top.txt", "Z/", "Z/one.txt"});
+    for (int t = 0; t < 12; ++t) {
+        const QByteArray top = "Top " + QByteArray::number(t) + '/';
+        tree.AddRaw(top);
+        for (int f = 0; f < t % 4; ++f) {
+            const QByteArray sub = top + "Sub" + QByteArray::number(f) + '/';
+            tree.AddRaw(sub);
+            tree.AddRaw(sub + "deep/");
+            tree.AddRaw(sub + "deep/p" + QByteArray::number(f) + ".jpg");
+            for (int i = 0; i < 5; ++i) tree.AddRaw(sub + "IMG_" + QByteArray::number(i) + ".JPG");
+        }
+        if (t % 5 == 1) tree.AddRaw(top + "bad\xff" + QByteArray::number(t) + ".txt");
+        tree.AddRaw(top + "skip.o");
+    }
+    struct Listing {
+        PathList files;
+        PathList folders;
+        ListingProblems problems;
+        QStringList read;  // the folders FolderRead heard of, in order of their paths
+    };
+    const auto list = [&tree](FileSystem& fileSystem) {
+        Listing listing;
+        std::mutex mutex;
+        ListFilesAndFolders(tree.Root(), "*.*", true, false, false, false, &listing.files,
+                            &listing.folders, &listing.problems, fileSystem,
+                            [&](const QByteArray& path, const Folder&, std::vector<RawEntry>) {
+                                const std::lock_guard<std::mutex> lock(mutex);
+                                listing.read.append(QString::fromUtf8(path));
+                            },
+                            {}, {"*.o"});
+        listing.read.sort();
+        return listing;
+    };
+    ASSERT_TRUE(SystemFileSystem().AllowsConcurrentCalls());
+    ForwardingFileSystem oneThread;
+    ASSERT_FALSE(oneThread.AllowsConcurrentCalls());
+    const Listing several = list(SystemFileSystem());
+    const Listing one = list(oneThread);
+
+    EXPECT_EQ(several.files.size(), 2 + 18 * 6);
+    EXPECT_EQ(several.files.Paths(), one.files.Paths());
+    EXPECT_EQ(several.folders.Paths(), one.folders.Paths());
+    EXPECT_EQ(several.problems.undecodableNames, one.problems.undecodableNames);
+    EXPECT_EQ(several.problems.undecodableNames.size(), 3);
+    EXPECT_EQ(several.read, one.read);
+    EXPECT_EQ(several.read.size(), 1 + 13 + 18 * 2);
+    // Each folder's entries stay together under the folder once.
+    for (const Listing* listing : {&several, &one}) {
+        EXPECT_EQ(listing->files.FolderCount(), 2 + 18 * 2);
     }
 }
 
