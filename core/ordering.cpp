@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,16 @@ class PathListTexts : public SortTexts {
     const PathList& list_;
 };
 
+// A collator of its own with Collator's settings, for another thread: one collator is
+// set up at its first comparison, and is not to be shared by threads before that.
+QCollator CopyOfCollator(const QCollator& collator) {
+    QCollator copy(collator.locale());
+    copy.setCaseSensitivity(collator.caseSensitivity());
+    copy.setNumericMode(collator.numericMode());
+    copy.setIgnorePunctuation(collator.ignorePunctuation());
+    return copy;
+}
+
 // Orders paths that share everything before a given position, at which each has a path
 // separator (or the start of the text).
 class TextSorter {
@@ -150,9 +161,10 @@ class TextSorter {
         : texts_(texts), collator_(collator) {}
 
     // Appends the indexes of Members (ascending) to Order, in text order. Every member
-    // has the same text before At.
-    void Sort(const std::vector<qsizetype>& members, qsizetype at,
-              std::vector<qsizetype>& order) const;
+    // has the same text before At. TwoThreads lets it order the groups of the first level
+    // that has several on two threads, when there are enough members to pay for it.
+    void Sort(const std::vector<qsizetype>& members, qsizetype at, std::vector<qsizetype>& order,
+              bool twoThreads = false) const;
 
     // Sort by plain comparisons of the paths of Members.
     void SortPlainly(std::vector<qsizetype> members, qsizetype at,
@@ -193,12 +205,22 @@ class TextSorter {
     void SortTogether(const std::vector<const Item*>& items, qsizetype at,
                       std::vector<qsizetype>& order) const;
 
+    // Items whose ranges overlap, ordered together.
+    using Run = std::vector<const Item*>;
+    void SortRun(const Run& run, qsizetype at, std::vector<qsizetype>& order) const;
+    // The runs of one level, the later half of their paths on a second thread.
+    void SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at,
+                              std::vector<qsizetype>& order) const;
+
+    // Below this many paths, a second thread costs more than it saves.
+    static constexpr std::size_t kTwoThreadsFrom = 4096;
+
     const SortTexts& texts_;
     const QCollator& collator_;
 };
 
 void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
-                      std::vector<qsizetype>& order) const {
+                      std::vector<qsizetype>& order, bool twoThreads) const {
     if (members.size() == 1) {
         order.push_back(members.front());
         return;
@@ -230,7 +252,7 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
         }
     }
     if (items.size() == 1 && items.front().members.size() > 1) {
-        Sort(items.front().members, items.front().next, order);
+        Sort(items.front().members, items.front().next, order, twoThreads);
         return;
     }
     for (Item& item : items) {
@@ -257,29 +279,54 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
 
     // Runs of items whose ranges overlap are ordered together. Reach is the item of the
     // run whose range ends last; a path ends later than a group that ends where it stands.
-    std::vector<const Item*> run;
+    std::vector<Run> runs;
     const Item* reach = nullptr;
-    const auto flush = [&] {
-        if (run.size() == 1 && run.front()->upper.isEmpty()) {
-            order.push_back(run.front()->members.front());
-        } else if (run.size() == 1) {
-            Sort(run.front()->members, run.front()->next, order);
-        } else {
-            SortTogether(run, at, order);
-        }
-        run.clear();
-    };
     for (const Item* item : sorted) {
-        if (!run.empty() && Before(*reach, *item)) flush();
-        if (run.empty()) {
+        if (!runs.empty() && Before(*reach, *item)) runs.emplace_back();
+        if (runs.empty()) runs.emplace_back();
+        if (runs.back().empty()) {
             reach = item;
         } else {
             const int further = Compare(End(*item), End(*reach));
             if (further > 0 || (further == 0 && item->upper.isEmpty())) reach = item;
         }
-        run.push_back(item);
+        runs.back().push_back(item);
     }
-    flush();
+    if (twoThreads && runs.size() > 1 && members.size() >= kTwoThreadsFrom) {
+        SortRunsOnTwoThreads(runs, at, order);
+        return;
+    }
+    for (const Run& run : runs) SortRun(run, at, order);
+}
+
+void TextSorter::SortRun(const Run& run, qsizetype at, std::vector<qsizetype>& order) const {
+    if (run.size() == 1 && run.front()->upper.isEmpty()) {
+        order.push_back(run.front()->members.front());
+    } else if (run.size() == 1) {
+        Sort(run.front()->members, run.front()->next, order);
+    } else {
+        SortTogether(run, at, order);
+    }
+}
+
+void TextSorter::SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at,
+                                      std::vector<qsizetype>& order) const {
+    std::size_t paths = 0;
+    for (const Run& run : runs)
+        for (const Item* item : run) paths += item->members.size();
+    // The second thread takes the runs after the first half of the paths.
+    std::size_t split = 0;
+    for (std::size_t before = 0; split + 1 < runs.size() && before * 2 < paths; ++split)
+        for (const Item* item : runs[split]) before += item->members.size();
+    std::vector<qsizetype> later;
+    std::thread helper([&] {
+        const QCollator collator = CopyOfCollator(collator_);
+        const TextSorter sorter(texts_, collator);
+        for (std::size_t i = split; i < runs.size(); ++i) sorter.SortRun(runs[i], at, later);
+    });
+    for (std::size_t i = 0; i < split; ++i) SortRun(runs[i], at, order);
+    helper.join();
+    order.insert(order.end(), later.begin(), later.end());
 }
 
 void TextSorter::SortTogether(const std::vector<const Item*>& items, qsizetype at,
@@ -327,7 +374,7 @@ std::vector<qsizetype> TextOrder(const SortTexts& texts, qsizetype count, qsizet
     // The bound of a group is its name followed by U+FFFF; a path in which U+FFFF itself
     // follows a name could lie beyond it.
     if (bounded) {
-        sorter.Sort(members, at, order);
+        sorter.Sort(members, at, order, true);
     } else {
         sorter.SortPlainly(std::move(members), at, order);
     }
