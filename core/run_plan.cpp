@@ -76,8 +76,14 @@ struct Slot {
     quint16 diskSize = 0;
     qint16 nowSize = -1;  // -1 once it is gone
     EntryKind kind = EntryKind::File;
-    int mover = -1;  // the plan entry that renamed it; -1 for none
+    int mover = -1;    // the plan entry that renamed it; -1 for none
+    quint32 hash = 0;  // of its name now, for the folder's table
 };
+
+// The hash of a name in a folder's table.
+quint32 HashOfName(QByteArrayView name) {
+    return static_cast<quint32>(qHash(name));
+}
 
 // A name as the folder compares it when it ignores case.
 QString Folded(const QByteArray& name) {
@@ -112,20 +118,21 @@ class Names {
         const auto at = static_cast<quint32>(buffer_.size());
         buffer_.append(name);
         slots.push_back({at, at, static_cast<quint16>(name.size()),
-                         static_cast<qint16>(name.size()), kind, -1});
+                         static_cast<qint16>(name.size()), kind, -1, HashOfName(name)});
         Insert(static_cast<int>(slots.size()) - 1);
     }
 
-    // The entry called exactly Name now; -1 for none.
-    int Exact(QByteArrayView name) const {
+    // The entry called exactly Name now, whose hash (HashOfName) is Hash; -1 for none.
+    int Exact(QByteArrayView name, quint32 hash) const {
         if (table_.empty()) return -1;
         const std::size_t mask = table_.size() - 1;
-        for (std::size_t cell = qHash(name) & mask;; cell = (cell + 1) & mask) {
+        for (std::size_t cell = hash & mask;; cell = (cell + 1) & mask) {
             const int slot = table_[cell];
             if (slot == kEmpty) return -1;
-            if (slot != kRemoved && Name(slot) == name) return slot;
+            if (slot != kRemoved && At(slot).hash == hash && Name(slot) == name) return slot;
         }
     }
+    int Exact(QByteArrayView name) const { return Exact(name, HashOfName(name)); }
 
     // Where the folder ignores case: its entries by their folded names now, made at the
     // first name that is not found as it is spelled.
@@ -139,15 +146,18 @@ class Names {
         return *folded_;
     }
 
-    // Records that the entry Slot is now called Now, or gone when Now is null.
-    void Renamed(int slot, QByteArrayView now) {
+    // Records that the entry Slot is gone.
+    void Gone(int slot) {
+        Remove(slot);
+        if (folded_) folded_->remove(Folded(Name(slot).toByteArray()), slot);
+        slots[static_cast<std::size_t>(slot)].nowSize = -1;
+    }
+
+    // Records that the entry Slot is now called Now, whose hash (HashOfName) is Hash.
+    void Renamed(int slot, QByteArrayView now, quint32 hash) {
         Remove(slot);
         if (folded_) folded_->remove(Folded(Name(slot).toByteArray()), slot);
         Slot& s = slots[static_cast<std::size_t>(slot)];
-        if (now.isNull()) {
-            s.nowSize = -1;
-            return;
-        }
         if (now != Name(slot)) {
             // Room for as many names again as there are, so that a folder whose every
             // entry is renamed moves its buffer once.
@@ -157,6 +167,7 @@ class Names {
             buffer_.append(now);
         }
         s.nowSize = static_cast<qint16>(now.size());
+        s.hash = hash;
         Insert(slot);
         if (folded_) folded_->insert(Folded(now.toByteArray()), slot);
     }
@@ -183,7 +194,7 @@ class Names {
     void Insert(int slot) {
         if ((used_ + 1) * 4 >= table_.size() * 3) Rehash(slot);
         const std::size_t mask = table_.size() - 1;
-        std::size_t cell = qHash(Name(slot)) & mask;
+        std::size_t cell = At(slot).hash & mask;
         while (table_[cell] >= 0) cell = (cell + 1) & mask;
         if (table_[cell] == kEmpty) ++used_;
         table_[cell] = slot;
@@ -193,7 +204,7 @@ class Names {
     void Remove(int slot) {
         if (!Present(slot)) return;
         const std::size_t mask = table_.size() - 1;
-        for (std::size_t cell = qHash(Name(slot)) & mask;; cell = (cell + 1) & mask) {
+        for (std::size_t cell = At(slot).hash & mask;; cell = (cell + 1) & mask) {
             if (table_[cell] == kEmpty) return;
             if (table_[cell] == slot) {
                 table_[cell] = kRemoved;
@@ -214,7 +225,7 @@ class Names {
         for (int slot = 0; slot < static_cast<int>(slots.size()); ++slot) {
             if (!Present(slot) || slot == skip) continue;
             const std::size_t mask = size - 1;
-            std::size_t cell = qHash(Name(slot)) & mask;
+            std::size_t cell = At(slot).hash & mask;
             while (table_[cell] != kEmpty) cell = (cell + 1) & mask;
             table_[cell] = slot;
             ++used_;
@@ -281,9 +292,11 @@ class OverlayFileSystem : public FileSystem {
             diskName = names->DiskName(found).toByteArray();
             QByteArray key = overlay.key + diskName + '/';
             // A folder that the listing read is known without opening it.
-            if (folders_.count(key) != 0) {
+            if (const auto listed = folders_.find(key); listed != folders_.end()) {
                 if (slot.kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
-                *folder = std::make_shared<OverlayFolder>(parent, diskName, std::move(key));
+                auto known = std::make_shared<OverlayFolder>(parent, diskName, std::move(key));
+                known->names = &listed->second;
+                *folder = std::move(known);
                 return {};
             }
         }
@@ -439,7 +452,10 @@ class OverlayFileSystem : public FileSystem {
     // The entry that answers to Name; of several that do ignoring case, the first listed.
     // -1 for none.
     static int Find(const Names& names, const QByteArray& name) {
-        const int exact = names.Exact(name);
+        return Find(names, name, HashOfName(name));
+    }
+    static int Find(const Names& names, const QByteArray& name, quint32 hash) {
+        const int exact = names.Exact(name, hash);
         if (exact >= 0 || !names.ignoresCase) return exact;
         const QMultiHash<QString, int>& folded = names.FoldedNames();
         const QString key = Folded(name);
@@ -456,19 +472,20 @@ class OverlayFileSystem : public FileSystem {
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
         const int source = Find(*names, from);
+        const quint32 toHash = HashOfName(to);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
-        const int target = Find(*names, to);
+        const int target = Find(*names, to, toHash);
         if (target >= 0 && target != source) {
             if (!replace) {
                 lastConflict_ = EntryKey{names, target};
                 lastConflictMoved_ = names->DiskName(target) != names->Name(target);
                 return Error(FsStatus::Exists, EEXIST);
             }
-            names->Renamed(target, {});
+            names->Gone(target);
         } else if (target >= 0 && !replace) {
             return Error(FsStatus::Exists, EEXIST);  // the entry itself, ignoring case
         }
-        names->Renamed(source, to);
+        names->Renamed(source, to, toHash);
         lastMoved_ = EntryKey{names, source};
         return {};
     }
