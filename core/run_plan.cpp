@@ -255,12 +255,19 @@ class OverlayFileSystem : public FileSystem {
     explicit OverlayFileSystem(FileSystem& disk) : disk_(disk) {}
 
     // Takes the names of a folder that the listing read, at Path, while it is open. The
-    // listing may call it from several threads at once.
+    // listing may call it from several threads at once; the names are kept aside until
+    // ListingDone, so that the threads wait on one another no longer than a move takes.
     void AddListedFolder(const QByteArray& path, const Folder& disk,
                          std::vector<RawEntry> entries) {
-        Names names = NamesOfList(disk, std::move(entries));
+        std::pair<QByteArray, Names> listed(path, NamesOfList(disk, std::move(entries)));
         const std::lock_guard<std::mutex> lock(listing_);
-        folders_.emplace(path, std::move(names));
+        listed_.push_back(std::move(listed));
+    }
+    // Enters the folders that the listing read, once it has ended.
+    void ListingDone() {
+        folders_.reserve(folders_.size() + listed_.size());
+        for (auto& [path, names] : listed_) folders_.emplace(std::move(path), std::move(names));
+        listed_ = {};
     }
 
     // The disk's open folder Disk, at Path, as a folder of the overlay.
@@ -491,7 +498,8 @@ class OverlayFileSystem : public FileSystem {
     }
 
     FileSystem& disk_;
-    std::mutex listing_;  // over folders_, while the listing adds to it
+    std::mutex listing_;  // over listed_, while the listing adds to it
+    std::vector<std::pair<QByteArray, Names>> listed_;
     // By the key of the folder; a node map, so that an entry's Names stays where it is.
     std::unordered_map<QByteArray, Names> folders_;
     std::optional<EntryKey> lastMoved_;
@@ -651,6 +659,7 @@ RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries 
         [&overlay](const QByteArray& path, const Folder& folder, std::vector<RawEntry> entries) {
             overlay.AddListedFolder(path, folder, std::move(entries));
         });
+    overlay.ListingDone();
     PlanListener listener(overlay, plan.lists, entries == PlanEntries::Kept, follower);
     if (entries == PlanEntries::Kept) {
         listener.entries.reserve(
