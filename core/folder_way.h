@@ -8,9 +8,9 @@
 
 #include "platform/file_system.h"
 
-// How many folders below its top a FolderWay holds open at most. The listing and the run
-// each hold one way, so a walk of any depth needs a few dozen descriptors whatever the
-// process may open.
+// How many folders below its top a FolderWay holds open at most. The run holds one way
+// and the listing one for each of its threads (four at most), so a walk of any depth
+// needs a few hundred descriptors at most whatever the process may open.
 inline constexpr std::size_t kMaxOpenFolders = 64;
 
 // A way down from an open folder, the top, through subfolders each opened inside the one

@@ -42,7 +42,9 @@ using FolderRead = std::function<void(const QByteArray& path, const Folder& fold
 // An entry, folders included, is left out when a Skip flag that is true finds its
 // attribute set; a folder left out is not walked into. Links to folders are never walked
 // into, and each folder is opened inside the one above it without following links, so a
-// folder swapped for a link is never entered. The walk holds at most kMaxOpenFolders
+// folder swapped for a link is never entered. Where the file system allows it
+// (AllowsConcurrentCalls), the subtrees of Folder are read on several threads, and what
+// they find is given in the order above. Each thread holds at most kMaxOpenFolders
 // folders open, so a tree of any depth is walked. A file entry is AddBackslash(folder)
 // followed by the name; the top folder is used as given. Never fails: what cannot be read
 // adds nothing, and is added to Problems, with the system's text, when it is given.
@@ -62,7 +64,8 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 // ListFiles and ListFolders of the same arguments in one walk, each list in the order
 // that its own function gives, the problems of both together (each at most once). A
 // null list is not filled.
-// FolderRead, when given, is called for every folder the listing read. Top, when given,
+// FolderRead, when given, is called for every folder the listing read, from several
+// threads at once where the listing reads on several. Top, when given,
 // is Folder already open: the walk starts there instead of opening Folder by path.
 // An entry that matches a pattern of Exclude is left out, a folder with everything below
 // it (not walked into): a pattern without "/" is matched (MatchesMask) against the entry's
