@@ -66,7 +66,6 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     model_ = new PlanModel(plan, swedish, this);
     view_ = new QTableView(this);
     view_->setAccessibleName(Tr(swedish, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "Plan")));
-    view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -75,11 +74,13 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     view_->setTextElideMode(Qt::ElideMiddle);
     view_->setCornerButtonEnabled(false);
     view_->setTabKeyNavigation(false);
-    // Rows of one height, never measured: the list opens at once whatever its length.
+    // Rows of one height, never measured: the list opens at once whatever its length. Set
+    // before the model comes, so that its rows are made so once, not each changed after.
     QHeaderView* rows = view_->verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    view_->setModel(model_);
     QHeaderView* columns = view_->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
