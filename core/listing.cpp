@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -255,8 +256,12 @@ void WalkSubtrees(const Walk& walk, const Folder& top, std::vector<Pending::Subf
             span.undecodable[1] = part.problems.undecodableNames.size();
         }
     };
+    // A helper the system will not start leaves its subtrees to the others.
     std::vector<std::thread> helpers;
-    for (unsigned index = 1; index < threads; ++index) helpers.emplace_back(work, index);
+    try {
+        for (unsigned index = 1; index < threads; ++index) helpers.emplace_back(work, index);
+    } catch (const std::system_error&) {
+    }
     work(0);
     for (std::thread& helper : helpers) helper.join();
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -319,13 +320,20 @@ void TextSorter::SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at
     for (std::size_t before = 0; split + 1 < runs.size() && before * 2 < paths; ++split)
         for (const Item* item : runs[split]) before += item->members.size();
     std::vector<qsizetype> later;
-    std::thread helper([&] {
+    const auto sortLater = [&] {
         const QCollator collator = CopyOfCollator(collator_);
         const TextSorter sorter(texts_, collator);
         for (std::size_t i = split; i < runs.size(); ++i) sorter.SortRun(runs[i], at, later);
-    });
+    };
+    // Where the system will not start a thread, this one orders the later runs too.
+    std::thread helper;
+    try {
+        helper = std::thread(sortLater);
+    } catch (const std::system_error&) {
+        sortLater();
+    }
     for (std::size_t i = 0; i < split; ++i) SortRun(runs[i], at, order);
-    helper.join();
+    if (helper.joinable()) helper.join();
     order.insert(order.end(), later.begin(), later.end());
 }
 
