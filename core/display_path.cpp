@@ -11,6 +11,25 @@ bool IsControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
+// How C is written in a quoted path; null when it stands as it is.
+QString EscapeOf(QChar c) {
+    switch (c.unicode()) {
+        case u'\n':
+            return QStringLiteral("\\n");
+        case u'\r':
+            return QStringLiteral("\\r");
+        case u'\t':
+            return QStringLiteral("\\t");
+        case u'\\':
+            return QStringLiteral("\\\\");
+        case u'"':
+            return QStringLiteral("\\\"");
+        default:
+            if (IsControl(c)) return QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+            return QString();
+    }
+}
+
 }  // namespace
 
 QString DisplayPath(const QString& path) {
@@ -21,32 +40,18 @@ QString DisplayPath(const QString& path) {
 
 QString QuotedPath(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
-    QString quoted = QStringLiteral("\"");
+    const QStringView text(native);
+    QString quoted;
     quoted.reserve(native.size() + 2);
-    for (const QChar c : native) {
-        switch (c.unicode()) {
-            case u'\n':
-                quoted += QStringLiteral("\\n");
-                break;
-            case u'\r':
-                quoted += QStringLiteral("\\r");
-                break;
-            case u'\t':
-                quoted += QStringLiteral("\\t");
-                break;
-            case u'\\':
-                quoted += QStringLiteral("\\\\");
-                break;
-            case u'"':
-                quoted += QStringLiteral("\\\"");
-                break;
-            default:
-                if (IsControl(c)) {
-                    quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
-                } else {
-                    quoted += c;
-                }
-        }
+    quoted += u'"';
+    // The characters that stand as they are go in by runs, between the escapes.
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QString escape = EscapeOf(text[i]);
+        if (escape.isNull()) continue;
+        quoted.append(text.sliced(plain, i - plain)).append(escape);
+        plain = i + 1;
     }
-    return quoted + u'"';
+    quoted.append(text.sliced(plain)).append(u'"');
+    return quoted;
 }
