@@ -479,8 +479,8 @@ class OverlayFileSystem : public FileSystem {
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
         const int source = Find(*names, from);
-        const quint32 toHash = HashOfName(to);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
+        const quint32 toHash = HashOfName(to);
         const int target = Find(*names, to, toHash);
         if (target >= 0 && target != source) {
             if (!replace) {
