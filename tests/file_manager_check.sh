@@ -8,6 +8,10 @@
 # that records its arguments.
 #   file_manager_check.sh PREFIX
 set -euo pipefail
+source "$(dirname "$0")/need.sh"
+need desktop-file-validate desktop-file-utils
+need xmllint libxml2-utils
+need gio libglib2.0-bin
 prefix="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -63,13 +67,11 @@ desktop-file-validate "$work/dolphin-as-application.desktop" || fail "Dolphin: t
 sed -n '/^\[Desktop Action /,$p' "$dolphin" | sed 's/^\[Desktop Action .*\]$/[Desktop Entry]\nType=Application/' \
     >"$work/dolphin-action.desktop"
 desktop-file-validate "$work/dolphin-action.desktop" || fail "Dolphin: the action does not validate"
-if command -v gio >/dev/null; then
-    for folder in "${folders[@]}"; do
-        (cd "$work" && PATH="$work/bin:$PATH" gio launch "$work/dolphin-action.desktop" "$folder" 2>/dev/null)
-        got="$(Arguments)"
-        [ "$got" = "$folder" ] || fail "Dolphin's command on '$folder' gave: $got"
-    done
-fi
+for folder in "${folders[@]}"; do
+    (cd "$work" && PATH="$work/bin:$PATH" gio launch "$work/dolphin-action.desktop" "$folder" 2>/dev/null)
+    got="$(Arguments)"
+    [ "$got" = "$folder" ] || fail "Dolphin's command on '$folder' gave: $got"
+done
 
 # Nemo: an action file in Nemo's own key-file format, its command parsed by GLib's shell
 # syntax without a shell; the path list is put in double quotes, in which Nemo escapes

@@ -6,6 +6,14 @@
 # the file managers' menu entries (through file_manager_check.sh).
 #   install_check.sh BUILD_FOLDER
 set -euo pipefail
+source "$(dirname "$0")/need.sh"
+need cmake cmake
+need desktop-file-validate desktop-file-utils
+need appstreamcli appstream
+need file file
+need groff groff-base
+need col bsdextrautils
+need zcat gzip
 build="$1"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT

@@ -4,6 +4,9 @@
 # list, then unpacks it into a scratch root and runs the command-line program there.
 #   package_check.sh BUILD_FOLDER
 set -euo pipefail
+source "$(dirname "$0")/need.sh"
+need cpack cmake
+need dpkg-deb dpkg
 build="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

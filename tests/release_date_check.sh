@@ -4,6 +4,9 @@
 # SOURCE_DATE_EPOCH, else of the last commit, else today, in UTC where it is a time.
 #   release_date_check.sh SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$0")/need.sh"
+need cmake cmake
+need git git
 source="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

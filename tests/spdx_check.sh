@@ -3,6 +3,8 @@
 # Every source file of the project names its licence in an SPDX line near its top.
 #   spdx_check.sh SOURCE_FOLDER
 set -euo pipefail
+source "$(dirname "$0")/need.sh"
+need git git
 cd "$1"
 missing=0
 while IFS= read -r file; do
