@@ -9,8 +9,8 @@
 #include <QString>
 #include <vector>
 
-#include "core/journal.h"
-#include "core/run_plan.h"
+#include "core/journal/journal.h"
+#include "core/run/run_plan.h"
 
 // The work a session is doing, shown as its status.
 enum class WorkStep {

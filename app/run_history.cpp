@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/journal.h"
+#include "core/journal/journal.h"
 
 std::vector<KeptRun> KeptRuns(const SessionServices& services) {
     const QStringList paths = JournalPaths(services.journals, services.environment);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/sessions.h"
-#include "core/case_rules.h"
+#include "core/text/case_rules.h"
 
 // How a kept run stands.
 enum class KeptRunState {

@@ -8,11 +8,11 @@
 
 #include <QSet>
 
-#include "core/journal.h"
-#include "core/names.h"
-#include "core/numeric.h"
-#include "core/path_separator.h"
-#include "core/root_folder.h"
+#include "core/journal/journal.h"
+#include "core/text/names.h"
+#include "core/text/numeric.h"
+#include "core/text/path_separator.h"
+#include "core/tree/root_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/front_end.h"
-#include "core/run_engine.h"
+#include "core/run/run_engine.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/journal_store.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench_tree.h"
-#include "core/run_plan.h"
+#include "core/run/run_plan.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QWindow>
 
 #include "bench_tree.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "gui/confirm_plan.h"
 
 namespace {

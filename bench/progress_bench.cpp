@@ -8,7 +8,7 @@
 
 #include <QGuiApplication>
 
-#include "core/numeric.h"
+#include "core/text/numeric.h"
 #include "gui/colour.h"
 #include "gui/progress.h"
 

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "core/rename.h"
+#include "core/run/rename.h"
 #include "platform/file_system.h"
 
 int main(int argc, char** argv) {

@@ -8,10 +8,10 @@
 
 #include "app/run_history.h"
 #include "app/sessions.h"
-#include "core/catalogue.h"
-#include "core/display_path.h"
-#include "core/plan_text.h"
-#include "core/text.h"
+#include "core/text/catalogue.h"
+#include "core/tree/display_path.h"
+#include "core/run/plan_text.h"
+#include "core/text/text.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QTextStream>
 
 #include "cli/command_line.h"
-#include "core/language.h"
-#include "core/locale_id.h"
+#include "core/settings/language.h"
+#include "core/settings/locale_id.h"
 #include "platform/environment.h"
 #include "platform/heap.h"
 #include "platform/locale_name.h"

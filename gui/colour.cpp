@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "core/numeric.h"
+#include "core/text/numeric.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include <algorithm>
 
-#include "core/catalogue.h"
-#include "core/language.h"
+#include "core/text/catalogue.h"
+#include "core/settings/language.h"
 #include "gui/window_settings.h"
 
 namespace {

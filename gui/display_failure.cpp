@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/catalogue.h"
+#include "core/text/catalogue.h"
 
 namespace {
 

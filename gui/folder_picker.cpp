@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "core/catalogue.h"
-#include "core/language.h"
-#include "core/text.h"
+#include "core/text/catalogue.h"
+#include "core/settings/language.h"
+#include "core/text/text.h"
 #include "platform/folder_test.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/language.h"
-#include "core/locale_id.h"
+#include "core/settings/language.h"
+#include "core/settings/locale_id.h"
 #include "gui/display_failure.h"
 #include "gui/main_window.h"
 #include "gui/pictures.h"

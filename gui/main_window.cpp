@@ -24,11 +24,11 @@
 #include <optional>
 
 #include "app/sessions.h"
-#include "core/catalogue.h"
-#include "core/display_path.h"
-#include "core/language.h"
-#include "core/plan_text.h"
-#include "core/text.h"
+#include "core/text/catalogue.h"
+#include "core/tree/display_path.h"
+#include "core/settings/language.h"
+#include "core/run/plan_text.h"
+#include "core/text/text.h"
 #include "gui/busy.h"
 #include "gui/colour.h"
 #include "gui/confirm_plan.h"

@@ -3,8 +3,8 @@
 
 #include <QMessageBox>
 
-#include "core/catalogue.h"
-#include "core/language.h"
+#include "core/text/catalogue.h"
+#include "core/settings/language.h"
 
 namespace {
 

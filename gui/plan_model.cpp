@@ -5,11 +5,11 @@
 #include <QPalette>
 #include <QSet>
 
-#include "core/catalogue.h"
-#include "core/display_path.h"
-#include "core/names.h"
-#include "core/path_separator.h"
-#include "core/plan_text.h"
+#include "core/text/catalogue.h"
+#include "core/tree/display_path.h"
+#include "core/text/names.h"
+#include "core/text/path_separator.h"
+#include "core/run/plan_text.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "core/numeric.h"
-#include "core/text.h"
+#include "core/text/numeric.h"
+#include "core/text/text.h"
 
 namespace {
 

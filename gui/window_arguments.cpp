@@ -3,8 +3,8 @@
 
 #include <QDir>
 
-#include "core/catalogue.h"
-#include "core/language.h"
+#include "core/text/catalogue.h"
+#include "core/settings/language.h"
 #include "core/version.h"
 
 namespace {

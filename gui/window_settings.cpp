@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Paths made absolute against the working folder of an environment, as text.
-#include "core/absolute_path.h"
+#include "core/tree/absolute_path.h"
 
 #include <gtest/gtest.h>
 

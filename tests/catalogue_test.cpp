@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/catalogue.h"
+#include "core/text/catalogue.h"
 
 #include <QFile>
 #include <QProcess>

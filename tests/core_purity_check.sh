@@ -42,16 +42,15 @@ calls() {
         -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<QDir>[[:space:]]*$//' "$1" |
         { grep -nE "$pattern" || true; } | cut -d: -f1 |
         while read -r number; do
-            echo "$(basename "$1"):$number:$(sed -n "${number}p" "$1")"
+            echo "${1#"$folder"/}:$number:$(sed -n "${number}p" "$1")"
         done
 }
 
 # Checks Folder; prints what is wrong and answers 1 when anything is.
 check() {
     local folder="$1" wrong=0 file name found
-    for file in "$folder"/*.cpp "$folder"/*.h; do
-        [ -e "$file" ] || continue
-        name="$(basename "$file")"
+    while IFS= read -r file; do
+        name="${file#"$folder"/}"
         found="$(calls "$file")"
         if [ -n "${allowed[$name]+set}" ]; then
             if [ -z "$found" ]; then
@@ -63,7 +62,7 @@ check() {
             echo "$found" | sed 's|^|core/|'
             wrong=1
         fi
-    done
+    done < <(find "$folder" -name '*.cpp' -o -name '*.h' | sort)
     for name in "${!allowed[@]}"; do
         if [ ! -e "$folder/$name" ]; then
             echo "core/$name is gone: remove it from the allowed files of $(basename "$0")"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checksum of journal records, against the published CRC-32C check values.
-#include "core/crc32c.h"
+#include "core/text/crc32c.h"
 
 #include <QByteArray>
 

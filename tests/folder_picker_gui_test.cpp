@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/language.h"
+#include "core/settings/language.h"
 #include "gui/folder_picker.h"
 #include "gui/main_window.h"
 #include "message_box_recorder.h"

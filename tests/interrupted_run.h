@@ -9,7 +9,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/journal.h"
+#include "core/journal/journal.h"
 
 // Leaves in the state folder the journal of a run in Folder that ended with its entry
 // a.txt under the temporary name .nomtide-1-1.tmp, and the entry under that name.

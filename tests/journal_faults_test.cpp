@@ -3,7 +3,7 @@
 // unreadable file) and against records cut short or altered; and journals on real file
 // systems that fill up: a tmpfs, whose records go through a mapping of space reserved
 // ahead, and a btrfs image, whose records are written one by one.
-#include "core/journal.h"
+#include "core/journal/journal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/case_rules.h"
+#include "core/text/case_rules.h"
 #include "faulty_journal_store.h"
 #include "kernel_image.h"
 #include "memory_environment.h"

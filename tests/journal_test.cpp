@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The journal of a run and its undo, on real temporary trees, with the state folder
 // in a temporary folder of each test.
-#include "core/journal.h"
+#include "core/journal/journal.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/case_rules.h"
-#include "core/names.h"
-#include "core/run_plan.h"
+#include "core/text/case_rules.h"
+#include "core/text/names.h"
+#include "core/run/run_plan.h"
 #include "killed_run.h"
 #include "platform/journal_store.h"
 #include "printers.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/journal.h"
+#include "core/journal/journal.h"
 #include "forwarding_file_system.h"
 #include "recording_run_listener.h"
 

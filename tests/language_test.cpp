@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/language.h"
+#include "core/settings/language.h"
 
 #include <gtest/gtest.h>
 
-#include "core/locale_id.h"
+#include "core/settings/locale_id.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "core/language.h"
+#include "core/settings/language.h"
 #include "gui/controls.h"
 #include "message_box_recorder.h"
 

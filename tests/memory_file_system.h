@@ -19,9 +19,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/case_rules.h"
-#include "core/names.h"
-#include "core/text.h"
+#include "core/text/case_rules.h"
+#include "core/text/names.h"
+#include "core/text/text.h"
 #include "platform/file_system.h"
 
 class MemoryFileSystem : public FileSystem {

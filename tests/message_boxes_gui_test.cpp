@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "core/language.h"
+#include "core/settings/language.h"
 #include "gui/qt_translations.h"
 #include "message_box_recorder.h"
 

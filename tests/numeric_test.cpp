@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/numeric.h"
+#include "core/text/numeric.h"
 
 #include <cfloat>
 #include <cmath>

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ordering.h"
+#include "core/tree/ordering.h"
 #include "memory_environment.h"
 #include "platform/locale_name.h"
 #include "printers.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/path_list.h"
+#include "core/tree/path_list.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/language.h"
+#include "core/settings/language.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/run_plan.h"
+#include "core/run/run_plan.h"
 
 // A front end without a window: every entry's outcome recorded in the order the run
 // requested them.

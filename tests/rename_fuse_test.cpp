@@ -4,9 +4,9 @@
 // entry whose name differs only in case, and give one file different inode numbers
 // under different spellings. Each test mounts its own image and unmounts it in every
 // outcome; without FUSE, the tools or root, the tests are skipped with the reason.
-#include "core/names.h"
-#include "core/rename.h"
-#include "core/run_engine.h"
+#include "core/text/names.h"
+#include "core/run/rename.h"
+#include "core/run/run_engine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,8 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/journal.h"
-#include "core/run_plan.h"
+#include "core/journal/journal.h"
+#include "core/run/run_plan.h"
 #include "forwarding_file_system.h"
 #include "killed_run.h"
 #include "printers.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rename inside one open folder, on real temporary trees and through file systems
 // that answer success without doing anything, fail a given rename or ignore case.
-#include "core/rename.h"
+#include "core/run/rename.h"
 
 #include <string.h>
 
@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/names.h"
+#include "core/text/names.h"
 #include "forwarding_file_system.h"
 #include "memory_environment.h"
 #include "memory_file_system.h"

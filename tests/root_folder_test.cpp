@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The test for the root of the file system: as the path is written, and as the system
 // resolves it on a real temporary tree.
-#include "core/root_folder.h"
+#include "core/tree/root_folder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -19,7 +19,7 @@
 
 #include <functional>
 
-#include "core/journal.h"
+#include "core/journal/journal.h"
 #include "deep_tree.h"
 #include "interrupted_run.h"
 #include "printers.h"

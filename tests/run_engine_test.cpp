@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/run_engine.h"
+#include "core/run/run_engine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/numeric.h"
-#include "core/run_plan.h"
+#include "core/text/numeric.h"
+#include "core/run/run_plan.h"
 #include "memory_environment.h"
 #include "platform/locale_name.h"
 #include "printers.h"

@@ -2,7 +2,7 @@
 // The run renames every entry inside its own folder as that folder is named on disk,
 // whatever the folders above the chosen one allow, whatever their names and spellings,
 // and whatever changes on disk while it goes.
-#include "core/run_engine.h"
+#include "core/run/run_engine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/journal.h"
-#include "core/run_plan.h"
+#include "core/journal/journal.h"
+#include "core/run/run_plan.h"
 #include "deep_tree.h"
 #include "kernel_image.h"
 #include "killed_run.h"

@@ -19,9 +19,9 @@
 #include <functional>
 
 #include "app/sessions.h"
-#include "core/journal.h"
-#include "core/language.h"
-#include "core/settings.h"
+#include "core/journal/journal.h"
+#include "core/settings/language.h"
+#include "core/settings/settings.h"
 #include "faulty_journal_store.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"

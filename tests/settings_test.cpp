@@ -2,7 +2,7 @@
 // The settings file: the hex text codec, the integer rule, the INI engine, where the file
 // lives and what a failing store does, in memory; the six typed operations on real
 // temporary files.
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 
 #include "test_tree.h"
 
-#include "core/ini_file.h"
+#include "core/settings/ini_file.h"
 #include "faulty_settings_store.h"
 #include "memory_environment.h"
 #include "memory_settings_store.h"

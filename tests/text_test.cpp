@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/text.h"
+#include "core/text/text.h"
 
-#include "core/case_rules.h"
+#include "core/text/case_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "test_tree.h"
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"

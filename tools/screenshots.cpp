@@ -17,8 +17,8 @@
 
 #include <cstdio>
 
-#include "core/language.h"
-#include "core/settings.h"
+#include "core/settings/language.h"
+#include "core/settings/settings.h"
 #include "gui/confirm_plan.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"

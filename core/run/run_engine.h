@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The case-change run without a window: which entries, in which order, what new
+// name each one gets and what became of each rename. The window drives it with its
+// status line, progress bar and message pumping; tests, benchmarks and the command
+// line drive exactly the same code.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "core/text/case_rules.h"
+#include "core/tree/listing.h"
+#include "core/run/rename.h"
+#include "platform/locale_name.h"
+
+// Which list a phase of the run works on.
+enum class RunPhase { Files, Folders };
+
+// What a run is asked to do.
+struct RunRequest {
+    CaseMode mode = CaseMode::None;  // None renames nothing: every entry stays as it is
+    QString folder;
+    bool recursive = false;
+    bool files = true;
+    bool folders = true;
+    // Whether entries whose name begins with "." are listed and hidden folders walked
+    // into; left out by default, since on this platform a dot-name is how programs find
+    // their own files.
+    bool hidden = false;
+    // Wildcard patterns of entries to leave out, each folder with everything below it
+    // (ListFilesAndFolders): against the name, or the path below Folder when it holds "/".
+    QStringList exclude = {};
+    // The chosen folder as it was opened once, before the plan; when set, the listing and
+    // the run work in it and never open Folder by path again, so that a folder put in its
+    // place meanwhile (or a link to another) is not worked in.
+    Folder top = {};
+    // Entries left alone, with the reason HeldByUnfinishedRun: the absolute, clean paths
+    // (without a final separator) of the temporary names that unfinished runs left.
+    QStringList held = {};
+    // The POSIX name of the locale whose collation orders the run (CollatorForLocale): by
+    // default the user's collation locale, which need not be the interface language's.
+    QString collationLocale = CollationLocaleName();
+};
+
+// A name that could not be changed.
+struct RunFailure {
+    QString path;  // the entry as it is on disk after the run (folders end in "/")
+    FailureCode code = FailureCode::None;
+    QString systemText;  // the system's own error text, where it gave one
+    QString holder;      // Taken: the path of the entry that has the name, after the run;
+                         // LeftUnderTemporaryName: the path under the temporary name
+};
+
+// What became of every entry of a run.
+struct RunReport {
+    int renamed = 0;
+    int unchanged = 0;
+    std::vector<RunFailure> failures;
+    bool stopped = false;  // the listener asked the run to stop before its end
+    int left = 0;          // entries not reached because the run was stopped
+};
+
+// The entries of a run, in the order they are renamed, as the listing found them: a
+// run given these renames exactly them, whatever the disk holds by then.
+struct RunLists {
+    // What the listing could not read: the path as bytes, and why.
+    struct Problem {
+        QByteArray path;
+        FailureCode code;
+        QString systemText;  // the system's own text, where it gave one
+    };
+    PathList files;
+    PathList folders;
+    std::vector<Problem> problems;
+};
+
+// What a front end does while the run works. Each call comes at its step of the run:
+// a phase's status once its list is known not to be empty, the progress of each entry
+// before that entry is renamed, and the reset at the end of a phase.
+class RunListener {
+  public:
+    virtual ~RunListener() = default;
+    virtual void PhaseStarted(RunPhase phase) = 0;
+    // Index counts from 0 to Last; Progress is ScaledRound(Index, Last, 100).
+    virtual void EntryStarted(int index, int last, int progress) = 0;
+    // What became of the rename of the entry at Path, as it is on disk at its turn, to
+    // NewPath, right after it was requested; in a run whose mode is None entries get no
+    // call, and none gets it unless FollowsEntries, asked at the start of each
+    // phase, is true (the paths cost time on every entry).
+    virtual bool FollowsEntries() { return false; }
+    virtual void EntryFinished(const QString& path, const QString& newPath,
+                               const RenameResult& result) {
+        (void)path, (void)newPath, (void)result;
+    }
+    // The same, told in parts: the path of the folder that holds the entry as it is on
+    // disk at its turn (with its final separator), its name and its new name. By default
+    // the paths are put together for EntryFinished; a listener that needs no whole paths
+    // saves building them for every entry.
+    virtual void EntryFinishedIn(const QString& folderNow, QStringView name, QStringView newName,
+                                 bool folder, const RenameResult& result);
+    virtual void PhaseEnded(RunPhase phase) = 0;
+    // Asked before each entry: true ends the run there, the entry in hand having been
+    // renamed already. The phase still ends with PhaseEnded; a later phase does not start.
+    virtual bool StopRequested() { return false; }
+};
+
+// What a run tells its record of itself: each rename that changes a name, before it is
+// attempted (a name that stays as it is is neither recorded nor asked of the disk), with
+// the folder that holds the entry as it is named at that moment (relative to the chosen
+// folder, empty for the chosen folder itself, otherwise ending in "/"), any temporary
+// name it goes through, and what became of it. A rename whose start cannot be recorded
+// is not attempted: it fails with SystemError and the recorder's text.
+class RunRecorder : public TemporaryNameObserver {
+  public:
+    virtual FsResult RenameStarting(const QString& parent, const QByteArray& oldName,
+                                    const QByteArray& newName, bool folder) = 0;
+    virtual void RenameFinished(const RenameResult& result) = 0;
+};
+
+// The entries of Request in the order of the run: each phase's list below the folder
+// (recursively when asked), ordered by the collation of Request.collationLocale.
+// FolderRead, when given, hears of every folder read, as ListFilesAndFolders tells of
+// them.
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem(),
+                 const FolderRead& folderRead = {});
+
+// Runs the file phase and then the folder phase of Request: each renames the entries of
+// its list, inside the folder that holds it as that folder is named on disk at that
+// moment, to CaseChangedName of its last component, through the safe rename. Nothing
+// above the chosen folder is looked at beyond opening it. Without Lists the run lists
+// the entries itself. Entries whose name begins with "." are left out unless
+// Request.hidden. A run stopped by its listener counts in Report.left the entries of
+// both phases it did not reach. Recorder, when given, hears of every rename request.
+// Never fails as a whole: every outcome is in the report.
+RunReport RunCaseChange(const RunRequest& request, RunListener& listener,
+                        FileSystem& fileSystem = SystemFileSystem(),
+                        const RunLists* lists = nullptr, RunRecorder* recorder = nullptr);
+
+// Why a name could not be changed, as a phrase in Swedish or English. Holder is the
+// path of the entry that has the name, or of the temporary name, where the code has one.
+QString FailureReasonText(FailureCode code, const QString& systemText, const QString& holder,
+                          bool swedish);
+QString FailureReasonText(const RunFailure& failure, bool swedish);

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCollator>
+
+#include "core/tree/path_list.h"
+#include "core/text/text.h"
+#include "platform/locale_name.h"
+
+// The collator of the POSIX locale name Name, such as "sv_SE.UTF-8" or "sv_FI@euro": the
+// collation of its language and territory. C, POSIX, the empty name and names that no
+// collation is known for order by code unit.
+QCollator CollatorForLocale(const QString& name);
+
+// Puts List into ascending order in place, stably: elements that compare equal keep their
+// order. Numeric false orders by the collation of the locale CollationLocale (by default
+// the user's, CollationLocaleName), true by NumericKey. Never fails.
+void SortList(TStringArray& list, bool numeric,
+              const QString& collationLocale = CollationLocaleName());
+
+// SortList with Collator deciding the text order.
+void SortList(TStringArray& list, bool numeric, const QCollator& collator);
+
+// SortList of the text order for a PathList: the same order as for its Paths(), asked of
+// the collator without building them.
+void SortList(PathList& list, const QCollator& collator);
+
+// The number that the digits 0 to 9 of Text form, read in their order; 0 when Text has no
+// digit or the number exceeds 2147483647.
+std::int32_t NumericKey(const QString& text);
