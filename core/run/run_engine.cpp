@@ -9,16 +9,16 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/tree/absolute_path.h"
 #include "core/text/catalogue.h"
+#include "core/text/names.h"
+#include "core/text/numeric.h"
+#include "core/text/path_separator.h"
+#include "core/text/text.h"
+#include "core/tree/absolute_path.h"
 #include "core/tree/display_path.h"
 #include "core/tree/folder_way.h"
 #include "core/tree/listing.h"
-#include "core/text/names.h"
-#include "core/text/numeric.h"
 #include "core/tree/ordering.h"
-#include "core/text/path_separator.h"
-#include "core/text/text.h"
 
 namespace {
 
@@ -86,14 +86,14 @@ class Places {
         }
     }
 
-    // The open folder that Node is, with its traits. Answers a failure with its reason
-    // when a folder on the way can no longer be opened, and an outcome other than
-    // Failed otherwise, so that the caller goes on to the rename.
-    RenameResult Open(Node* node, Folder* folder, FolderTraits* traits) {
+    // Opens the folder that Node is, into *Folder with its traits. Answers nullopt once
+    // it is open, and the failure, with its reason, when a folder on the way can no
+    // longer be opened.
+    std::optional<RenameResult> OpenFailure(Node* node, Folder* folder, FolderTraits* traits) {
         if (node == lastNode_ && lastFolder_) {
             *folder = lastFolder_;
             *traits = lastTraits_;
-            return {RenameOutcome::Renamed, FailureCode::None, {}, {}};
+            return std::nullopt;
         }
         lastNode_ = nullptr;
         lastFolder_.reset();
@@ -130,7 +130,7 @@ class Places {
         lastTraits_ = fileSystem_.TraitsOf(current);
         *folder = lastFolder_;
         *traits = lastTraits_;
-        return {RenameOutcome::Renamed, FailureCode::None, {}, {}};
+        return std::nullopt;
     }
 
     // The names of the folder Open gave last, kept for the renames there.
@@ -335,7 +335,7 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
             // listing gave says nothing of the name on disk.
             Folder folder;
             FolderTraits traits;
-            if (places.Open(entry.parent, &folder, &traits).outcome != RenameOutcome::Failed &&
+            if (!places.OpenFailure(entry.parent, &folder, &traits) &&
                 RefusedUnchanged(traits, oldBytes)) {
                 result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes,
                                         entry.folder, recorder);
@@ -347,12 +347,14 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
                 recorder == nullptr ? FsResult{}
                                     : recorder->RenameStarting(places.RelativePathNow(entry.parent),
                                                                oldBytes, newBytes, entry.folder);
-            result =
+            const std::optional<RenameResult> failure =
                 recorded.ok()
-                    ? places.Open(entry.parent, &folder, &traits)
+                    ? places.OpenFailure(entry.parent, &folder, &traits)
                     : RenameResult{
                           RenameOutcome::Failed, FailureCode::SystemError, recorded.message, {}};
-            if (result.outcome != RenameOutcome::Failed) {
+            if (failure) {
+                result = *failure;
+            } else {
                 result =
                     RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes, entry.folder,
                                    recorder, SystemEnvironment(), places.LastNames());
