@@ -283,7 +283,8 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     }
     frontEnd.StepStarted(WorkStep::Undoing);
     UndoListener listener(frontEnd, entries);
-    for (const Journal& journal : journals) {
+    for (auto it = journals.begin(); it != journals.end(); ++it) {
+        const Journal& journal = *it;
         const RunReport report =
             UndoJournal(journal, services.fileSystem, services.journals, &listener);
         listener.JournalDone(static_cast<int>(journal.renames.size()));
@@ -301,7 +302,14 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
                                             [&journal](const RunFailure& failure) {
                                                 return failure.path == journal.path;
                                             });
-        if (!marked) break;
+        if (!marked) {
+            // Stopped, the older runs' names were still to give back too.
+            if (report.stopped) {
+                for (auto older = it + 1; older != journals.end(); ++older)
+                    result.report.left += NamesToGiveBack(*older);
+            }
+            break;
+        }
     }
     frontEnd.StepEnded(WorkStep::Undoing);
     return result;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include "app/outcome.h"
 #include "app/run_history.h"
 #include "app/sessions.h"
 #include "core/catalogue.h"
@@ -139,9 +140,14 @@ void Write(QTextStream& stream, const QString& text) {
     stream.flush();
 }
 
+// A line on standard error after the program's name.
+void Note(const QString& message, const CliConsole& console) {
+    Write(*console.err, kProgram + QStringLiteral(": ") + message + u'\n');
+}
+
 // A one-line error message, and the exit code of a usage error.
 int UsageError(const CliConsole& console, const QString& message) {
-    Write(*console.err, kProgram + QStringLiteral(": ") + message + u'\n');
+    Note(message, console);
     return kExitUsageError;
 }
 
@@ -292,24 +298,11 @@ class TerminalFrontEnd : public FrontEnd {
         : options_(options), console_(console), writeRename_(writeRename) {}
 
     void StepStarted(WorkStep step) override {
-        const bool swedish = console_.swedish;
         // From the first rename on, Ctrl-C stops after the entry in hand, so that the sums
         // of what was done can be told.
         if (step != WorkStep::Reading && console_.catchStopSignals) console_.catchStopSignals();
-        switch (step) {
-            case WorkStep::Reading:
-                label_.clear();
-                break;
-            case WorkStep::Files:
-                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Files"));
-                break;
-            case WorkStep::Folders:
-                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Folders"));
-                break;
-            case WorkStep::Undoing:
-                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Undoing"));
-                break;
-        }
+        // Reading shows no bar.
+        label_ = step == WorkStep::Reading ? QString() : StepName(step, console_.swedish);
         shown_ = -1;
         // The undo prints no renames: its bar shows even when verbose.
         barInPlaceOfRenames_ = options_.verbose && step != WorkStep::Undoing;
@@ -370,15 +363,8 @@ class TerminalFrontEnd : public FrontEnd {
                                    "Undo the last run, in %1: %2 names to give back.\n"))
                   .arg(CliPath(journal.folder))
                   .arg(Count(count, console_)));
-        if (runs > 1) {
-            Write(*console_.err,
-                  Tr(console_.swedish, "CommandLine",
-                     QT_TRANSLATE_NOOP("CommandLine",
-                                       "The undo takes %1 runs, newest first: older runs that did "
-                                       "not finish, or left an entry under a temporary name, come "
-                                       "after it.\n"))
-                      .arg(Count(runs, console_)));
-        }
+        if (runs > 1)
+            Write(*console_.err, UndoTakesRuns(Count(runs, console_), console_.swedish) + u'\n');
         if (options_.yes) return Answer::Yes;
         return Ask(
             Tr(console_.swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Undo? [y/N] ")));
@@ -407,50 +393,14 @@ class TerminalFrontEnd : public FrontEnd {
     bool barInPlaceOfRenames_ = false;  // the step prints its renames, and shows no bar
 };
 
-// The sums of what a run or an undo did, and each failure with its reason.
-int PrintSummary(const RunReport& report, const CliConsole& console) {
-    const bool swedish = console.swedish;
+// The sums of what a run or an undo did, and each failure with its reason; the exit code
+// that tells whether any failed.
+int PrintSums(const Outcome& outcome, const CliConsole& console) {
     QTextStream& err = *console.err;
-    if (report.stopped) {
-        err << Tr(swedish, "CommandLine",
-                  QT_TRANSLATE_NOOP("CommandLine",
-                                    "Renamed: %1, unchanged: %2, failed: %3, left: %4."))
-                   .arg(Count(report.renamed, console), Count(report.unchanged, console),
-                        Count(qint64(report.failures.size()), console), Count(report.left, console))
-            << u'\n';
-    } else {
-        err << Tr(swedish, "CommandLine",
-                  QT_TRANSLATE_NOOP("CommandLine", "Renamed: %1, unchanged: %2, failed: %3."))
-                   .arg(Count(report.renamed, console), Count(report.unchanged, console),
-                        Count(qint64(report.failures.size()), console))
-            << u'\n';
-    }
-    for (const RunFailure& failure : report.failures) {
-        err << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
-            << u'\n';
-    }
+    for (const QString& line : outcome.sums) err << line << u'\n';
+    for (const QString& line : outcome.details) err << line << u'\n';
     err.flush();
-    return report.failures.empty() ? kExitDone : kExitSomeFailed;
-}
-
-int NoTerminalToAsk(const CliConsole& console) {
-    return UsageError(
-        console,
-        Tr(console.swedish, "CommandLine",
-           QT_TRANSLATE_NOOP("CommandLine",
-                             "no terminal to ask for confirmation; pass --yes to rename without "
-                             "asking")));
-}
-
-// The line that a failed journal adds to the summary of a run.
-void NoteJournalFailure(const QString& error, const CliConsole& console) {
-    Write(*console.err,
-          kProgram + QStringLiteral(": ") +
-              Tr(console.swedish, "CommandLine",
-                 QT_TRANSLATE_NOOP("CommandLine",
-                                   "the journal could not be written, so the run was stopped: "
-                                   "%1\n"))
-                  .arg(error));
+    return outcome.counts.failed == 0 ? kExitDone : kExitSomeFailed;
 }
 
 // The line before the sums of a run, or of an undo when Undo, stopped by a signal.
@@ -464,87 +414,44 @@ void NoteStoppedBySignal(bool undo, const CliConsole& console) {
                   QT_TRANSLATE_NOOP("CommandLine",
                                     "interrupted: the run stopped after the entry in hand; "
                                     "nomtide-cli --undo gives the names it changed back"));
-    Write(*console.err, kProgram + QStringLiteral(": ") + text + u'\n');
+    Note(text, console);
 }
 
 // Says how a session (an undo when Undo) ended and returns the exit code that tells it.
 int Report(const SessionResult& result, const CliConsole& console, bool undo = false) {
-    const bool swedish = console.swedish;
-    const QString folder = CliPath(result.folder);
+    const Outcome outcome =
+        DescribeOutcome(result, {console.swedish, true, CliPath, console.numbers});
     switch (result.end) {
         case SessionEnd::Done:
-            if (result.journalDamaged) {
-                Write(*console.err,
-                      kProgram + QStringLiteral(": ") +
-                          Tr(swedish, "CommandLine",
-                             QT_TRANSLATE_NOOP("CommandLine",
-                                               "part of the journal could not be read; the "
-                                               "names recorded in that part were not given "
-                                               "back")) +
-                          u'\n');
-            }
+            for (const QString& note : outcome.notes) Note(note, console);
             if (const int signal = StopSignal(console); signal != 0 && result.report.stopped) {
                 NoteStoppedBySignal(undo, console);
-                PrintSummary(result.report, console);
+                PrintSums(outcome, console);
                 return kExitSignalBase + signal;
             }
-            return PrintSummary(result.report, console);
-        case SessionEnd::NoSuchFolder:
-            return UsageError(console,
-                              Tr(swedish, "CommandLine",
-                                 QT_TRANSLATE_NOOP("CommandLine", "Specify an existing folder: %1"))
-                                  .arg(folder));
-        case SessionEnd::RootFolder:
-            return UsageError(console,
-                              Tr(swedish, "CommandLine",
-                                 QT_TRANSLATE_NOOP("CommandLine",
-                                                   "refusing to work on the root folder %1; "
-                                                   "name a folder below it"))
-                                  .arg(folder));
+            return PrintSums(outcome, console);
         case SessionEnd::ReadingStopped:
         case SessionEnd::AnsweredNo:
             return kExitAnsweredNo;
         case SessionEnd::NothingToRename:
             Write(*console.err, PlanSums(result.plan.report, console));
-            return PrintSummary(result.plan.report, console);
-        case SessionEnd::CannotAsk:
-            return NoTerminalToAsk(console);
-        case SessionEnd::NoJournal:
+            return PrintSums(outcome, console);
+        case SessionEnd::NoJournal:  // the question about the journal has said why
             return kExitUsageError;
         case SessionEnd::JournalFailed:
-            PrintSummary(result.report, console);
-            NoteJournalFailure(result.journalError, console);
+            PrintSums(outcome, console);
+            Note(outcome.text, console);
             return kExitUsageError;
+        case SessionEnd::NoSuchFolder:
+        case SessionEnd::RootFolder:
+        case SessionEnd::CannotAsk:
         case SessionEnd::NoRunToUndo:
         case SessionEnd::NotInterrupted:
-            return UsageError(console, Tr(swedish, "CommandLine",
-                                          QT_TRANSLATE_NOOP("CommandLine", "no run to undo")));
         case SessionEnd::AlreadyUndone:
-            return UsageError(
-                console,
-                Tr(swedish, "CommandLine",
-                   QT_TRANSLATE_NOOP("CommandLine", "the last run, in %1, has already been undone"))
-                    .arg(folder));
         case SessionEnd::FolderReplaced:
-            return UsageError(console,
-                              Tr(swedish, "CommandLine",
-                                 QT_TRANSLATE_NOOP("CommandLine",
-                                                   "%1 is no longer the folder the last run "
-                                                   "worked in; nothing was renamed"))
-                                  .arg(folder));
         case SessionEnd::UntrustedJournal:
-            return UsageError(console,
-                              Tr(swedish, "CommandLine",
-                                 QT_TRANSLATE_NOOP("CommandLine",
-                                                   "the journal of the last run, in %1, holds a "
-                                                   "record that could lead outside that folder; "
-                                                   "nothing was renamed"))
-                                  .arg(folder));
         case SessionEnd::StillGoing:
-            return UsageError(
-                console, Tr(swedish, "CommandLine",
-                            QT_TRANSLATE_NOOP("CommandLine", "the last run, in %1, is still going"))
-                             .arg(folder));
+            return UsageError(console, outcome.text);
     }
     return kExitUsageError;
 }

@@ -850,7 +850,12 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
             if (listener->StopRequested()) {
                 // Not marked undone: the next undo takes up the rest.
                 report.stopped = true;
-                report.left = static_cast<int>(index) + 1;
+                report.left = static_cast<int>(std::count_if(
+                    journal.renames.begin(),
+                    journal.renames.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                    [](const JournalRename& left) {
+                        return left.state != JournalState::Old && left.state != JournalState::Gone;
+                    }));
                 return report;
             }
             const int done = last - static_cast<int>(index);

@@ -214,6 +214,7 @@ void FinishSecondNames(FileSystem& fileSystem = SystemFileSystem(),
 // entry, and when "undone" cannot be, the journal is left as not undone; each is
 // reported as a SystemError on the journal's path, and the next undo takes it up.
 // Listener, when given, hears the progress of each entry before it is given back and is
-// asked whether to stop; an undo stopped there is not marked undone either.
+// asked whether to stop; an undo stopped there is not marked undone either, and counts
+// in Report.left the names it had still to give back.
 RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem = SystemFileSystem(),
                       JournalStore& store = SystemJournalStore(), RunListener* listener = nullptr);

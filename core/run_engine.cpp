@@ -299,12 +299,26 @@ class PhaseProgress {
     int percent_ = 0;
 };
 
+// Counts the entries of List from From on, which a stop kept the run from reaching: in
+// Report.left those whose name would have changed, in Report.unchanged the others.
+void CountNotReached(const PathList& list, qsizetype from, CaseMode mode, RunReport& report) {
+    QString newName;
+    for (qsizetype i = from; i < list.size(); ++i) {
+        const QStringView name = list.Name(i);
+        if (!CaseChangedNameInto(name, mode, list.IsFolder(i), &newName)) continue;
+        if (name == newName)
+            ++report.unchanged;
+        else
+            ++report.left;
+    }
+}
+
 void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListener& listener,
                  FileSystem& fileSystem, Places& places, RunReport& report,
                  std::vector<PendingFailure>& pending, RunRecorder* recorder) {
     // A phase after a stop only counts what it leaves.
     if (report.stopped) {
-        report.left += static_cast<int>(list.size());
+        CountNotReached(list, 0, mode, report);
         return;
     }
     if (list.isEmpty()) return;
@@ -319,7 +333,7 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
     for (int i = 0; i <= last; ++i) {
         if (listener.StopRequested()) {
             report.stopped = true;
-            report.left += last - i + 1;
+            CountNotReached(list, i, mode, report);
             break;
         }
         listener.EntryStarted(i, last, progress.At(i));

@@ -155,6 +155,59 @@ TEST(RunSessionSteps, AStopAmongTheFoldersEndsTheRunThere) {
         << fs.Tree("/d").join(' ').toStdString();
 }
 
+// The names on disk below /d (the last component of each path) still in lower case.
+int LowerCaseNames(MemoryFileSystem& fs) {
+    int count = 0;
+    for (const QString& line : fs.Tree("/d")) {
+        const QString path = line.section(u'=', 0, 0);
+        const QString name =
+            path.endsWith(u'/') ? path.chopped(1).section(u'/', -1) : path.section(u'/', -1);
+        count += name != name.toUpper();
+    }
+    return count;
+}
+
+// After a stop the sums are exact: the entries not reached whose names needed no change
+// count as unchanged, not as left; left is what the disk still shows to change. The undo
+// of the run stopped so counts as left what it had still to give back.
+TEST(RunSessionSteps, AStopLeavesExactSums) {
+    struct {
+        WorkStep stopIn;
+        int stopAfter;
+    } cases[] = {{WorkStep::Files, 4}, {WorkStep::Files, 6}, {WorkStep::Folders, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAfter);
+        MemoryFileSystem fs;
+        fs.Add({"/d/a.txt", "/d/B.TXT", "/d/c.txt", "/d/D.TXT", "/d/e.txt", "/d/F/", "/d/g/",
+                "/d/g/h.txt", "/d/g/I.TXT"});
+        MemoryJournalStore journals;
+        MemoryEnvironment environment;
+        environment.variables["XDG_STATE_HOME"] = "/state";
+        const SessionServices services{fs, journals, environment};
+        ScriptedFrontEnd frontEnd;
+        frontEnd.stopIn = c.stopIn;
+        frontEnd.stopAfter = c.stopAfter;
+        const SessionResult run = RunSession(Request("/d"), frontEnd, {}, services);
+        ASSERT_EQ(SessionEnd::Done, run.end);
+        EXPECT_TRUE(run.report.stopped);
+        EXPECT_TRUE(run.report.failures.empty());
+        EXPECT_EQ(4, run.report.unchanged);  // B.TXT, D.TXT, F/, I.TXT, reached or not
+        EXPECT_EQ(5, run.report.renamed + run.report.left);
+        EXPECT_EQ(run.report.left, LowerCaseNames(fs));
+
+        ScriptedFrontEnd undo;
+        undo.stopIn = WorkStep::Undoing;
+        undo.stopAfter = 1;
+        const SessionResult undone = UndoSession(UndoTarget::LastRun, undo, services);
+        ASSERT_EQ(SessionEnd::Done, undone.end);
+        EXPECT_EQ(QStringLiteral("undo %1").arg(run.report.renamed), undo.calls.value(0));
+        EXPECT_EQ(run.report.renamed > 1, undone.report.stopped);
+        EXPECT_EQ(1, undone.report.renamed);
+        EXPECT_EQ(run.report.renamed - 1, undone.report.left);
+        EXPECT_EQ(run.report.left + 1, LowerCaseNames(fs));
+    }
+}
+
 TEST(RunSessionSteps, FolderChecksComeFirst) {
     MemoryFileSystem fs;
     fs.Add({"/d/a.txt"});
