@@ -72,17 +72,21 @@ SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem) {
 }
 
 // Reads the plan with the step Reading shown; ReadingStopped when a stop came meanwhile.
+// Nothing on disk is changed: the second names that an interrupted run left are only
+// found, left out of the plan and counted, for the run to remove once it is confirmed.
 SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries,
                     const SessionServices& services, RunPlan* plan) {
     if (const SessionEnd checked = OpenChosenFolder(request, services.fileSystem);
         checked != SessionEnd::Done)
         return checked;
-    FinishSecondNames(services.fileSystem, services.journals, services.environment);
+    request.secondNames =
+        SecondNamesToFinish(services.fileSystem, services.journals, services.environment);
     request.held = HeldTemporaryPaths(services.journals, services.environment);
     frontEnd.StepStarted(WorkStep::Reading);
     if (!frontEnd.StopRequested()) {
         SessionListener follower(frontEnd);
         *plan = PlanCaseChange(request, services.fileSystem, entries, &follower);
+        plan->secondNames = static_cast<int>(request.secondNames.size());
     }
     frontEnd.StepEnded(WorkStep::Reading);
     return frontEnd.StopRequested() || plan->report.stopped ? SessionEnd::ReadingStopped
@@ -223,6 +227,8 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
         result.journalError.clear();
     }
 
+    // Confirmed: the moves an interrupted run left half done are finished first.
+    FinishSecondNames(services.fileSystem, services.journals, services.environment);
     SessionListener listener(frontEnd, journal.get());
     result.report =
         RunCaseChange(request, listener, services.fileSystem, &plan.lists, journal.get());

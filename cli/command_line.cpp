@@ -229,6 +229,17 @@ QString PlanSums(const RunReport& report, const CliConsole& console) {
            u'\n';
 }
 
+// The line that says how many renames left half done by an interrupted run the run
+// finishes first; empty for none.
+QString SecondNamesNote(const RunPlan& plan, const CliConsole& console) {
+    if (plan.secondNames == 0) return QString();
+    return Tr(console.swedish, "CommandLine",
+              QT_TRANSLATE_NOOP("CommandLine",
+                                "Renames left half done by an interrupted run, finished "
+                                "first: %1.\n"))
+        .arg(Count(plan.secondNames, console));
+}
+
 // The dry run: the renames on standard output, the failures and the sums on standard error.
 int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter writeRename) {
     QTextStream& out = *console.out;
@@ -244,7 +255,7 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter write
             << u'\n';
         for (const QString& line : failures) err << line << u'\n';
     }
-    Write(err, PlanSums(plan.report, console));
+    Write(err, SecondNamesNote(plan, console) + PlanSums(plan.report, console));
     return plan.report.failures.empty() ? kExitDone : kExitSomeFailed;
 }
 
@@ -341,7 +352,7 @@ class TerminalFrontEnd : public FrontEnd {
     // Nothing is left out here: --exclude names what the run leaves alone.
     Answer ConfirmRun(const RunPlan& plan, std::vector<bool>*) override {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
-        Write(*console_.err, PlanSums(plan.report, console_));
+        Write(*console_.err, SecondNamesNote(plan, console_) + PlanSums(plan.report, console_));
         if (options_.yes) return Answer::Yes;
         return Ask(Tr(console_.swedish, "CommandLine",
                       QT_TRANSLATE_NOOP("CommandLine", "Rename %1 names? [y/N] "))

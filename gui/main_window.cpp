@@ -288,7 +288,8 @@ QString CannotBeChanged(int count, bool swedish) {
 }
 
 // The summary line of the Confirm dialog: what the ticked entries rename, in which case,
-// where, and what cannot be changed among what the run takes.
+// where, what cannot be changed among what the run takes, and the renames left half
+// done by an interrupted run that it finishes first.
 QString PlanSummary(const PlanCounts& counts, CaseMode caseMode, const QString& folder,
                     bool swedish) {
     const int files = counts.files;
@@ -312,6 +313,13 @@ QString PlanSummary(const PlanCounts& counts, CaseMode caseMode, const QString& 
                        .arg(what, mode, DisplayPath(folder));
     const QString failures = CannotBeChanged(counts.failures, swedish);
     if (!failures.isEmpty()) line += u' ' + failures;
+    if (counts.secondNames > 0) {
+        line += u' ' + Tr(swedish, "MainWindow",
+                          QT_TRANSLATE_N_NOOP("MainWindow",
+                                              "First the run finishes %Ln rename(s) that an "
+                                              "interrupted run left half done."),
+                          counts.secondNames);
+    }
     return line;
 }
 

@@ -54,6 +54,7 @@ PlanModel::PlanModel(const RunPlan& plan, bool swedish, QObject* parent)
     }
     for (int item = entries; item < items; ++item) order_.push_back(item);
     counts_.failures = static_cast<int>(plan.report.failures.size());
+    counts_.secondNames = plan.secondNames;
 }
 
 int PlanModel::rowCount(const QModelIndex& parent) const {

@@ -25,6 +25,8 @@ struct PlanCounts {
     int files = 0;
     int folders = 0;
     int failures = 0;
+    // The renames left half done by an interrupted run that the run finishes first.
+    int secondNames = 0;
 };
 
 class PlanModel : public QAbstractTableModel {

@@ -45,5 +45,12 @@
             <numerusform>%n names could not be changed.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>First the run finishes %Ln rename(s) that an interrupted run left half done.</source>
+        <translation>
+            <numerusform>First the run finishes %Ln rename that an interrupted run left half done.</numerusform>
+            <numerusform>First the run finishes %Ln renames that an interrupted run left half done.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

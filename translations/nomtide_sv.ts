@@ -281,6 +281,12 @@ Slutstatus:
      andra signal avslutar genast
 </translation>
     </message>
+    <message>
+        <source>Renames left half done by an interrupted run, finished first: %1.
+</source>
+        <translation>Namnbyten som en avbruten körning lämnade halvgjorda, slutförs först: %1.
+</translation>
+    </message>
 </context>
 <context>
     <name>ConfirmPlan</name>
@@ -601,6 +607,13 @@ Slutstatus:
     <message>
         <source>The undo takes %1 runs, newest first: older runs that did not finish, or left an entry under a temporary name, come after it.</source>
         <translation>Ångringen tar %1 körningar, den senaste först: äldre körningar som inte blev klara, eller lämnade en post under ett tillfälligt namn, kommer efter den.</translation>
+    </message>
+    <message numerus="yes">
+        <source>First the run finishes %Ln rename(s) that an interrupted run left half done.</source>
+        <translation>
+            <numerusform>Först slutför körningen %Ln namnbyte som en avbruten körning lämnade halvgjort.</numerusform>
+            <numerusform>Först slutför körningen %Ln namnbyten som en avbruten körning lämnade halvgjorda.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
