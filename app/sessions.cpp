@@ -6,12 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include <QSet>
-
+#include "app/plan_selection.h"
 #include "core/journal.h"
 #include "core/names.h"
 #include "core/numeric.h"
-#include "core/path_separator.h"
 #include "core/root_folder.h"
 
 namespace {
@@ -154,34 +152,6 @@ class UndoListener : public RunListener {
     int before_ = 0;  // the renames of the journals done with
 };
 
-// Takes out of Plan's lists the entries LeftOut marks (one flag for each of Plan.entries;
-// empty for none), each by its listed path, and with a folder everything listed below
-// it, whatever the flags of those entries say.
-void LeaveOut(RunPlan& plan, const std::vector<bool>& leftOut) {
-    QSet<QString> paths;
-    bool folders = false;
-    for (std::size_t i = 0; i < leftOut.size() && i < plan.entries.size(); ++i) {
-        if (!leftOut[i]) continue;
-        const QString path = ListedPath(plan, plan.entries[i]);
-        paths.insert(path);
-        folders = folders || path.endsWith(kPathSeparator);
-    }
-    if (paths.isEmpty()) return;
-    // A path is left out when it, or a folder above it, is; the folders above are found
-    // by the separators in the path, as far up as the chosen folder would be.
-    const auto isLeftOut = [&paths, folders](const QString& path) {
-        if (paths.contains(path)) return true;
-        if (!folders) return false;
-        for (qsizetype end = path.lastIndexOf(kPathSeparator, path.size() - 2); end > 0;
-             end = path.lastIndexOf(kPathSeparator, end - 1)) {
-            if (paths.contains(path.left(end + 1))) return true;
-        }
-        return false;
-    };
-    for (PathList* list : {&plan.lists.files, &plan.lists.folders})
-        list->RemoveIf([&](qsizetype i) { return isLeftOut(list->Path(i)); });
-}
-
 }  // namespace
 
 SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd, const SessionServices& services) {
@@ -209,7 +179,7 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
         result.end = EndOf(answer);
         return result;
     }
-    LeaveOut(plan, leftOut);
+    LeaveOutOfLists(plan, leftOut);
     // Answered: the run needs only the lists. Kept, the entries' memory would lie
     // between what the run allocates for each entry and slow every one of them.
     std::vector<PlannedEntry>().swap(plan.entries);
