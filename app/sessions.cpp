@@ -282,9 +282,3 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     frontEnd.StepEnded(WorkStep::Undoing);
     return result;
 }
-
-QString InterruptedRunFolder(const SessionServices& services) {
-    const std::optional<Journal> journal =
-        InterruptedLastJournal(services.journals, services.environment);
-    return journal ? journal->folder : QString();
-}

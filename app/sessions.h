@@ -91,6 +91,3 @@ enum class UndoTarget {
 // Result.folder is that of the newest.
 [[nodiscard]] SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
                                         const SessionServices& services = {});
-
-// The folder of the last run when it did not finish; empty otherwise.
-QString InterruptedRunFolder(const SessionServices& services = {});

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include "app/interrupted_run.h"
 #include "app/run_history.h"
 #include "app/sessions.h"
 #include "core/catalogue.h"
@@ -619,9 +620,18 @@ int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bo
     return kExitDone;
 }
 
-// A line on standard error when the last run did not finish.
-void NoteInterruptedRun(const CliConsole& console) {
-    const QString folder = InterruptedRunFolder();
+// Where Options lead, as the front ends' routes are told apart.
+FrontEndRoute RouteOf(const CliOptions& options) {
+    if (options.help || options.version) return FrontEndRoute::Help;
+    if (options.history) return FrontEndRoute::History;
+    if (options.undo) return FrontEndRoute::Undo;
+    return options.dryRun ? FrontEndRoute::DryRun : FrontEndRoute::Run;
+}
+
+// A line on standard error when the last run did not finish and Route offers its undo.
+void NoteInterruptedRun(FrontEndRoute route, const CliConsole& console) {
+    const QString folder = InterruptedRunToOffer(
+        route, {SystemFileSystem(), SystemJournalStore(), SystemEnvironment()});
     if (folder.isEmpty()) return;
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
@@ -674,6 +684,8 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                              QT_TRANSLATE_NOOP("CommandLine", "unknown option %1 (see --help)"))
                               .arg(CliPath(options.unknown)));
     }
+    // Before any work: the undo of a run that did not finish, where the route offers it.
+    NoteInterruptedRun(RouteOf(options), console);
     const RenameWriter writeRename = RenameWriterOf(options);
     TerminalFrontEnd frontEnd(options, console, writeRename);
     if (options.history) {
@@ -696,7 +708,6 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
         }
         return Report(UndoSession(UndoTarget::LastRun, frontEnd), console, true);
     }
-    NoteInterruptedRun(console);
     if (options.modes != 1) {
         return UsageError(
             console, Tr(swedish, "CommandLine",

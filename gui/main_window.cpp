@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 
+#include "app/interrupted_run.h"
 #include "app/sessions.h"
 #include "core/catalogue.h"
 #include "core/display_path.h"
@@ -635,6 +636,7 @@ void TfrmMain::mnuMainFileUndoClick(QObject*) {
 }
 
 void TfrmMain::OfferUndoOfInterruptedRun() {
+    if (InterruptedRunToOffer(FrontEndRoute::WindowStart, *services_).isEmpty()) return;
     WindowFrontEnd frontEnd(*this, *runStopper_);
     SessionResult result;
     if (RunWork([&] { result = UndoSession(UndoTarget::InterruptedRun, frontEnd, *services_); }))

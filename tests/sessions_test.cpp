@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/interrupted_run.h"
 #include "app/run_history.h"
 #include "app/sessions.h"
 #include "faulty_journal_store.h"
@@ -645,6 +646,29 @@ TEST_F(SessionFaults, AMoveLeftHalfDoneIsFinishedOnlyByARunAnsweredYes) {
     EXPECT_EQ("undo 8 in 2 runs", undo.calls.value(0));
     EXPECT_TRUE(undone.report.failures.empty());
     EXPECT_EQ(Untouched(), fs_.Tree("/d"));
+}
+
+// The undo of an interrupted run is offered where the user is about to work on names,
+// and nowhere once it is undone.
+TEST_F(SessionFaults, TheUndoOfAnInterruptedRunIsOfferedWhereNamesAreWorkedOn) {
+    const struct {
+        FrontEndRoute route;
+        bool offered;
+    } routes[] = {{FrontEndRoute::WindowStart, true}, {FrontEndRoute::Run, true},
+                  {FrontEndRoute::DryRun, true},      {FrontEndRoute::Undo, false},
+                  {FrontEndRoute::History, false},    {FrontEndRoute::Help, false}};
+    for (const auto& r : routes)
+        EXPECT_EQ(QString(), InterruptedRunToOffer(r.route, services_)) << int(r.route);
+    KillRunUnderATemporaryName();
+    for (const auto& r : routes) {
+        EXPECT_EQ(r.offered ? QStringLiteral("/d") : QString(),
+                  InterruptedRunToOffer(r.route, services_))
+            << int(r.route);
+    }
+    ScriptedFrontEnd undo;
+    ASSERT_EQ(SessionEnd::Done, UndoSession(UndoTarget::InterruptedRun, undo, services_).end);
+    for (const auto& r : routes)
+        EXPECT_EQ(QString(), InterruptedRunToOffer(r.route, services_)) << int(r.route);
 }
 
 // A stop during the later run's undo ends the undo there: the interrupted run is not
