@@ -8,6 +8,7 @@
 
 #include "app/interrupted_run.h"
 #include "app/run_history.h"
+#include "app/run_request.h"
 #include "app/sessions.h"
 #include "core/catalogue.h"
 #include "core/display_path.h"
@@ -725,15 +726,9 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                        .arg(CliPath(options.folders_.at(1))));
     }
 
-    RunRequest request;
-    request.mode = options.mode;
-    request.folder = options.folders_.first();
-    request.recursive = options.recursive;
-    // Neither given means both, as in the window.
-    request.files = options.files || !options.folders;
-    request.folders = options.folders || !options.files;
-    request.hidden = options.hidden;
-    request.exclude = options.exclude;
+    const RunRequest request =
+        RequestOf({options.mode, options.folders_.first(), options.recursive, options.files,
+                   options.folders, options.hidden, options.exclude});
 
     if (options.dryRun) {
         const SessionResult result = PlanSession(request, frontEnd);

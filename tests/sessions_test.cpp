@@ -10,6 +10,7 @@
 
 #include "app/interrupted_run.h"
 #include "app/run_history.h"
+#include "app/run_request.h"
 #include "app/sessions.h"
 #include "faulty_journal_store.h"
 #include "killed_run.h"
@@ -366,6 +367,29 @@ TEST(RunSessionOnDisk, ARunKilledBetweenTheTwoNamesOfAFileIsFinished) {
                 << FailureReasonText(result.report.failures[0], false).toStdString();
             EXPECT_EQ(before, Tree(d, true));
         }
+    }
+}
+
+// The request of what the user gave: neither files nor folders asked for means both;
+// the rest as given.
+TEST(RunRequestDefaults, NeitherFilesNorFoldersMeansBoth) {
+    const struct {
+        bool files, folders;
+        bool wantFiles, wantFolders;
+    } cases[] = {{false, false, true, true},
+                 {true, false, true, false},
+                 {false, true, false, true},
+                 {true, true, true, true}};
+    for (const auto& c : cases) {
+        const RunRequest request =
+            RequestOf({CaseMode::Lower, "/d", true, c.files, c.folders, true, {"*.tmp"}});
+        EXPECT_EQ(c.wantFiles, request.files) << c.files << c.folders;
+        EXPECT_EQ(c.wantFolders, request.folders) << c.files << c.folders;
+        EXPECT_EQ(CaseMode::Lower, request.mode);
+        EXPECT_EQ("/d", request.folder);
+        EXPECT_TRUE(request.recursive);
+        EXPECT_TRUE(request.hidden);
+        EXPECT_EQ(QStringList{"*.tmp"}, request.exclude);
     }
 }
 
