@@ -47,8 +47,8 @@ class FrontEnd {
     }
 
     // The plan is read: whether to rename as it says (and first finish the
-    // Plan.secondNames renames an interrupted run left half done). LeftOut comes empty; a front end
-    // that lets the user leave entries out fills it with one flag for each of
+    // Plan.secondNames renames an interrupted run left half done). LeftOut comes empty; a
+    // front end that lets the user leave entries out fills it with one flag for each of
     // Plan.entries, true for an entry the run leaves alone (a folder with everything
     // below it). Left empty, the run does the whole plan.
     virtual Answer ConfirmRun(const RunPlan& plan, std::vector<bool>* leftOut) = 0;
