@@ -6,8 +6,10 @@
 
 #include <QDateTime>
 
+#include "app/interrupted_run.h"
 #include "app/outcome.h"
 #include "app/run_history.h"
+#include "app/run_request.h"
 #include "app/sessions.h"
 #include "core/catalogue.h"
 #include "core/display_path.h"
@@ -235,6 +237,17 @@ QString PlanSums(const RunReport& report, const CliConsole& console) {
            u'\n';
 }
 
+// The line that says how many renames left half done by an interrupted run the run
+// finishes first; empty for none.
+QString SecondNamesNote(const RunPlan& plan, const CliConsole& console) {
+    if (plan.secondNames == 0) return QString();
+    return Tr(console.swedish, "CommandLine",
+              QT_TRANSLATE_NOOP("CommandLine",
+                                "Renames left half done by an interrupted run, finished "
+                                "first: %1.\n"))
+        .arg(Count(plan.secondNames, console));
+}
+
 // The dry run: the renames on standard output, the failures and the sums on standard error.
 int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter writeRename) {
     QTextStream& out = *console.out;
@@ -250,7 +263,7 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter write
             << u'\n';
         for (const QString& line : failures) err << line << u'\n';
     }
-    Write(err, PlanSums(plan.report, console));
+    Write(err, SecondNamesNote(plan, console) + PlanSums(plan.report, console));
     return plan.report.failures.empty() ? kExitDone : kExitSomeFailed;
 }
 
@@ -334,7 +347,7 @@ class TerminalFrontEnd : public FrontEnd {
     // Nothing is left out here: --exclude names what the run leaves alone.
     Answer ConfirmRun(const RunPlan& plan, std::vector<bool>*) override {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
-        Write(*console_.err, PlanSums(plan.report, console_));
+        Write(*console_.err, SecondNamesNote(plan, console_) + PlanSums(plan.report, console_));
         if (options_.yes) return Answer::Yes;
         return Ask(Tr(console_.swedish, "CommandLine",
                       QT_TRANSLATE_NOOP("CommandLine", "Rename %1 names? [y/N] "))
@@ -515,9 +528,18 @@ int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bo
     return kExitDone;
 }
 
-// A line on standard error when the last run did not finish.
-void NoteInterruptedRun(const CliConsole& console) {
-    const QString folder = InterruptedRunFolder();
+// Where Options lead, as the front ends' routes are told apart.
+FrontEndRoute RouteOf(const CliOptions& options) {
+    if (options.help || options.version) return FrontEndRoute::Help;
+    if (options.history) return FrontEndRoute::History;
+    if (options.undo) return FrontEndRoute::Undo;
+    return options.dryRun ? FrontEndRoute::DryRun : FrontEndRoute::Run;
+}
+
+// A line on standard error when the last run did not finish and Route offers its undo.
+void NoteInterruptedRun(FrontEndRoute route, const CliConsole& console) {
+    const QString folder = InterruptedRunToOffer(
+        route, {SystemFileSystem(), SystemJournalStore(), SystemEnvironment()});
     if (folder.isEmpty()) return;
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
@@ -570,6 +592,8 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                              QT_TRANSLATE_NOOP("CommandLine", "unknown option %1 (see --help)"))
                               .arg(CliPath(options.unknown)));
     }
+    // Before any work: the undo of a run that did not finish, where the route offers it.
+    NoteInterruptedRun(RouteOf(options), console);
     const RenameWriter writeRename = RenameWriterOf(options);
     TerminalFrontEnd frontEnd(options, console, writeRename);
     if (options.history) {
@@ -592,7 +616,6 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
         }
         return Report(UndoSession(UndoTarget::LastRun, frontEnd), console, true);
     }
-    NoteInterruptedRun(console);
     if (options.modes != 1) {
         return UsageError(
             console, Tr(swedish, "CommandLine",
@@ -610,15 +633,9 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                        .arg(CliPath(options.folders_.at(1))));
     }
 
-    RunRequest request;
-    request.mode = options.mode;
-    request.folder = options.folders_.first();
-    request.recursive = options.recursive;
-    // Neither given means both, as in the window.
-    request.files = options.files || !options.folders;
-    request.folders = options.folders || !options.files;
-    request.hidden = options.hidden;
-    request.exclude = options.exclude;
+    const RunRequest request =
+        RequestOf({options.mode, options.folders_.first(), options.recursive, options.files,
+                   options.folders, options.hidden, options.exclude});
 
     if (options.dryRun) {
         const SessionResult result = PlanSession(request, frontEnd);

@@ -192,12 +192,18 @@ std::optional<Journal> InterruptedLastJournal(JournalStore& store = SystemJourna
 QStringList HeldTemporaryPaths(JournalStore& store = SystemJournalStore(),
                                const Environment& environment = SystemEnvironment());
 
+// The absolute, clean paths of the names FinishSecondNames would remove now; nothing is
+// changed. The plan of a run leaves them out (RunRequest::secondNames).
+QStringList SecondNamesToFinish(FileSystem& fileSystem = SystemFileSystem(),
+                                JournalStore& store = SystemJournalStore(),
+                                const Environment& environment = SystemEnvironment());
+
 // Finishes each move by a second name that a run or an undo not undone was cut short in
 // (a kill between the link and the removal of the name before it): of the two names of
-// one file, the earlier in the route goes. A run does this before its plan, so that the
-// entry is not refused for the name it already has, and so does the undo for each entry.
-// Journals that could lead outside their folder, or whose folder is another now, are
-// left alone.
+// one file, the earlier in the route goes. A run does this once it is confirmed, before
+// its first rename, so that the entry is not refused for the name it already has, and so
+// does the undo for each entry. Journals that could lead outside their folder, or whose
+// folder is another now, are left alone.
 void FinishSecondNames(FileSystem& fileSystem = SystemFileSystem(),
                        JournalStore& store = SystemJournalStore(),
                        const Environment& environment = SystemEnvironment());

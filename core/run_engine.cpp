@@ -269,6 +269,18 @@ void LeaveHeldEntries(PathList& list, const QStringList& held,
     });
 }
 
+// Takes out of List the entries that SecondNames names, each found first by its name.
+void LeaveOutSecondNames(PathList& list, const QStringList& secondNames) {
+    if (secondNames.isEmpty()) return;
+    const QSet<QString> paths(secondNames.begin(), secondNames.end());
+    QSet<QString> names;
+    for (const QString& path : secondNames) names.insert(path.section(u'/', -1));
+    list.RemoveIf([&](qsizetype i) {
+        if (!names.contains(list.Name(i).toString())) return false;
+        return paths.contains(AbsoluteCleanPath(list.Path(i), SystemEnvironment()));
+    });
+}
+
 // ScaledRound(Index, Last, 100) for the indexes of a phase, one after the other, asked of
 // ScaledRound only where it changes: it never falls as the index rises, so the next
 // index at which it grows is found by halving.
@@ -420,6 +432,7 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Folder
     AddListingProblems(problems, reported, lists.problems);
     LeaveHeldEntries(lists.files, request.held, lists.problems);
     LeaveHeldEntries(lists.folders, request.held, lists.problems);
+    LeaveOutSecondNames(lists.files, request.secondNames);
     return lists;
 }
 

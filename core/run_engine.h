@@ -39,6 +39,10 @@ struct RunRequest {
     // Entries left alone, with the reason HeldByUnfinishedRun: the absolute, clean paths
     // (without a final separator) of the temporary names that unfinished runs left.
     QStringList held = {};
+    // Entries left out of the lists without a word: the absolute, clean paths of the
+    // second names that the run removes first, finishing the moves an interrupted run left
+    // half done (SecondNamesToFinish).
+    QStringList secondNames = {};
     // The POSIX name of the locale whose collation orders the run (CollatorForLocale): by
     // default the user's collation locale, which need not be the interface language's.
     QString collationLocale = CollationLocaleName();

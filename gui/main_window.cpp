@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 
+#include "app/interrupted_run.h"
 #include "app/outcome.h"
 #include "app/sessions.h"
 #include "core/catalogue.h"
@@ -281,7 +282,8 @@ QString Count(int count, bool swedish) {
 }
 
 // The summary line of the Confirm dialog: what the ticked entries rename, in which case,
-// where, and what cannot be changed among what the run takes.
+// where, what cannot be changed among what the run takes, and the renames left half
+// done by an interrupted run that it finishes first.
 QString PlanSummary(const PlanCounts& counts, CaseMode caseMode, const QString& folder,
                     bool swedish) {
     const int files = counts.files;
@@ -305,6 +307,13 @@ QString PlanSummary(const PlanCounts& counts, CaseMode caseMode, const QString& 
                        .arg(what, mode, DisplayPath(folder));
     const QString failures = CannotBeChanged(counts.failures, swedish);
     if (!failures.isEmpty()) line += u' ' + failures;
+    if (counts.secondNames > 0) {
+        line += u' ' + Tr(swedish, "MainWindow",
+                          QT_TRANSLATE_N_NOOP("MainWindow",
+                                              "First the run finishes %Ln rename(s) that an "
+                                              "interrupted run left half done."),
+                          counts.secondNames);
+    }
     return line;
 }
 
@@ -539,6 +548,7 @@ void TfrmMain::mnuMainFileUndoClick(QObject*) {
 }
 
 void TfrmMain::OfferUndoOfInterruptedRun() {
+    if (InterruptedRunToOffer(FrontEndRoute::WindowStart, *services_).isEmpty()) return;
     WindowFrontEnd frontEnd(*this, *runStopper_);
     SessionResult result;
     if (RunWork([&] { result = UndoSession(UndoTarget::InterruptedRun, frontEnd, *services_); }))

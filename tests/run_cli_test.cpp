@@ -639,6 +639,13 @@ TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNa
                                "run first (Undo last run, or nomtide-cli --undo)",
                            "Plan: 1 to rename, 0 unchanged, 1 would fail."}));
 
+    // Said wherever names are worked on, a run refused for its arguments too; not where
+    // only the history, help or the version is asked for.
+    EXPECT_TRUE(RunCli({"--upper", d}).err.startsWith(notice));
+    EXPECT_TRUE(RunCli({"--lower", "--upper", d}).err.startsWith(notice));
+    for (const QStringList& arguments :
+         {QStringList{"--history"}, QStringList{"--help"}, QStringList{"--version"}})
+        EXPECT_FALSE(RunCli(arguments).err.contains(notice)) << arguments[0].toStdString();
     const CliResult undo = RunCli({"--undo", "--yes"});
     EXPECT_EQ(undo.code, kExitDone);
     EXPECT_FALSE(undo.err.contains(notice));

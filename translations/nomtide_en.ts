@@ -17,6 +17,13 @@
             <numerusform>%Ln folders</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>First the run finishes %Ln rename(s) that an interrupted run left half done.</source>
+        <translation>
+            <numerusform>First the run finishes %Ln rename that an interrupted run left half done.</numerusform>
+            <numerusform>First the run finishes %Ln renames that an interrupted run left half done.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Session</name>

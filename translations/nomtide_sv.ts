@@ -213,6 +213,12 @@ Slutstatus:
      andra signal avslutar genast
 </translation>
     </message>
+    <message>
+        <source>Renames left half done by an interrupted run, finished first: %1.
+</source>
+        <translation>Namnbyten som en avbruten körning lämnade halvgjorda, slutförs först: %1.
+</translation>
+    </message>
 </context>
 <context>
     <name>ConfirmPlan</name>
@@ -445,6 +451,13 @@ Slutstatus:
     <message>
         <source>Stop</source>
         <translation>Stoppa</translation>
+    </message>
+    <message numerus="yes">
+        <source>First the run finishes %Ln rename(s) that an interrupted run left half done.</source>
+        <translation>
+            <numerusform>Först slutför körningen %Ln namnbyte som en avbruten körning lämnade halvgjort.</numerusform>
+            <numerusform>Först slutför körningen %Ln namnbyten som en avbruten körning lämnade halvgjorda.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
