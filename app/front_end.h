@@ -46,8 +46,9 @@ class FrontEnd {
         (void)path, (void)newPath, (void)result;
     }
 
-    // The plan is read: whether to rename as it says. LeftOut comes empty; a front end
-    // that lets the user leave entries out fills it with one flag for each of
+    // The plan is read: whether to rename as it says (and first finish the
+    // Plan.secondNames renames an interrupted run left half done). LeftOut comes empty; a
+    // front end that lets the user leave entries out fills it with one flag for each of
     // Plan.entries, true for an entry the run leaves alone (a folder with everything
     // below it). Left empty, the run does the whole plan.
     virtual Answer ConfirmRun(const RunPlan& plan, std::vector<bool>* leftOut) = 0;

@@ -6,12 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include <QSet>
-
+#include "app/plan_selection.h"
 #include "core/journal/journal.h"
 #include "core/text/names.h"
 #include "core/text/numeric.h"
-#include "core/text/path_separator.h"
 #include "core/tree/root_folder.h"
 
 namespace {
@@ -72,17 +70,21 @@ SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem) {
 }
 
 // Reads the plan with the step Reading shown; ReadingStopped when a stop came meanwhile.
+// Nothing on disk is changed: the second names that an interrupted run left are only
+// found, left out of the plan and counted, for the run to remove once it is confirmed.
 SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries,
                     const SessionServices& services, RunPlan* plan) {
     if (const SessionEnd checked = OpenChosenFolder(request, services.fileSystem);
         checked != SessionEnd::Done)
         return checked;
-    FinishSecondNames(services.fileSystem, services.journals, services.environment);
+    request.secondNames =
+        SecondNamesToFinish(services.fileSystem, services.journals, services.environment);
     request.held = HeldTemporaryPaths(services.journals, services.environment);
     frontEnd.StepStarted(WorkStep::Reading);
     if (!frontEnd.StopRequested()) {
         SessionListener follower(frontEnd);
         *plan = PlanCaseChange(request, services.fileSystem, entries, &follower);
+        plan->secondNames = static_cast<int>(request.secondNames.size());
     }
     frontEnd.StepEnded(WorkStep::Reading);
     return frontEnd.StopRequested() || plan->report.stopped ? SessionEnd::ReadingStopped
@@ -150,34 +152,6 @@ class UndoListener : public RunListener {
     int before_ = 0;  // the renames of the journals done with
 };
 
-// Takes out of Plan's lists the entries LeftOut marks (one flag for each of Plan.entries;
-// empty for none), each by its listed path, and with a folder everything listed below
-// it, whatever the flags of those entries say.
-void LeaveOut(RunPlan& plan, const std::vector<bool>& leftOut) {
-    QSet<QString> paths;
-    bool folders = false;
-    for (std::size_t i = 0; i < leftOut.size() && i < plan.entries.size(); ++i) {
-        if (!leftOut[i]) continue;
-        const QString path = ListedPath(plan, plan.entries[i]);
-        paths.insert(path);
-        folders = folders || path.endsWith(kPathSeparator);
-    }
-    if (paths.isEmpty()) return;
-    // A path is left out when it, or a folder above it, is; the folders above are found
-    // by the separators in the path, as far up as the chosen folder would be.
-    const auto isLeftOut = [&paths, folders](const QString& path) {
-        if (paths.contains(path)) return true;
-        if (!folders) return false;
-        for (qsizetype end = path.lastIndexOf(kPathSeparator, path.size() - 2); end > 0;
-             end = path.lastIndexOf(kPathSeparator, end - 1)) {
-            if (paths.contains(path.left(end + 1))) return true;
-        }
-        return false;
-    };
-    for (PathList* list : {&plan.lists.files, &plan.lists.folders})
-        list->RemoveIf([&](qsizetype i) { return isLeftOut(list->Path(i)); });
-}
-
 }  // namespace
 
 SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd, const SessionServices& services) {
@@ -205,7 +179,7 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
         result.end = EndOf(answer);
         return result;
     }
-    LeaveOut(plan, leftOut);
+    LeaveOutOfLists(plan, leftOut);
     // Answered: the run needs only the lists. Kept, the entries' memory would lie
     // between what the run allocates for each entry and slow every one of them.
     std::vector<PlannedEntry>().swap(plan.entries);
@@ -223,6 +197,8 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
         result.journalError.clear();
     }
 
+    // Confirmed: the moves an interrupted run left half done are finished first.
+    FinishSecondNames(services.fileSystem, services.journals, services.environment);
     SessionListener listener(frontEnd, journal.get());
     result.report =
         RunCaseChange(request, listener, services.fileSystem, &plan.lists, journal.get());
@@ -283,7 +259,8 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     }
     frontEnd.StepStarted(WorkStep::Undoing);
     UndoListener listener(frontEnd, entries);
-    for (const Journal& journal : journals) {
+    for (auto it = journals.begin(); it != journals.end(); ++it) {
+        const Journal& journal = *it;
         const RunReport report =
             UndoJournal(journal, services.fileSystem, services.journals, &listener);
         listener.JournalDone(static_cast<int>(journal.renames.size()));
@@ -301,14 +278,15 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
                                             [&journal](const RunFailure& failure) {
                                                 return failure.path == journal.path;
                                             });
-        if (!marked) break;
+        if (!marked) {
+            // Stopped, the older runs' names were still to give back too.
+            if (report.stopped) {
+                for (auto older = it + 1; older != journals.end(); ++older)
+                    result.report.left += NamesToGiveBack(*older);
+            }
+            break;
+        }
     }
     frontEnd.StepEnded(WorkStep::Undoing);
     return result;
-}
-
-QString InterruptedRunFolder(const SessionServices& services) {
-    const std::optional<Journal> journal =
-        InterruptedLastJournal(services.journals, services.environment);
-    return journal ? journal->folder : QString();
 }

@@ -61,15 +61,18 @@ struct RunOptions {
 };
 
 // The run of Request: checks the folder, reads the plan
-// (the entries held by unfinished runs left alone), asks FrontEnd to confirm it, begins
-// the journal (asking whether to run without one when it cannot be written), renames,
-// and finishes the journal. A journal that fails during the run stops it. Never throws.
+// (the entries held by unfinished runs left alone, and the second names that an
+// interrupted run left counted in Plan.secondNames), asks FrontEnd to confirm it, begins
+// the journal (asking whether to run without one when it cannot be written), finishes
+// the moves an interrupted run left half done, renames, and finishes the journal. Nothing
+// on disk changes before the answers. A journal that fails during the run stops it.
+// Never throws.
 [[nodiscard]] SessionResult RunSession(RunRequest request, FrontEnd& frontEnd,
                                        const RunOptions& options = {},
                                        const SessionServices& services = {});
 
 // The plan alone of Request (a dry run): checks the folder and reads
-// the plan into Result.plan; nothing is asked or changed.
+// the plan into Result.plan, as RunSession does; nothing is asked or changed.
 [[nodiscard]] SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd,
                                         const SessionServices& services = {});
 
@@ -84,10 +87,8 @@ enum class UndoTarget {
 // temporary name (so that such a run is undone after the runs that came after it), up to
 // one that cannot be undone; asks FrontEnd once to confirm, with the number of names to
 // give back and of runs; and gives them back, newest first. A run whose undo is stopped,
-// or cannot be marked undone, ends the undo there. Result.report counts every run's names,
+// or cannot be marked undone, ends the undo there. Result.report counts every run's names
+// (a stopped undo counts in left those of the runs it did not come to as well),
 // Result.folder is that of the newest.
 [[nodiscard]] SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
                                         const SessionServices& services = {});
-
-// The folder of the last run when it did not finish; empty otherwise.
-QString InterruptedRunFolder(const SessionServices& services = {});

@@ -17,9 +17,9 @@
 #include <algorithm>
 
 #include "bench_tree.h"
-#include "core/text/case_rules.h"
 #include "core/journal/journal.h"
 #include "core/run/run_engine.h"
+#include "core/text/case_rules.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "bench_tree.h"
+#include "core/run/run_engine.h"
 #include "core/settings/language.h"
+#include "core/settings/settings.h"
 #include "core/tree/listing.h"
 #include "core/tree/ordering.h"
-#include "core/run/run_engine.h"
-#include "core/settings/settings.h"
 #include "gui/confirm_plan.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"

@@ -18,8 +18,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include "core/tree/ordering.h"
 #include "core/text/text.h"
+#include "core/tree/ordering.h"
 
 namespace {
 

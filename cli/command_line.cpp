@@ -6,12 +6,15 @@
 
 #include <QDateTime>
 
+#include "app/interrupted_run.h"
+#include "app/outcome.h"
 #include "app/run_history.h"
+#include "app/run_request.h"
 #include "app/sessions.h"
-#include "core/text/catalogue.h"
-#include "core/tree/display_path.h"
 #include "core/run/plan_text.h"
+#include "core/text/catalogue.h"
 #include "core/text/text.h"
+#include "core/tree/display_path.h"
 
 namespace {
 
@@ -139,9 +142,14 @@ void Write(QTextStream& stream, const QString& text) {
     stream.flush();
 }
 
+// A line on standard error after the program's name.
+void Note(const QString& message, const CliConsole& console) {
+    Write(*console.err, kProgram + QStringLiteral(": ") + message + u'\n');
+}
+
 // A one-line error message, and the exit code of a usage error.
 int UsageError(const CliConsole& console, const QString& message) {
-    Write(*console.err, kProgram + QStringLiteral(": ") + message + u'\n');
+    Note(message, console);
     return kExitUsageError;
 }
 
@@ -229,6 +237,17 @@ QString PlanSums(const RunReport& report, const CliConsole& console) {
            u'\n';
 }
 
+// The line that says how many renames left half done by an interrupted run the run
+// finishes first; empty for none.
+QString SecondNamesNote(const RunPlan& plan, const CliConsole& console) {
+    if (plan.secondNames == 0) return QString();
+    return Tr(console.swedish, "CommandLine",
+              QT_TRANSLATE_NOOP("CommandLine",
+                                "Renames left half done by an interrupted run, finished "
+                                "first: %1.\n"))
+        .arg(Count(plan.secondNames, console));
+}
+
 // The dry run: the renames on standard output, the failures and the sums on standard error.
 int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter writeRename) {
     QTextStream& out = *console.out;
@@ -244,7 +263,7 @@ int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter write
             << u'\n';
         for (const QString& line : failures) err << line << u'\n';
     }
-    Write(err, PlanSums(plan.report, console));
+    Write(err, SecondNamesNote(plan, console) + PlanSums(plan.report, console));
     return plan.report.failures.empty() ? kExitDone : kExitSomeFailed;
 }
 
@@ -292,24 +311,11 @@ class TerminalFrontEnd : public FrontEnd {
         : options_(options), console_(console), writeRename_(writeRename) {}
 
     void StepStarted(WorkStep step) override {
-        const bool swedish = console_.swedish;
         // From the first rename on, Ctrl-C stops after the entry in hand, so that the sums
         // of what was done can be told.
         if (step != WorkStep::Reading && console_.catchStopSignals) console_.catchStopSignals();
-        switch (step) {
-            case WorkStep::Reading:
-                label_.clear();
-                break;
-            case WorkStep::Files:
-                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Files"));
-                break;
-            case WorkStep::Folders:
-                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Folders"));
-                break;
-            case WorkStep::Undoing:
-                label_ = Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Undoing"));
-                break;
-        }
+        // Reading shows no bar.
+        label_ = step == WorkStep::Reading ? QString() : StepName(step, console_.swedish);
         shown_ = -1;
         // The undo prints no renames: its bar shows even when verbose.
         barInPlaceOfRenames_ = options_.verbose && step != WorkStep::Undoing;
@@ -341,7 +347,7 @@ class TerminalFrontEnd : public FrontEnd {
     // Nothing is left out here: --exclude names what the run leaves alone.
     Answer ConfirmRun(const RunPlan& plan, std::vector<bool>*) override {
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
-        Write(*console_.err, PlanSums(plan.report, console_));
+        Write(*console_.err, SecondNamesNote(plan, console_) + PlanSums(plan.report, console_));
         if (options_.yes) return Answer::Yes;
         return Ask(Tr(console_.swedish, "CommandLine",
                       QT_TRANSLATE_NOOP("CommandLine", "Rename %1 names? [y/N] "))
@@ -370,15 +376,8 @@ class TerminalFrontEnd : public FrontEnd {
                                    "Undo the last run, in %1: %2 names to give back.\n"))
                   .arg(CliPath(journal.folder))
                   .arg(Count(count, console_)));
-        if (runs > 1) {
-            Write(*console_.err,
-                  Tr(console_.swedish, "CommandLine",
-                     QT_TRANSLATE_NOOP("CommandLine",
-                                       "The undo takes %1 runs, newest first: older runs that did "
-                                       "not finish, or left an entry under a temporary name, come "
-                                       "after it.\n"))
-                      .arg(Count(runs, console_)));
-        }
+        if (runs > 1)
+            Write(*console_.err, UndoTakesRuns(Count(runs, console_), console_.swedish) + u'\n');
         if (options_.yes) return Answer::Yes;
         return Ask(
             Tr(console_.swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Undo? [y/N] ")));
@@ -407,50 +406,14 @@ class TerminalFrontEnd : public FrontEnd {
     bool barInPlaceOfRenames_ = false;  // the step prints its renames, and shows no bar
 };
 
-// The sums of what a run or an undo did, and each failure with its reason.
-int PrintSummary(const RunReport& report, const CliConsole& console) {
-    const bool swedish = console.swedish;
+// The sums of what a run or an undo did, and each failure with its reason; the exit code
+// that tells whether any failed.
+int PrintSums(const Outcome& outcome, const CliConsole& console) {
     QTextStream& err = *console.err;
-    if (report.stopped) {
-        err << Tr(swedish, "CommandLine",
-                  QT_TRANSLATE_NOOP("CommandLine",
-                                    "Renamed: %1, unchanged: %2, failed: %3, left: %4."))
-                   .arg(Count(report.renamed, console), Count(report.unchanged, console),
-                        Count(qint64(report.failures.size()), console), Count(report.left, console))
-            << u'\n';
-    } else {
-        err << Tr(swedish, "CommandLine",
-                  QT_TRANSLATE_NOOP("CommandLine", "Renamed: %1, unchanged: %2, failed: %3."))
-                   .arg(Count(report.renamed, console), Count(report.unchanged, console),
-                        Count(qint64(report.failures.size()), console))
-            << u'\n';
-    }
-    for (const RunFailure& failure : report.failures) {
-        err << CliPath(failure.path) << QStringLiteral(": ") << FailureReasonText(failure, swedish)
-            << u'\n';
-    }
+    for (const QString& line : outcome.sums) err << line << u'\n';
+    for (const QString& line : outcome.details) err << line << u'\n';
     err.flush();
-    return report.failures.empty() ? kExitDone : kExitSomeFailed;
-}
-
-int NoTerminalToAsk(const CliConsole& console) {
-    return UsageError(
-        console,
-        Tr(console.swedish, "CommandLine",
-           QT_TRANSLATE_NOOP("CommandLine",
-                             "no terminal to ask for confirmation; pass --yes to rename without "
-                             "asking")));
-}
-
-// The line that a failed journal adds to the summary of a run.
-void NoteJournalFailure(const QString& error, const CliConsole& console) {
-    Write(*console.err,
-          kProgram + QStringLiteral(": ") +
-              Tr(console.swedish, "CommandLine",
-                 QT_TRANSLATE_NOOP("CommandLine",
-                                   "the journal could not be written, so the run was stopped: "
-                                   "%1\n"))
-                  .arg(error));
+    return outcome.counts.failed == 0 ? kExitDone : kExitSomeFailed;
 }
 
 // The line before the sums of a run, or of an undo when Undo, stopped by a signal.
@@ -464,87 +427,44 @@ void NoteStoppedBySignal(bool undo, const CliConsole& console) {
                   QT_TRANSLATE_NOOP("CommandLine",
                                     "interrupted: the run stopped after the entry in hand; "
                                     "nomtide-cli --undo gives the names it changed back"));
-    Write(*console.err, kProgram + QStringLiteral(": ") + text + u'\n');
+    Note(text, console);
 }
 
 // Says how a session (an undo when Undo) ended and returns the exit code that tells it.
 int Report(const SessionResult& result, const CliConsole& console, bool undo = false) {
-    const bool swedish = console.swedish;
-    const QString folder = CliPath(result.folder);
+    const Outcome outcome =
+        DescribeOutcome(result, {console.swedish, true, CliPath, console.numbers});
     switch (result.end) {
         case SessionEnd::Done:
-            if (result.journalDamaged) {
-                Write(*console.err,
-                      kProgram + QStringLiteral(": ") +
-                          Tr(swedish, "CommandLine",
-                             QT_TRANSLATE_NOOP("CommandLine",
-                                               "part of the journal could not be read; the "
-                                               "names recorded in that part were not given "
-                                               "back")) +
-                          u'\n');
-            }
+            for (const QString& note : outcome.notes) Note(note, console);
             if (const int signal = StopSignal(console); signal != 0 && result.report.stopped) {
                 NoteStoppedBySignal(undo, console);
-                PrintSummary(result.report, console);
+                PrintSums(outcome, console);
                 return kExitSignalBase + signal;
             }
-            return PrintSummary(result.report, console);
-        case SessionEnd::NoSuchFolder:
-            return UsageError(console,
-                              Tr(swedish, "CommandLine",
-                                 QT_TRANSLATE_NOOP("CommandLine", "Specify an existing folder: %1"))
-                                  .arg(folder));
-        case SessionEnd::RootFolder:
-            return UsageError(console,
-                              Tr(swedish, "CommandLine",
-                                 QT_TRANSLATE_NOOP("CommandLine",
-                                                   "refusing to work on the root folder %1; "
-                                                   "name a folder below it"))
-                                  .arg(folder));
+            return PrintSums(outcome, console);
         case SessionEnd::ReadingStopped:
         case SessionEnd::AnsweredNo:
             return kExitAnsweredNo;
         case SessionEnd::NothingToRename:
             Write(*console.err, PlanSums(result.plan.report, console));
-            return PrintSummary(result.plan.report, console);
-        case SessionEnd::CannotAsk:
-            return NoTerminalToAsk(console);
-        case SessionEnd::NoJournal:
+            return PrintSums(outcome, console);
+        case SessionEnd::NoJournal:  // the question about the journal has said why
             return kExitUsageError;
         case SessionEnd::JournalFailed:
-            PrintSummary(result.report, console);
-            NoteJournalFailure(result.journalError, console);
+            PrintSums(outcome, console);
+            Note(outcome.text, console);
             return kExitUsageError;
+        case SessionEnd::NoSuchFolder:
+        case SessionEnd::RootFolder:
+        case SessionEnd::CannotAsk:
         case SessionEnd::NoRunToUndo:
         case SessionEnd::NotInterrupted:
-            return UsageError(console, Tr(swedish, "CommandLine",
-                                          QT_TRANSLATE_NOOP("CommandLine", "no run to undo")));
         case SessionEnd::AlreadyUndone:
-            return UsageError(
-                console,
-                Tr(swedish, "CommandLine",
-                   QT_TRANSLATE_NOOP("CommandLine", "the last run, in %1, has already been undone"))
-                    .arg(folder));
         case SessionEnd::FolderReplaced:
-            return UsageError(console,
-                              Tr(swedish, "CommandLine",
-                                 QT_TRANSLATE_NOOP("CommandLine",
-                                                   "%1 is no longer the folder the last run "
-                                                   "worked in; nothing was renamed"))
-                                  .arg(folder));
         case SessionEnd::UntrustedJournal:
-            return UsageError(console,
-                              Tr(swedish, "CommandLine",
-                                 QT_TRANSLATE_NOOP("CommandLine",
-                                                   "the journal of the last run, in %1, holds a "
-                                                   "record that could lead outside that folder; "
-                                                   "nothing was renamed"))
-                                  .arg(folder));
         case SessionEnd::StillGoing:
-            return UsageError(
-                console, Tr(swedish, "CommandLine",
-                            QT_TRANSLATE_NOOP("CommandLine", "the last run, in %1, is still going"))
-                             .arg(folder));
+            return UsageError(console, outcome.text);
     }
     return kExitUsageError;
 }
@@ -608,9 +528,18 @@ int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bo
     return kExitDone;
 }
 
-// A line on standard error when the last run did not finish.
-void NoteInterruptedRun(const CliConsole& console) {
-    const QString folder = InterruptedRunFolder();
+// Where Options lead, as the front ends' routes are told apart.
+FrontEndRoute RouteOf(const CliOptions& options) {
+    if (options.help || options.version) return FrontEndRoute::Help;
+    if (options.history) return FrontEndRoute::History;
+    if (options.undo) return FrontEndRoute::Undo;
+    return options.dryRun ? FrontEndRoute::DryRun : FrontEndRoute::Run;
+}
+
+// A line on standard error when the last run did not finish and Route offers its undo.
+void NoteInterruptedRun(FrontEndRoute route, const CliConsole& console) {
+    const QString folder = InterruptedRunToOffer(
+        route, {SystemFileSystem(), SystemJournalStore(), SystemEnvironment()});
     if (folder.isEmpty()) return;
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
@@ -663,6 +592,8 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                              QT_TRANSLATE_NOOP("CommandLine", "unknown option %1 (see --help)"))
                               .arg(CliPath(options.unknown)));
     }
+    // Before any work: the undo of a run that did not finish, where the route offers it.
+    NoteInterruptedRun(RouteOf(options), console);
     const RenameWriter writeRename = RenameWriterOf(options);
     TerminalFrontEnd frontEnd(options, console, writeRename);
     if (options.history) {
@@ -685,7 +616,6 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
         }
         return Report(UndoSession(UndoTarget::LastRun, frontEnd), console, true);
     }
-    NoteInterruptedRun(console);
     if (options.modes != 1) {
         return UsageError(
             console, Tr(swedish, "CommandLine",
@@ -703,15 +633,9 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                        .arg(CliPath(options.folders_.at(1))));
     }
 
-    RunRequest request;
-    request.mode = options.mode;
-    request.folder = options.folders_.first();
-    request.recursive = options.recursive;
-    // Neither given means both, as in the window.
-    request.files = options.files || !options.folders;
-    request.folders = options.folders || !options.files;
-    request.hidden = options.hidden;
-    request.exclude = options.exclude;
+    const RunRequest request =
+        RequestOf({options.mode, options.folders_.first(), options.recursive, options.files,
+                   options.folders, options.hidden, options.exclude});
 
     if (options.dryRun) {
         const SessionResult result = PlanSession(request, frontEnd);

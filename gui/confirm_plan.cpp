@@ -17,8 +17,8 @@
 
 #include <algorithm>
 
-#include "core/text/catalogue.h"
 #include "core/settings/language.h"
+#include "core/text/catalogue.h"
 #include "gui/window_settings.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "core/text/catalogue.h"
 #include "core/settings/language.h"
+#include "core/text/catalogue.h"
 #include "core/text/text.h"
 #include "platform/folder_test.h"
 

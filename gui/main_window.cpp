@@ -23,12 +23,13 @@
 #include <mutex>
 #include <optional>
 
+#include "app/interrupted_run.h"
+#include "app/outcome.h"
 #include "app/sessions.h"
-#include "core/text/catalogue.h"
-#include "core/tree/display_path.h"
 #include "core/settings/language.h"
-#include "core/run/plan_text.h"
+#include "core/text/catalogue.h"
 #include "core/text/text.h"
+#include "core/tree/display_path.h"
 #include "gui/busy.h"
 #include "gui/colour.h"
 #include "gui/confirm_plan.h"
@@ -280,15 +281,9 @@ QString Count(int count, bool swedish) {
     return QLocale(swedish ? QLocale::Swedish : QLocale::English).toString(count);
 }
 
-// "1 name cannot be changed." and the like; empty for none.
-QString CannotBeChanged(int count, bool swedish) {
-    if (count == 0) return QString();
-    return Tr(swedish, "MainWindow",
-              QT_TRANSLATE_N_NOOP("MainWindow", "%Ln name(s) cannot be changed."), count);
-}
-
 // The summary line of the Confirm dialog: what the ticked entries rename, in which case,
-// where, and what cannot be changed among what the run takes.
+// where, what cannot be changed among what the run takes, and the renames left half
+// done by an interrupted run that it finishes first.
 QString PlanSummary(const PlanCounts& counts, CaseMode caseMode, const QString& folder,
                     bool swedish) {
     const int files = counts.files;
@@ -312,47 +307,38 @@ QString PlanSummary(const PlanCounts& counts, CaseMode caseMode, const QString& 
                        .arg(what, mode, DisplayPath(folder));
     const QString failures = CannotBeChanged(counts.failures, swedish);
     if (!failures.isEmpty()) line += u' ' + failures;
+    if (counts.secondNames > 0) {
+        line += u' ' + Tr(swedish, "MainWindow",
+                          QT_TRANSLATE_N_NOOP("MainWindow",
+                                              "First the run finishes %Ln rename(s) that an "
+                                              "interrupted run left half done."),
+                          counts.secondNames);
+    }
     return line;
 }
 
-// The details of the box that says nothing will be renamed: what cannot be changed.
-QString NothingToRenameDetails(const RunPlan& plan, bool swedish) {
-    QString details;
-    const QStringList failures = DescribePlan(plan, swedish, DisplayPath, [](const QString&) {});
-    if (!failures.isEmpty()) {
-        details = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Cannot be changed:")) +
-                  u'\n' + failures.join(u'\n');
-    }
-    return details;
-}
-
-// The summary and details the Done box adds when some names could not be changed, or
-// the run was stopped.
-std::pair<QString, QString> RunSummary(const RunReport& report) {
+// Shows what the user reads of how Result ended, in the message box of its severity;
+// nothing when there is nothing to say.
+void ShowOutcome(QWidget* owner, const SessionResult& result) {
     const bool swedish = IsSwedish();
-    QStringList summary;
-    if (report.stopped) {
-        // Each count has a plural of its own.
-        const QString renamed =
-            Tr(swedish, "MainWindow", QT_TRANSLATE_N_NOOP("MainWindow", "%Ln name(s) renamed"),
-               report.renamed);
-        const QString left =
-            Tr(swedish, "MainWindow", QT_TRANSLATE_N_NOOP("MainWindow", "%Ln left"), report.left);
-        summary.append(Tr(swedish, "MainWindow",
-                          QT_TRANSLATE_NOOP("MainWindow", "The run was stopped: %1 and %2."))
-                           .arg(renamed, left));
+    const Outcome outcome = DescribeOutcome(
+        result,
+        {swedish, false, DisplayPath, QLocale(swedish ? QLocale::Swedish : QLocale::English)});
+    const QString informative = (outcome.notes + outcome.sums).join(u'\n');
+    const QString details = outcome.details.join(u'\n');
+    switch (outcome.severity) {
+        case Severity::None:
+            break;
+        case Severity::Information:
+            ShowInfo(owner, outcome.text, QString(), informative, details);
+            break;
+        case Severity::Done:
+            ShowDone(owner, informative, details);
+            break;
+        case Severity::Error:
+            ShowError(owner, outcome.text, QString(), informative, details);
+            break;
     }
-    if (report.failures.empty()) return {summary.join(u'\n'), QString()};
-    const int count = static_cast<int>(report.failures.size());
-    summary.append(Tr(swedish, "MainWindow",
-                      QT_TRANSLATE_N_NOOP("MainWindow", "%n name(s) could not be changed."),
-                      count));
-    QStringList lines;
-    for (const RunFailure& failure : report.failures) {
-        lines.append(DisplayPath(failure.path) + QStringLiteral(": ") +
-                     FailureReasonText(failure, swedish));
-    }
-    return {summary.join(u'\n'), lines.join(u'\n')};
 }
 
 // The case mode of the case group's item at Index: Upper, Lower, Correct; None for any
@@ -385,23 +371,7 @@ class WindowFrontEnd : public FrontEnd {
     void StepStarted(WorkStep step) override {
         shown_ = -1;
         OnWindow([this, step] {
-            const bool swedish = IsSwedish();
-            QString status;
-            switch (step) {
-                case WorkStep::Reading:
-                    status = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Reading"));
-                    break;
-                case WorkStep::Files:
-                    status = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Files"));
-                    break;
-                case WorkStep::Folders:
-                    status = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Folders"));
-                    break;
-                case WorkStep::Undoing:
-                    status = Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Undoing"));
-                    break;
-            }
-            window_.lblStatus->setText(status + QStringLiteral("..."));
+            window_.lblStatus->setText(StepName(step, IsSwedish()) + QStringLiteral("..."));
         });
     }
     void Progress(int, int, int percent) override {
@@ -452,13 +422,7 @@ class WindowFrontEnd : public FrontEnd {
             const QString folder = DisplayPath(journal.folder);
             // An undo that goes on to older runs says how many it takes.
             const QString older =
-                runs > 1 ? QStringLiteral("\n") +
-                               Tr(swedish, "MainWindow",
-                                  QT_TRANSLATE_NOOP("MainWindow",
-                                                    "The undo takes %1 runs, newest first: older "
-                                                    "runs that did not finish, or left an entry "
-                                                    "under a temporary name, come after it."))
-                                   .arg(Count(runs, swedish))
+                runs > 1 ? QStringLiteral("\n") + UndoTakesRuns(Count(runs, swedish), swedish)
                          : QString();
             if (interrupted) {
                 return AskConfirm(
@@ -573,50 +537,7 @@ void TfrmMain::btnRunClick(QObject*) {
     SessionResult result;
     if (!RunWork([&] { result = RunSession(request, frontEnd, {}, *services_); })) return;
 
-    const bool swedish = IsSwedish();
-    switch (result.end) {
-        case SessionEnd::NoSuchFolder:
-            ShowError(this,
-                      Tr(swedish, "MainWindow",
-                         QT_TRANSLATE_NOOP("MainWindow", "Specify an existing folder.")),
-                      QString());
-            break;
-        case SessionEnd::RootFolder:
-            ShowError(this,
-                      Tr(swedish, "MainWindow",
-                         QT_TRANSLATE_NOOP(
-                             "MainWindow",
-                             "The root folder / cannot be chosen. Choose a folder below it.")),
-                      QString());
-            break;
-        case SessionEnd::NothingToRename:
-            ShowInfo(this,
-                     Tr(swedish, "MainWindow",
-                        QT_TRANSLATE_NOOP("MainWindow", "Nothing will be renamed in %1."))
-                         .arg(DisplayPath(request.folder)),
-                     QString(),
-                     CannotBeChanged(static_cast<int>(result.plan.report.failures.size()), swedish),
-                     NothingToRenameDetails(result.plan, swedish));
-            break;
-        case SessionEnd::Done: {
-            const auto [summary, details] = RunSummary(result.report);
-            ShowDone(this, summary, details);
-            break;
-        }
-        case SessionEnd::JournalFailed: {
-            const auto [summary, details] = RunSummary(result.report);
-            ShowError(this,
-                      Tr(swedish, "MainWindow",
-                         QT_TRANSLATE_NOOP("MainWindow",
-                                           "The journal could not be written, so the run was "
-                                           "stopped: %1"))
-                          .arg(result.journalError),
-                      QString(), summary, details);
-            break;
-        }
-        default:  // stopped while reading, or answered no: nothing was changed
-            break;
-    }
+    ShowOutcome(this, result);
 }
 
 void TfrmMain::mnuMainFileUndoClick(QObject*) {
@@ -627,6 +548,7 @@ void TfrmMain::mnuMainFileUndoClick(QObject*) {
 }
 
 void TfrmMain::OfferUndoOfInterruptedRun() {
+    if (InterruptedRunToOffer(FrontEndRoute::WindowStart, *services_).isEmpty()) return;
     WindowFrontEnd frontEnd(*this, *runStopper_);
     SessionResult result;
     if (RunWork([&] { result = UndoSession(UndoTarget::InterruptedRun, frontEnd, *services_); }))
@@ -634,65 +556,7 @@ void TfrmMain::OfferUndoOfInterruptedRun() {
 }
 
 void TfrmMain::ReportUndo(const SessionResult& result) {
-    const bool swedish = IsSwedish();
-    const QString folder = DisplayPath(result.folder);
-    switch (result.end) {
-        case SessionEnd::NoRunToUndo:
-            ShowInfo(this,
-                     Tr(swedish, "MainWindow",
-                        QT_TRANSLATE_NOOP("MainWindow", "There is no run to undo.")),
-                     QString());
-            break;
-        case SessionEnd::AlreadyUndone:
-            ShowInfo(
-                this,
-                Tr(swedish, "MainWindow",
-                   QT_TRANSLATE_NOOP("MainWindow", "The last run, in %1, has already been undone."))
-                    .arg(folder),
-                QString());
-            break;
-        case SessionEnd::FolderReplaced:
-            ShowError(this,
-                      Tr(swedish, "MainWindow",
-                         QT_TRANSLATE_NOOP("MainWindow",
-                                           "%1 is no longer the folder the last run worked in; "
-                                           "nothing was renamed."))
-                          .arg(folder),
-                      QString());
-            break;
-        case SessionEnd::UntrustedJournal:
-            ShowError(this,
-                      Tr(swedish, "MainWindow",
-                         QT_TRANSLATE_NOOP("MainWindow",
-                                           "The journal of the last run, in %1, holds a record "
-                                           "that could lead outside that folder; nothing was "
-                                           "renamed."))
-                          .arg(folder),
-                      QString());
-            break;
-        case SessionEnd::StillGoing:
-            ShowInfo(this,
-                     Tr(swedish, "MainWindow",
-                        QT_TRANSLATE_NOOP("MainWindow", "The last run, in %1, is still going."))
-                         .arg(folder),
-                     QString());
-            break;
-        case SessionEnd::Done: {
-            auto [summary, details] = RunSummary(result.report);
-            if (result.journalDamaged) {
-                summary.prepend(
-                    Tr(swedish, "MainWindow",
-                       QT_TRANSLATE_NOOP("MainWindow",
-                                         "Part of the journal could not be read; the names "
-                                         "recorded in that part were not given back.")) +
-                    (summary.isEmpty() ? QString() : QStringLiteral("\n")));
-            }
-            ShowDone(this, summary, details);
-            break;
-        }
-        default:  // answered no, or no interrupted run to offer
-            break;
-    }
+    ShowOutcome(this, result);
 }
 
 bool TfrmMain::RunWork(const std::function<void()>& work) {

@@ -3,31 +3,17 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <QSet>
 
+#include "core/run/plan_text.h"
 #include "core/text/catalogue.h"
-#include "core/tree/display_path.h"
 #include "core/text/names.h"
 #include "core/text/path_separator.h"
-#include "core/run/plan_text.h"
+#include "core/tree/display_path.h"
 
 namespace {
 
 QString PlanText(bool swedish, const char* source) {
     return Tr(swedish, "Plan", source);
-}
-
-// The folders above the entry at Path, nearest first, as views of the beginning of Path
-// (each with its final "/"), as far up as the folder below the chosen one; Visit returns
-// true to stop there. True when it stopped.
-template <typename Visit>
-bool ForEachFolderAbove(QStringView path, qsizetype rootLength, Visit visit) {
-    if (path.size() < 2) return false;
-    for (qsizetype end = path.lastIndexOf(kPathSeparator, path.size() - 2); end >= rootLength;
-         end = end > 0 ? path.lastIndexOf(kPathSeparator, end - 1) : -1) {
-        if (visit(path.left(end + 1))) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -37,7 +23,7 @@ PlanModel::PlanModel(const RunPlan& plan, bool swedish, QObject* parent)
       plan_(plan),
       swedish_(swedish),
       rootLength_(plan.folder.size() + (plan.folder.endsWith(kPathSeparator) ? 0 : 1)),
-      ticked_(plan.entries.size(), true) {
+      selection_(plan) {
     const int entries = static_cast<int>(plan.entries.size());
     const int items = entries + static_cast<int>(plan.lists.problems.size());
     order_.reserve(static_cast<std::size_t>(items));
@@ -54,6 +40,7 @@ PlanModel::PlanModel(const RunPlan& plan, bool swedish, QObject* parent)
     }
     for (int item = entries; item < items; ++item) order_.push_back(item);
     counts_.failures = static_cast<int>(plan.report.failures.size());
+    counts_.secondNames = plan.secondNames;
 }
 
 int PlanModel::rowCount(const QModelIndex& parent) const {
@@ -105,7 +92,7 @@ QString PlanModel::Outcome(int item) const {
             plan_.lists.problems[static_cast<std::size_t>(item) - plan_.entries.size()];
         return FailureReasonText(problem.code, problem.systemText, QString(), swedish_);
     }
-    if (!ticked_[static_cast<std::size_t>(item)])
+    if (!selection_.IsTaken(item))
         return PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "left as it is"));
     const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
     switch (entry.outcome) {
@@ -193,39 +180,12 @@ bool PlanModel::IsTicked(int row) const {
     if (row < 0 || row >= rowCount()) return false;
     const int item =
         filtered_ ? shown_[static_cast<std::size_t>(row)] : order_[static_cast<std::size_t>(row)];
-    return IsEntry(item) && ticked_[static_cast<std::size_t>(item)];
+    return IsEntry(item) && selection_.IsTaken(item);
 }
 
-const QHash<QStringView, int>& PlanModel::FolderEntries() const {
-    if (!folderEntries_) {
-        folderEntries_.emplace();
-        for (std::size_t i = 0; i < plan_.entries.size(); ++i) {
-            QString path = ListedPath(plan_, plan_.entries[i]);
-            if (!path.endsWith(kPathSeparator)) continue;
-            // A moved text keeps its characters where they are: the views stay good.
-            folderPaths_.push_back(std::move(path));
-            folderEntries_->insert(QStringView(folderPaths_.back()), static_cast<int>(i));
-        }
-    }
-    return *folderEntries_;
-}
-
-bool PlanModel::BelowUntickedFolder(int item) const {
-    const QHash<QStringView, int>& folders = FolderEntries();
-    return ForEachFolderAbove(ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)]),
-                              rootLength_, [&](QStringView folder) {
-                                  const auto it = folders.constFind(folder);
-                                  return it != folders.constEnd() &&
-                                         !ticked_[static_cast<std::size_t>(it.value())];
-                              });
-}
-
-void PlanModel::Tick(int item, bool ticked) {
-    const std::size_t at = static_cast<std::size_t>(item);
-    if (ticked_[at] == ticked) return;
-    ticked_[at] = ticked;
+void PlanModel::Count(int item, bool ticked) {
     const int change = ticked ? 1 : -1;
-    const PlannedEntry& entry = plan_.entries[at];
+    const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
     if (entry.outcome == RenameOutcome::Renamed) {
         (IsPlannedFolder(plan_, entry) ? counts_.folders : counts_.files) += change;
     } else if (entry.outcome == RenameOutcome::Failed) {
@@ -234,57 +194,15 @@ void PlanModel::Tick(int item, bool ticked) {
 }
 
 bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
-    bool changed = false;
-    QSet<QStringView> folders;         // the folders whose contents follow them
-    std::vector<QString> folderPaths;  // what Folders views
+    std::vector<int> items;
+    items.reserve(rows.size());
     for (const int row : rows) {
         if (!IsTickable(row)) continue;
-        const int item = filtered_ ? shown_[static_cast<std::size_t>(row)]
-                                   : order_[static_cast<std::size_t>(row)];
-        if (ticked && BelowUntickedFolder(item)) continue;
-        if (ticked_[static_cast<std::size_t>(item)] != ticked) {
-            Tick(item, ticked);
-            changed = true;
-        }
-        QString path = ListedPath(plan_, plan_.entries[static_cast<std::size_t>(item)]);
-        if (!path.endsWith(kPathSeparator)) continue;
-        folderPaths.push_back(std::move(path));
-        folders.insert(QStringView(folderPaths.back()));
+        items.push_back(filtered_ ? shown_[static_cast<std::size_t>(row)]
+                                  : order_[static_cast<std::size_t>(row)]);
     }
-    if (!folders.isEmpty()) {
-        // Whether a folder of the lists lies below one of Folders (itself included), asked
-        // once for each folder: its entries share the answer.
-        std::vector<std::int8_t> below[2];
-        const PathList* lists[2] = {&plan_.lists.files, &plan_.lists.folders};
-        for (int l = 0; l < 2; ++l)
-            below[l].assign(static_cast<std::size_t>(lists[l]->FolderCount()), -1);
-        const auto contains = [&folders](QStringView folder) { return folders.contains(folder); };
-        for (std::size_t i = 0; i < plan_.entries.size(); ++i) {
-            if (ticked_[i] == ticked) continue;
-            qsizetype index = 0;
-            const PathList* list = ListedIn(plan_, plan_.entries[i], &index);
-            bool follows = false;
-            if (list == nullptr) {
-                follows =
-                    ForEachFolderAbove(ListedPath(plan_, plan_.entries[i]), rootLength_, contains);
-            } else {
-                const int folder = list->FolderOf(index);
-                std::int8_t& known =
-                    below[list == lists[0] ? 0 : 1][static_cast<std::size_t>(folder)];
-                if (known < 0) {
-                    // The folders above an entry are its own folder and those above that.
-                    const QString& path = list->FolderPath(folder);
-                    known = (path.size() > rootLength_ && contains(path)) ||
-                            ForEachFolderAbove(path, rootLength_, contains);
-                }
-                follows = known > 0;
-            }
-            if (follows) {
-                Tick(static_cast<int>(i), ticked);
-                changed = true;
-            }
-        }
-    }
+    const bool changed =
+        selection_.Set(items, ticked, [this, ticked](int item) { Count(item, ticked); });
     if (changed && rowCount() > 0) {
         // The ticks and the outcomes of any row may have changed.
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
@@ -294,9 +212,7 @@ bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
 }
 
 std::vector<bool> PlanModel::LeftOut() const {
-    std::vector<bool> leftOut(ticked_.size());
-    for (std::size_t i = 0; i < ticked_.size(); ++i) leftOut[i] = !ticked_[i];
-    return leftOut;
+    return selection_.LeftOut();
 }
 
 bool PlanModel::Matches(int item, const QString& renamed, const QString& unchanged) const {
@@ -320,7 +236,7 @@ bool PlanModel::Matches(int item, const QString& renamed, const QString& unchang
             if (holds(newName_)) return true;
         }
         // The outcomes that most rows share are matched once for all of them.
-        if (ticked_[static_cast<std::size_t>(item)]) {
+        if (selection_.IsTaken(item)) {
             if (entry.outcome == RenameOutcome::Renamed) return holds(renamed);
             if (entry.outcome == RenameOutcome::Unchanged) return holds(unchanged);
         }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/front_end.h"
+#include "app/plan_selection.h"
 
 // What the ticks leave to the run: the ticked renames of files and of folders, and the
 // names that cannot be changed in what is left.
@@ -25,6 +26,8 @@ struct PlanCounts {
     int files = 0;
     int folders = 0;
     int failures = 0;
+    // The renames left half done by an interrupted run that the run finishes first.
+    int secondNames = 0;
 };
 
 class PlanModel : public QAbstractTableModel {
@@ -77,11 +80,8 @@ class PlanModel : public QAbstractTableModel {
     QString NewName(int item) const;
     QString Outcome(int item) const;
     bool Matches(int item, const QString& renamed, const QString& unchanged) const;
-    // The entry of the folder at each listed path, made at the first change of a tick.
-    const QHash<QStringView, int>& FolderEntries() const;
-    // Whether a folder above the entry Item is unticked.
-    bool BelowUntickedFolder(int item) const;
-    void Tick(int item, bool ticked);
+    // Counts the change of the tick of the entry Item to Ticked.
+    void Count(int item, bool ticked);
 
     const RunPlan& plan_;
     bool swedish_;
@@ -89,10 +89,8 @@ class PlanModel : public QAbstractTableModel {
     std::vector<std::int32_t> order_;  // every item, in the order of the rows
     std::vector<std::int32_t> shown_;  // the items of the rows shown, when filtered
     bool filtered_ = false;
-    std::vector<bool> ticked_;  // for each entry
+    PlanSelection selection_;  // the ticks, one for each entry
     QString filter_;
     PlanCounts counts_;
-    mutable std::optional<QHash<QStringView, int>> folderEntries_;
-    mutable std::vector<QString> folderPaths_;  // what FolderEntries views
-    mutable QString newName_;                   // written over by each filter match
+    mutable QString newName_;  // written over by each filter match
 };

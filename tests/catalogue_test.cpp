@@ -143,7 +143,7 @@ TEST(Catalogue, LooksUpByContextAndSourceInEachLanguage) {
         {false, "Failure", "no longer there", "no longer there"},
         {true, "MessageBoxes", "Error", "Fel"},
         {true, "MainWindow", "About", "Om"},
-        {true, "MainWindow", "The run was stopped: %1 and %2.", "Körningen stoppades: %1 och %2."},
+        {true, "Session", "The run was stopped: %1 and %2.", "Körningen stoppades: %1 och %2."},
         // Outside the catalogue, or in another context: the English source.
         {true, "Failure", "no such text", "no such text"},
         {true, "Plan", "no longer there", "no longer there"},
@@ -157,28 +157,30 @@ TEST(Catalogue, LooksUpByContextAndSourceInEachLanguage) {
 TEST(Catalogue, PluralFormsFollowTheCountAndTheLanguagesNumbers) {
     struct {
         bool swedish;
+        const char* context;
         const char* source;
         int count;
         QString expected;
     } cases[] = {
-        {false, "%Ln file(s)", 0, "0 files"},
-        {false, "%Ln file(s)", 1, "1 file"},
-        {false, "%Ln file(s)", 1204, "1,204 files"},
-        {true, "%Ln file(s)", 1, "1 fil"},
-        {true, "%Ln file(s)", 2, "2 filer"},
-        {true, "%Ln file(s)", 1204, QStringLiteral("1\u00A0204 filer")},
-        {false, "%Ln name(s) renamed", 1, "1 name was renamed"},
-        {false, "%Ln name(s) renamed", 3, "3 names were renamed"},
-        {true, "%Ln name(s) renamed", 1, "1 namn byttes"},
-        {false, "%Ln left", 1, "1 was left"},
-        {false, "%Ln left", 2, "2 were left"},
-        {true, "%Ln left", 2, "2 återstod"},
+        {false, "MainWindow", "%Ln file(s)", 0, "0 files"},
+        {false, "MainWindow", "%Ln file(s)", 1, "1 file"},
+        {false, "MainWindow", "%Ln file(s)", 1204, "1,204 files"},
+        {true, "MainWindow", "%Ln file(s)", 1, "1 fil"},
+        {true, "MainWindow", "%Ln file(s)", 2, "2 filer"},
+        {true, "MainWindow", "%Ln file(s)", 1204, QStringLiteral("1\u00A0204 filer")},
+        {false, "Session", "%Ln name(s) renamed", 1, "1 name was renamed"},
+        {false, "Session", "%Ln name(s) renamed", 3, "3 names were renamed"},
+        {true, "Session", "%Ln name(s) renamed", 1, "1 namn byttes"},
+        {false, "Session", "%Ln left to change", 1, "1 was left to change"},
+        {false, "Session", "%Ln left to change", 2, "2 were left to change"},
+        {true, "Session", "%Ln left to change", 2, "2 återstod att ändra"},
         // %n is the count without group separators.
-        {false, "%n name(s) could not be changed.", 1204, "1204 names could not be changed."},
-        {true, "%n name(s) could not be changed.", 1204, "1204 namn kunde inte ändras."},
+        {false, "Session", "%n name(s) could not be changed.", 1204,
+         "1204 names could not be changed."},
+        {true, "Session", "%n name(s) could not be changed.", 1204, "1204 namn kunde inte ändras."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Tr(c.swedish, "MainWindow", c.source, c.count), c.expected)
+        EXPECT_EQ(Tr(c.swedish, c.context, c.source, c.count), c.expected)
             << c.swedish << " " << c.source << " " << c.count;
     }
 }

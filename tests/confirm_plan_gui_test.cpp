@@ -331,7 +331,12 @@ TEST_F(ConfirmPlan, TheWindowRunsExactlyTheTickedRows) {
         EXPECT_EQ(c.summary, summary);
         EXPECT_EQ(c.after, Tree(d));
         ASSERT_EQ(2u, boxes.boxes.size());
-        EXPECT_EQ(QStringLiteral("Done!\n\n1 name could not be changed."), boxes.boxes[1].text);
+        // The sums count only what ran: notes.txt and plain.txt needed no change.
+        EXPECT_EQ(
+            QStringLiteral("Done!\n\n%1 names were renamed.\n2 names needed no change.\n1 name "
+                           "could not be changed.")
+                .arg(c.renamed),
+            boxes.boxes[1].text);
         // The undo gives back only what ran.
         boxes.AnswerYes(false);
         window.mnuMainFileUndo->trigger();

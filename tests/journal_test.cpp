@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/run/run_plan.h"
 #include "core/text/case_rules.h"
 #include "core/text/names.h"
-#include "core/run/run_plan.h"
 #include "killed_run.h"
 #include "platform/journal_store.h"
 #include "printers.h"

@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/tree/listing.h"
 #include "core/text/names.h"
 #include "core/text/wildcard.h"
+#include "core/tree/listing.h"
 #include "deep_tree.h"
 #include "forwarding_file_system.h"
 #include "memory_file_system.h"

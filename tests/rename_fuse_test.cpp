@@ -4,9 +4,9 @@
 // entry whose name differs only in case, and give one file different inode numbers
 // under different spellings. Each test mounts its own image and unmounts it in every
 // outcome; without FUSE, the tools or root, the tests are skipped with the reason.
-#include "core/text/names.h"
 #include "core/run/rename.h"
 #include "core/run/run_engine.h"
+#include "core/text/names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/sessions.h"
 #include "core/journal/journal.h"
 #include "core/run/run_plan.h"
 #include "forwarding_file_system.h"
@@ -480,6 +481,64 @@ TEST_F(NtfsTest, ANameTakenJustBeforeTheRenameIsNeverReplaced) {
     EXPECT_EQ(Snapshot(Path("")), (QStringList{"NOTES.TXT=created by another program",
                                                "PHOTO.JPG=created by another program",
                                                "notes.txt=notes", "photo.jpg=photo"}));
+    std::string fsck;
+    EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
+}
+
+// Answers the question of a run as told, and remembers how many renames left half done
+// the plan said the run finishes first.
+class AnsweringFrontEnd : public FrontEnd {
+  public:
+    explicit AnsweringFrontEnd(Answer answer) : answer_(answer) {}
+    void StepStarted(WorkStep) override {}
+    void StepEnded(WorkStep) override {}
+    void Progress(int, int, int) override {}
+    bool StopRequested() override { return false; }
+    Answer ConfirmRun(const RunPlan& plan, std::vector<bool>*) override {
+        secondNames = plan.secondNames;
+        return answer_;
+    }
+    Answer ConfirmRunWithoutJournal(const QString&) override { return Answer::No; }
+    Answer ConfirmUndo(const Journal&, int, int, bool) override { return Answer::No; }
+    int secondNames = -1;
+
+  private:
+    Answer answer_;
+};
+
+// ntfs-3g has no rename that refuses to replace, so a file takes its new name as a second
+// name first. After a kill between the second name and the removal of the first, a dry
+// run and a run answered no leave the image as it is; a run answered yes finishes the
+// move first and then renames.
+TEST_F(NtfsTest, AMoveLeftHalfDoneIsFinishedOnlyByARunAnsweredYes) {
+    Mount(Kind::Ntfs);
+    ScopedStateFolder state;
+    WriteFile(Path("File1.Txt"), "one");
+    WriteFile(Path("File2.Txt"), "two");
+    RunRequest request{CaseMode::Upper, Path(""), false, true, true};
+    ASSERT_TRUE(RunKilled(request, 0, 0, false, 1));
+    const QStringList killed = Snapshot(Path(""));
+    ASSERT_EQ(killed, (QStringList{"FILE1.TXT=one", "File1.Txt=one", "File2.Txt=two"}));
+
+    const SessionServices services{SystemFileSystem(), SystemJournalStore(), SystemEnvironment()};
+    request.mode = CaseMode::Lower;
+    AnsweringFrontEnd no(Answer::No);
+    const SessionResult dryRun = PlanSession(request, no, services);
+    ASSERT_EQ(dryRun.end, SessionEnd::Done);
+    EXPECT_EQ(dryRun.plan.secondNames, 1);
+    EXPECT_EQ(dryRun.plan.report.renamed, 2);
+    EXPECT_TRUE(dryRun.plan.report.failures.empty());
+    EXPECT_EQ(Snapshot(Path("")), killed);
+    EXPECT_EQ(RunSession(request, no, {}, services).end, SessionEnd::AnsweredNo);
+    EXPECT_EQ(no.secondNames, 1);
+    EXPECT_EQ(Snapshot(Path("")), killed);
+
+    AnsweringFrontEnd yes(Answer::Yes);
+    const SessionResult run = RunSession(request, yes, {}, services);
+    ASSERT_EQ(run.end, SessionEnd::Done);
+    EXPECT_EQ(run.report.renamed, 2);
+    EXPECT_TRUE(run.report.failures.empty());
+    EXPECT_EQ(Snapshot(Path("")), (QStringList{"file1.txt=one", "file2.txt=two"}));
     std::string fsck;
     EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
 }

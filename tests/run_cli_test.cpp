@@ -597,17 +597,17 @@ TEST(RunCommandLine, ASignalStopsTheWorkWithItsSums) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
-    MakeTree(d, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"});
+    MakeTree(d, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "0.TXT", "sub/"});
     CliSetting setting;
-    setting.stopAfter = 2;
+    setting.stopAfter = 3;  // 0.TXT, which needs no change, comes first
     const CliResult run = RunCli({"--upper", "--yes", d}, setting);
     EXPECT_EQ(run.code, 130);
     EXPECT_EQ(Lines(run.err),
-              (QStringList{"Plan: 6 to rename, 0 unchanged, 0 would fail.",
+              (QStringList{"Plan: 6 to rename, 1 unchanged, 0 would fail.",
                            "nomtide-cli: interrupted: the run stopped after the entry in hand; "
                            "nomtide-cli --undo gives the names it changed back",
-                           "Renamed: 2, unchanged: 0, failed: 0, left: 4."}));
-    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "B.TXT", "c.txt", "d.txt", "e.txt", "sub/"}));
+                           "Renamed: 2, unchanged: 1, failed: 0, left to change: 4."}));
+    EXPECT_EQ(Tree(d), (QStringList{"0.TXT", "A.TXT", "B.TXT", "c.txt", "d.txt", "e.txt", "sub/"}));
 
     setting.stopAfter = 1;
     const CliResult undo = RunCli({"--undo", "--yes"}, setting);
@@ -615,10 +615,10 @@ TEST(RunCommandLine, ASignalStopsTheWorkWithItsSums) {
     EXPECT_EQ(Lines(undo.err).mid(1),
               (QStringList{"nomtide-cli: interrupted: the undo stopped after the entry in hand; "
                            "nomtide-cli --undo takes up the rest",
-                           "Renamed: 1, unchanged: 0, failed: 0, left: 1."}));
-    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
+                           "Renamed: 1, unchanged: 0, failed: 0, left to change: 1."}));
+    EXPECT_EQ(Tree(d), (QStringList{"0.TXT", "A.TXT", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
     EXPECT_EQ(RunCli({"--undo", "--yes"}).code, kExitDone);
-    EXPECT_EQ(Tree(d), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
+    EXPECT_EQ(Tree(d), (QStringList{"0.TXT", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
 }
 
 TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNameAlone) {
@@ -639,6 +639,13 @@ TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNa
                                "run first (Undo last run, or nomtide-cli --undo)",
                            "Plan: 1 to rename, 0 unchanged, 1 would fail."}));
 
+    // Said wherever names are worked on, a run refused for its arguments too; not where
+    // only the history, help or the version is asked for.
+    EXPECT_TRUE(RunCli({"--upper", d}).err.startsWith(notice));
+    EXPECT_TRUE(RunCli({"--lower", "--upper", d}).err.startsWith(notice));
+    for (const QStringList& arguments :
+         {QStringList{"--history"}, QStringList{"--help"}, QStringList{"--version"}})
+        EXPECT_FALSE(RunCli(arguments).err.contains(notice)) << arguments[0].toStdString();
     const CliResult undo = RunCli({"--undo", "--yes"});
     EXPECT_EQ(undo.code, kExitDone);
     EXPECT_FALSE(undo.err.contains(notice));
@@ -956,7 +963,8 @@ TEST(NomtideCliProgram, InterruptedBySigintEndsWithTheSumsAndCanBeUndone) {
     EXPECT_EQ(process.exitCode(), 130);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     const QRegularExpressionMatch sums =
-        QRegularExpression("\\nRenamed: (\\d+), unchanged: 0, failed: 0, left: (\\d+)\\.\\n$")
+        QRegularExpression(
+            "\\nRenamed: (\\d+), unchanged: 0, failed: 0, left to change: (\\d+)\\.\\n$")
             .match(err);
     ASSERT_TRUE(sums.hasMatch()) << err.toStdString();
     const int renamed = sums.captured(1).toInt();

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text/numeric.h"
 #include "core/run/run_plan.h"
+#include "core/text/numeric.h"
 #include "memory_environment.h"
 #include "platform/locale_name.h"
 #include "printers.h"

@@ -290,9 +290,10 @@ TEST_F(RunThroughWindow, DoneBoxCountsTheNamesThatCouldNotBeChanged) {
         window_->btnRun->click();
         ASSERT_EQ(2u, boxes.boxes.size());
         const MessageBoxRequest& done = boxes.boxes[1];
-        EXPECT_EQ(swedish ? QStringLiteral("Klart!\n\n1 namn kunde inte ändras.")
-                          : QStringLiteral("Done!\n\n1 name could not be changed."),
-                  done.text);
+        EXPECT_EQ(
+            swedish ? QStringLiteral("Klart!\n\n1 namn byttes.\n1 namn kunde inte ändras.")
+                    : QStringLiteral("Done!\n\n1 name was renamed.\n1 name could not be changed."),
+            done.text);
         EXPECT_TRUE(done.details.startsWith(temp_.path() + "/")) << done.details.toStdString();
         // English: Lower, a.TXT keeps its name; Swedish: Upper, a.txt keeps its name.
         EXPECT_EQ(done.details,
@@ -473,7 +474,7 @@ TEST_F(RunThroughWindow, EscStopsTheRunAndTheDoneBoxCountsMatchTheDisk) {
     ASSERT_EQ(2u, boxes.boxes.size());
     const QRegularExpression stopped(
         "^Done!\n\nThe run was stopped: (\\d+) names? (?:was|were) renamed and (\\d+) (?:was|were) "
-        "left\\.$");
+        "left to change\\.$");
     const QRegularExpressionMatch match = stopped.match(boxes.boxes[1].text);
     ASSERT_TRUE(match.hasMatch()) << boxes.boxes[1].text.toStdString();
     const int renamed = match.captured(1).toInt();

@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/interrupted_run.h"
 #include "app/run_history.h"
+#include "app/run_request.h"
 #include "app/sessions.h"
 #include "faulty_journal_store.h"
 #include "killed_run.h"
@@ -153,6 +155,59 @@ TEST(RunSessionSteps, AStopAmongTheFoldersEndsTheRunThere) {
               frontEnd.calls);
     EXPECT_EQ(2, fs.Tree("/d").filter(QRegularExpression("^[A-Z.]+/?(=|$)")).size())
         << fs.Tree("/d").join(' ').toStdString();
+}
+
+// The names on disk below /d (the last component of each path) still in lower case.
+int LowerCaseNames(MemoryFileSystem& fs) {
+    int count = 0;
+    for (const QString& line : fs.Tree("/d")) {
+        const QString path = line.section(u'=', 0, 0);
+        const QString name =
+            path.endsWith(u'/') ? path.chopped(1).section(u'/', -1) : path.section(u'/', -1);
+        count += name != name.toUpper();
+    }
+    return count;
+}
+
+// After a stop the sums are exact: the entries not reached whose names needed no change
+// count as unchanged, not as left; left is what the disk still shows to change. The undo
+// of the run stopped so counts as left what it had still to give back.
+TEST(RunSessionSteps, AStopLeavesExactSums) {
+    struct {
+        WorkStep stopIn;
+        int stopAfter;
+    } cases[] = {{WorkStep::Files, 4}, {WorkStep::Files, 6}, {WorkStep::Folders, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAfter);
+        MemoryFileSystem fs;
+        fs.Add({"/d/a.txt", "/d/B.TXT", "/d/c.txt", "/d/D.TXT", "/d/e.txt", "/d/F/", "/d/g/",
+                "/d/g/h.txt", "/d/g/I.TXT"});
+        MemoryJournalStore journals;
+        MemoryEnvironment environment;
+        environment.variables["XDG_STATE_HOME"] = "/state";
+        const SessionServices services{fs, journals, environment};
+        ScriptedFrontEnd frontEnd;
+        frontEnd.stopIn = c.stopIn;
+        frontEnd.stopAfter = c.stopAfter;
+        const SessionResult run = RunSession(Request("/d"), frontEnd, {}, services);
+        ASSERT_EQ(SessionEnd::Done, run.end);
+        EXPECT_TRUE(run.report.stopped);
+        EXPECT_TRUE(run.report.failures.empty());
+        EXPECT_EQ(4, run.report.unchanged);  // B.TXT, D.TXT, F/, I.TXT, reached or not
+        EXPECT_EQ(5, run.report.renamed + run.report.left);
+        EXPECT_EQ(run.report.left, LowerCaseNames(fs));
+
+        ScriptedFrontEnd undo;
+        undo.stopIn = WorkStep::Undoing;
+        undo.stopAfter = 1;
+        const SessionResult undone = UndoSession(UndoTarget::LastRun, undo, services);
+        ASSERT_EQ(SessionEnd::Done, undone.end);
+        EXPECT_EQ(QStringLiteral("undo %1").arg(run.report.renamed), undo.calls.value(0));
+        EXPECT_EQ(run.report.renamed > 1, undone.report.stopped);
+        EXPECT_EQ(1, undone.report.renamed);
+        EXPECT_EQ(run.report.renamed - 1, undone.report.left);
+        EXPECT_EQ(run.report.left + 1, LowerCaseNames(fs));
+    }
 }
 
 TEST(RunSessionSteps, FolderChecksComeFirst) {
@@ -333,8 +388,9 @@ TEST(RunSessionOnDisk, ARunKilledUnderATemporaryNameIsUndoneAfterTheLaterRun) {
 // Where the system has no rename that refuses to replace, a file takes its new name as a
 // second name first. A run killed between the second name and the removal of the first
 // leaves one file under two names; the undo finishes that step and gives the name back,
-// and so does a later run before its plan, so that the file is not refused for the name
-// it already has. Directly or through a temporary name, one undo then restores the tree.
+// and so does a later run once it is confirmed, before its first rename, so that the file
+// is not refused for the name it already has. Directly or through a temporary name, one
+// undo then restores the tree.
 TEST(RunSessionOnDisk, ARunKilledBetweenTheTwoNamesOfAFileIsFinished) {
     for (const bool twoSteps : {false, true}) {
         for (const bool laterRun : {false, true}) {
@@ -364,6 +420,29 @@ TEST(RunSessionOnDisk, ARunKilledBetweenTheTwoNamesOfAFileIsFinished) {
                 << FailureReasonText(result.report.failures[0], false).toStdString();
             EXPECT_EQ(before, Tree(d, true));
         }
+    }
+}
+
+// The request of what the user gave: neither files nor folders asked for means both;
+// the rest as given.
+TEST(RunRequestDefaults, NeitherFilesNorFoldersMeansBoth) {
+    const struct {
+        bool files, folders;
+        bool wantFiles, wantFolders;
+    } cases[] = {{false, false, true, true},
+                 {true, false, true, false},
+                 {false, true, false, true},
+                 {true, true, true, true}};
+    for (const auto& c : cases) {
+        const RunRequest request =
+            RequestOf({CaseMode::Lower, "/d", true, c.files, c.folders, true, {"*.tmp"}});
+        EXPECT_EQ(c.wantFiles, request.files) << c.files << c.folders;
+        EXPECT_EQ(c.wantFolders, request.folders) << c.files << c.folders;
+        EXPECT_EQ(CaseMode::Lower, request.mode);
+        EXPECT_EQ("/d", request.folder);
+        EXPECT_TRUE(request.recursive);
+        EXPECT_TRUE(request.hidden);
+        EXPECT_EQ(QStringList{"*.tmp"}, request.exclude);
     }
 }
 
@@ -417,6 +496,21 @@ class SessionFaults : public testing::Test {
             if (name == "file0.txt") name = "FILE0.TXT";
             if (name == "file1.txt") name = ".nomtide-9-1.tmp";
         }
+    }
+    // What a run killed between the second name of a file and the removal of its first
+    // leaves on a drive without a rename that refuses to replace: its journal, not
+    // finished, and on disk file0.txt renamed and file1.txt also named FILE1.TXT.
+    void KillRunBetweenTheTwoNames() {
+        ASSERT_TRUE(journals_.MakeFolder("/state/nomtide").ok());
+        journals_.files.insert("/state/nomtide/0000000001.journal",
+                               {"nomtide-journal\t2\nfolder\t/d\nP\t\nR\tf\tfile0.txt\tFILE0.TXT\n"
+                                "D\tnew\nR\tf\tfile1.txt\tFILE1.TXT\n"});
+        for (auto& [name, node] : fs_.Find("/d")->children) {
+            if (name == "file0.txt") name = "FILE0.TXT";
+        }
+        Folder d;
+        ASSERT_TRUE(fs_.OpenFolder("/d", &d).ok());
+        ASSERT_TRUE(fs_.Link(d, "file1.txt", "FILE1.TXT").ok());
     }
     // The names of SetUp, each under its own.
     static QStringList Untouched() {
@@ -589,6 +683,69 @@ TEST_F(SessionFaults, AnInterruptedRunIsUndoneAfterTheRunAfterIt) {
     EXPECT_EQ(Untouched(), fs_.Tree("/d"));
     EXPECT_TRUE(HeldTemporaryPaths(journals_, environment_).isEmpty());
     EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, undo, services_).end);
+}
+
+// A run killed between the two names of a file: the dry run and a run answered no
+// change nothing and say that one rename left half done is finished first; the run
+// answered yes finishes it before its own renames, and one undo then takes both runs.
+TEST_F(SessionFaults, AMoveLeftHalfDoneIsFinishedOnlyByARunAnsweredYes) {
+    KillRunBetweenTheTwoNames();
+    const QStringList killed = fs_.Tree("/d");
+    ASSERT_TRUE(killed.contains("FILE1.TXT=/d/file1.txt"));
+    ASSERT_TRUE(killed.contains("file1.txt=/d/file1.txt"));
+
+    ScriptedFrontEnd frontEnd;
+    const SessionResult dryRun = PlanSession(Request("/d"), frontEnd, services_);
+    ASSERT_EQ(SessionEnd::Done, dryRun.end);
+    EXPECT_EQ(1, dryRun.plan.secondNames);
+    // file2.txt to file7.txt; FILE0.TXT and FILE1.TXT as they are, file1.txt left out.
+    EXPECT_EQ(6, dryRun.plan.report.renamed);
+    EXPECT_EQ(2, dryRun.plan.report.unchanged);
+    EXPECT_TRUE(dryRun.plan.report.failures.empty());
+    EXPECT_EQ(killed, fs_.Tree("/d"));
+
+    frontEnd.run = Answer::No;
+    EXPECT_EQ(SessionEnd::AnsweredNo, RunSession(Request("/d"), frontEnd, {}, services_).end);
+    EXPECT_EQ(killed, fs_.Tree("/d"));
+
+    ScriptedFrontEnd yes;
+    const SessionResult run = RunSession(Request("/d"), yes, {}, services_);
+    ASSERT_EQ(SessionEnd::Done, run.end);
+    EXPECT_EQ(6, run.report.renamed);
+    EXPECT_TRUE(run.report.failures.empty());
+    QStringList upper;
+    for (int i = 0; i < 8; ++i) upper.append(QStringLiteral("FILE%1.TXT=/d/file%1.txt").arg(i));
+    EXPECT_EQ(upper, fs_.Tree("/d"));
+
+    ScriptedFrontEnd undo;
+    const SessionResult undone = UndoSession(UndoTarget::LastRun, undo, services_);
+    EXPECT_EQ(SessionEnd::Done, undone.end);
+    EXPECT_EQ("undo 8 in 2 runs", undo.calls.value(0));
+    EXPECT_TRUE(undone.report.failures.empty());
+    EXPECT_EQ(Untouched(), fs_.Tree("/d"));
+}
+
+// The undo of an interrupted run is offered where the user is about to work on names,
+// and nowhere once it is undone.
+TEST_F(SessionFaults, TheUndoOfAnInterruptedRunIsOfferedWhereNamesAreWorkedOn) {
+    const struct {
+        FrontEndRoute route;
+        bool offered;
+    } routes[] = {{FrontEndRoute::WindowStart, true}, {FrontEndRoute::Run, true},
+                  {FrontEndRoute::DryRun, true},      {FrontEndRoute::Undo, false},
+                  {FrontEndRoute::History, false},    {FrontEndRoute::Help, false}};
+    for (const auto& r : routes)
+        EXPECT_EQ(QString(), InterruptedRunToOffer(r.route, services_)) << int(r.route);
+    KillRunUnderATemporaryName();
+    for (const auto& r : routes) {
+        EXPECT_EQ(r.offered ? QStringLiteral("/d") : QString(),
+                  InterruptedRunToOffer(r.route, services_))
+            << int(r.route);
+    }
+    ScriptedFrontEnd undo;
+    ASSERT_EQ(SessionEnd::Done, UndoSession(UndoTarget::InterruptedRun, undo, services_).end);
+    for (const auto& r : routes)
+        EXPECT_EQ(QString(), InterruptedRunToOffer(r.route, services_)) << int(r.route);
 }
 
 // A stop during the later run's undo ends the undo there: the interrupted run is not

@@ -12,18 +12,6 @@
         <translation>Skulle misslyckas:</translation>
     </message>
     <message>
-        <source>Files</source>
-        <translation>Filer</translation>
-    </message>
-    <message>
-        <source>Folders</source>
-        <translation>Mappar</translation>
-    </message>
-    <message>
-        <source>Undoing</source>
-        <translation>Ångrar</translation>
-    </message>
-    <message>
         <source>Rename %1 names? [y/N] </source>
         <translation>Byta namn på %1 namn? [j/N] </translation>
     </message>
@@ -52,40 +40,6 @@
         <translation>Inget ändrades.</translation>
     </message>
     <message>
-        <source>Renamed: %1, unchanged: %2, failed: %3.</source>
-        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3.</translation>
-    </message>
-    <message>
-        <source>no terminal to ask for confirmation; pass --yes to rename without asking</source>
-        <translation>ingen terminal att fråga på; ange --yes för att byta namn utan att fråga</translation>
-    </message>
-    <message>
-        <source>the journal could not be written, so the run was stopped: %1
-</source>
-        <translation>journalen kunde inte skrivas, så körningen stoppades: %1
-</translation>
-    </message>
-    <message>
-        <source>Specify an existing folder: %1</source>
-        <translation>Ange en existerande mapp: %1</translation>
-    </message>
-    <message>
-        <source>refusing to work on the root folder %1; name a folder below it</source>
-        <translation>vägrar att arbeta i rotmappen %1; ange en mapp under den</translation>
-    </message>
-    <message>
-        <source>no run to undo</source>
-        <translation>ingen körning att ångra</translation>
-    </message>
-    <message>
-        <source>the last run, in %1, has already been undone</source>
-        <translation>senaste körningen, i %1, är redan ångrad</translation>
-    </message>
-    <message>
-        <source>the last run, in %1, is still going</source>
-        <translation>senaste körningen, i %1, pågår fortfarande</translation>
-    </message>
-    <message>
         <source>the last run, in %1, did not finish; nomtide-cli --undo gives its names back
 </source>
         <translation>senaste körningen, i %1, blev inte klar; nomtide-cli --undo ger namnen tillbaka
@@ -112,30 +66,8 @@
         <translation>mer än en mapp: %1</translation>
     </message>
     <message>
-        <source>part of the journal could not be read; the names recorded in that part were not given back</source>
-        <translation>en del av journalen kunde inte läsas; namnen som står i den delen fick inte tillbaka sina gamla namn</translation>
-    </message>
-    <message>
-        <source>the journal of the last run, in %1, holds a record that could lead outside that folder; nothing was renamed</source>
-        <translation>journalen för senaste körningen, i %1, har en post som kan leda utanför den mappen; inget bytte namn</translation>
-    </message>
-    <message>
-        <source>%1 is no longer the folder the last run worked in; nothing was renamed</source>
-        <translation>%1 är inte längre den mapp som senaste körningen arbetade i; inget bytte namn</translation>
-    </message>
-    <message>
-        <source>The undo takes %1 runs, newest first: older runs that did not finish, or left an entry under a temporary name, come after it.
-</source>
-        <translation>Ångringen tar %1 körningar, den senaste först: äldre körningar som inte blev klara, eller lämnade en post under ett tillfälligt namn, kommer efter den.
-</translation>
-    </message>
-    <message>
         <source>%1 needs a pattern (see --help)</source>
         <translation>%1 behöver ett mönster (se --help)</translation>
-    </message>
-    <message>
-        <source>Renamed: %1, unchanged: %2, failed: %3, left: %4.</source>
-        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3, kvar: %4.</translation>
     </message>
     <message>
         <source>interrupted: the undo stopped after the entry in hand; nomtide-cli --undo takes up the rest</source>
@@ -279,6 +211,12 @@ Slutstatus:
      en körning eller en ångring stoppades av Ctrl-C (SIGINT) eller SIGTERM
      efter den post som var i arbete, med summorna av det som gjordes; en
      andra signal avslutar genast
+</translation>
+    </message>
+    <message>
+        <source>Renames left half done by an interrupted run, finished first: %1.
+</source>
+        <translation>Namnbyten som en avbruten körning lämnade halvgjorda, slutförs först: %1.
 </translation>
     </message>
 </context>
@@ -457,13 +395,6 @@ Slutstatus:
         <translation>Mappar</translation>
     </message>
     <message numerus="yes">
-        <source>%Ln name(s) cannot be changed.</source>
-        <translation>
-            <numerusform>%Ln namn kan inte ändras.</numerusform>
-            <numerusform>%Ln namn kan inte ändras.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%Ln file(s)</source>
         <translation>
             <numerusform>%Ln fil</numerusform>
@@ -498,43 +429,6 @@ Slutstatus:
         <translation>%1 kommer att byta namn till %2 i %3.</translation>
     </message>
     <message>
-        <source>Cannot be changed:</source>
-        <translation>Kan inte ändras:</translation>
-    </message>
-    <message numerus="yes">
-        <source>%Ln name(s) renamed</source>
-        <translation>
-            <numerusform>%Ln namn byttes</numerusform>
-            <numerusform>%Ln namn byttes</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%Ln left</source>
-        <translation>
-            <numerusform>%Ln återstod</numerusform>
-            <numerusform>%Ln återstod</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>The run was stopped: %1 and %2.</source>
-        <translation>Körningen stoppades: %1 och %2.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n name(s) could not be changed.</source>
-        <translation>
-            <numerusform>%n namn kunde inte ändras.</numerusform>
-            <numerusform>%n namn kunde inte ändras.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Reading</source>
-        <translation>Läser</translation>
-    </message>
-    <message>
-        <source>Undoing</source>
-        <translation>Ångrar</translation>
-    </message>
-    <message>
         <source>The journal could not be written, so the run cannot be undone. Run anyway?</source>
         <translation>Journalen kunde inte skrivas, så körningen kan inte ångras. Köra ändå?</translation>
     </message>
@@ -555,52 +449,15 @@ Slutstatus:
         <translation>%1 namn får tillbaka sina gamla namn.</translation>
     </message>
     <message>
-        <source>Specify an existing folder.</source>
-        <translation>Ange en existerande mapp.</translation>
-    </message>
-    <message>
-        <source>The root folder / cannot be chosen. Choose a folder below it.</source>
-        <translation>Rotmappen / kan inte väljas. Välj en mapp under den.</translation>
-    </message>
-    <message>
-        <source>Nothing will be renamed in %1.</source>
-        <translation>Inget kommer att byta namn i %1.</translation>
-    </message>
-    <message>
-        <source>The journal could not be written, so the run was stopped: %1</source>
-        <translation>Journalen kunde inte skrivas, så körningen stoppades: %1</translation>
-    </message>
-    <message>
-        <source>There is no run to undo.</source>
-        <translation>Det finns ingen körning att ångra.</translation>
-    </message>
-    <message>
-        <source>The last run, in %1, has already been undone.</source>
-        <translation>Senaste körningen, i %1, är redan ångrad.</translation>
-    </message>
-    <message>
-        <source>The last run, in %1, is still going.</source>
-        <translation>Senaste körningen, i %1, pågår ännu.</translation>
-    </message>
-    <message>
         <source>Stop</source>
         <translation>Stoppa</translation>
     </message>
-    <message>
-        <source>Part of the journal could not be read; the names recorded in that part were not given back.</source>
-        <translation>En del av journalen kunde inte läsas; namnen som står i den delen fick inte tillbaka sina gamla namn.</translation>
-    </message>
-    <message>
-        <source>The journal of the last run, in %1, holds a record that could lead outside that folder; nothing was renamed.</source>
-        <translation>Journalen för senaste körningen, i %1, har en post som kan leda utanför den mappen; inget bytte namn.</translation>
-    </message>
-    <message>
-        <source>%1 is no longer the folder the last run worked in; nothing was renamed.</source>
-        <translation>%1 är inte längre den mapp som senaste körningen arbetade i; inget bytte namn.</translation>
-    </message>
-    <message>
-        <source>The undo takes %1 runs, newest first: older runs that did not finish, or left an entry under a temporary name, come after it.</source>
-        <translation>Ångringen tar %1 körningar, den senaste först: äldre körningar som inte blev klara, eller lämnade en post under ett tillfälligt namn, kommer efter den.</translation>
+    <message numerus="yes">
+        <source>First the run finishes %Ln rename(s) that an interrupted run left half done.</source>
+        <translation>
+            <numerusform>Först slutför körningen %Ln namnbyte som en avbruten körning lämnade halvgjort.</numerusform>
+            <numerusform>Först slutför körningen %Ln namnbyten som en avbruten körning lämnade halvgjorda.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -671,6 +528,143 @@ Slutstatus:
     <message>
         <source>Outcome</source>
         <translation>Utfall</translation>
+    </message>
+</context>
+<context>
+    <name>Session</name>
+    <message>
+        <source>Renamed: %1, unchanged: %2, failed: %3.</source>
+        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3.</translation>
+    </message>
+    <message>
+        <source>Renamed: %1, unchanged: %2, failed: %3, left to change: %4.</source>
+        <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3, kvar att ändra: %4.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln name(s) renamed</source>
+        <translation>
+            <numerusform>%Ln namn byttes</numerusform>
+            <numerusform>%Ln namn byttes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln left to change</source>
+        <translation>
+            <numerusform>%Ln återstod att ändra</numerusform>
+            <numerusform>%Ln återstod att ändra</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The run was stopped: %1 and %2.</source>
+        <translation>Körningen stoppades: %1 och %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln name(s) renamed.</source>
+        <translation>
+            <numerusform>%Ln namn byttes.</numerusform>
+            <numerusform>%Ln namn byttes.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln name(s) needed no change.</source>
+        <translation>
+            <numerusform>%Ln namn behövde inte ändras.</numerusform>
+            <numerusform>%Ln namn behövde inte ändras.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n name(s) could not be changed.</source>
+        <translation>
+            <numerusform>%n namn kunde inte ändras.</numerusform>
+            <numerusform>%n namn kunde inte ändras.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cannot be changed:</source>
+        <translation>Kan inte ändras:</translation>
+    </message>
+    <message>
+        <source>Part of the journal could not be read; the names recorded in that part were not given back.</source>
+        <translation>En del av journalen kunde inte läsas; namnen som står i den delen fick inte tillbaka sina gamla namn.</translation>
+    </message>
+    <message>
+        <source>The journal could not be written, so the run was stopped: %1</source>
+        <translation>Journalen kunde inte skrivas, så körningen stoppades: %1</translation>
+    </message>
+    <message>
+        <source>Nothing will be renamed in %1.</source>
+        <translation>Inget kommer att byta namn i %1.</translation>
+    </message>
+    <message>
+        <source>Specify an existing folder: %1</source>
+        <translation>Ange en existerande mapp: %1</translation>
+    </message>
+    <message>
+        <source>Specify an existing folder.</source>
+        <translation>Ange en existerande mapp.</translation>
+    </message>
+    <message>
+        <source>refusing to work on the root folder %1; name a folder below it</source>
+        <translation>vägrar att arbeta i rotmappen %1; ange en mapp under den</translation>
+    </message>
+    <message>
+        <source>The root folder / cannot be chosen. Choose a folder below it.</source>
+        <translation>Rotmappen / kan inte väljas. Välj en mapp under den.</translation>
+    </message>
+    <message>
+        <source>no terminal to ask for confirmation; pass --yes to rename without asking</source>
+        <translation>ingen terminal att fråga på; ange --yes för att byta namn utan att fråga</translation>
+    </message>
+    <message>
+        <source>no run to undo</source>
+        <translation>ingen körning att ångra</translation>
+    </message>
+    <message>
+        <source>There is no run to undo.</source>
+        <translation>Det finns ingen körning att ångra.</translation>
+    </message>
+    <message>
+        <source>The last run, in %1, has already been undone.</source>
+        <translation>Senaste körningen, i %1, är redan ångrad.</translation>
+    </message>
+    <message>
+        <source>The last run, in %1, is still going.</source>
+        <translation>Senaste körningen, i %1, pågår ännu.</translation>
+    </message>
+    <message>
+        <source>%1 is no longer the folder the last run worked in; nothing was renamed.</source>
+        <translation>%1 är inte längre den mapp som senaste körningen arbetade i; inget bytte namn.</translation>
+    </message>
+    <message>
+        <source>The journal of the last run, in %1, holds a record that could lead outside that folder; nothing was renamed.</source>
+        <translation>Journalen för senaste körningen, i %1, har en post som kan leda utanför den mappen; inget bytte namn.</translation>
+    </message>
+    <message>
+        <source>Reading</source>
+        <translation>Läser</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Filer</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Mappar</translation>
+    </message>
+    <message>
+        <source>Undoing</source>
+        <translation>Ångrar</translation>
+    </message>
+    <message>
+        <source>The undo takes %1 runs, newest first: older runs that did not finish, or left an entry under a temporary name, come after it.</source>
+        <translation>Ångringen tar %1 körningar, den senaste först: äldre körningar som inte blev klara, eller lämnade en post under ett tillfälligt namn, kommer efter den.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln name(s) cannot be changed.</source>
+        <translation>
+            <numerusform>%Ln namn kan inte ändras.</numerusform>
+            <numerusform>%Ln namn kan inte ändras.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -192,12 +192,18 @@ std::optional<Journal> InterruptedLastJournal(JournalStore& store = SystemJourna
 QStringList HeldTemporaryPaths(JournalStore& store = SystemJournalStore(),
                                const Environment& environment = SystemEnvironment());
 
+// The absolute, clean paths of the names FinishSecondNames would remove now; nothing is
+// changed. The plan of a run leaves them out (RunRequest::secondNames).
+QStringList SecondNamesToFinish(FileSystem& fileSystem = SystemFileSystem(),
+                                JournalStore& store = SystemJournalStore(),
+                                const Environment& environment = SystemEnvironment());
+
 // Finishes each move by a second name that a run or an undo not undone was cut short in
 // (a kill between the link and the removal of the name before it): of the two names of
-// one file, the earlier in the route goes. A run does this before its plan, so that the
-// entry is not refused for the name it already has, and so does the undo for each entry.
-// Journals that could lead outside their folder, or whose folder is another now, are
-// left alone.
+// one file, the earlier in the route goes. A run does this once it is confirmed, before
+// its first rename, so that the entry is not refused for the name it already has, and so
+// does the undo for each entry. Journals that could lead outside their folder, or whose
+// folder is another now, are left alone.
 void FinishSecondNames(FileSystem& fileSystem = SystemFileSystem(),
                        JournalStore& store = SystemJournalStore(),
                        const Environment& environment = SystemEnvironment());
@@ -214,6 +220,7 @@ void FinishSecondNames(FileSystem& fileSystem = SystemFileSystem(),
 // entry, and when "undone" cannot be, the journal is left as not undone; each is
 // reported as a SystemError on the journal's path, and the next undo takes it up.
 // Listener, when given, hears the progress of each entry before it is given back and is
-// asked whether to stop; an undo stopped there is not marked undone either.
+// asked whether to stop; an undo stopped there is not marked undone either, and counts
+// in Report.left the names it had still to give back.
 RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem = SystemFileSystem(),
                       JournalStore& store = SystemJournalStore(), RunListener* listener = nullptr);

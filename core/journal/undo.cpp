@@ -3,7 +3,10 @@
 // finishing of the moves a kill left between a file's two names.
 #include "core/journal/journal.h"
 
+#include <algorithm>
 #include <optional>
+
+#include <QDir>
 
 #include "core/journal/journal_records.h"
 #include "core/text/names.h"
@@ -57,31 +60,41 @@ bool MayHoldSecondName(const JournalRename& rename) {
            (rename.state == JournalState::Unknown || !rename.undoTemporary.isEmpty());
 }
 
-// A file that a run or an undo left with two names of Rename's route, between the two
-// steps of a move by a second name, keeps only the later one: the move is finished. The
+// The names in Folder that a run or an undo left to a file beside a later name of Rename's
+// route, between the two steps of a move by a second name: finishing the move removes
+// them, and the file keeps only the later one. The
 // route is the run's (old name, temporary name, new name) or, where an undo of it began,
 // the undo's (from where the run left it, through the undo's temporary name, to the old
 // name). Only names listed exactly, of one and the same file, are taken for such.
-void DropSecondNames(FileSystem& fileSystem, const Folder& folder, const JournalRename& rename) {
+QList<QByteArray> SecondNamesIn(FileSystem& fileSystem, const Folder& folder,
+                                const JournalRename& rename) {
     QList<QByteArray> route =
         rename.undoTemporary.isEmpty()
             ? QList<QByteArray>{rename.oldName, rename.temporary, rename.newName}
             : QList<QByteArray>{rename.temporary, rename.newName, rename.undoTemporary,
                                 rename.oldName};
     route.removeAll(QByteArray());
+    QList<QByteArray> second;
     QList<QByteArray> names;
-    if (!fileSystem.ListNames(folder, &names).ok()) return;
+    if (!fileSystem.ListNames(folder, &names).ok()) return second;
     qsizetype last = route.size();
     while (last-- > 0 && !names.contains(route[last])) {
     }
     FolderIdentity kept;
-    if (last <= 0 || !fileSystem.IdentityOfEntry(folder, route[last], &kept).ok()) return;
+    if (last <= 0 || !fileSystem.IdentityOfEntry(folder, route[last], &kept).ok()) return second;
     for (qsizetype i = 0; i < last; ++i) {
         FolderIdentity other;
         if (names.contains(route[i]) && fileSystem.IdentityOfEntry(folder, route[i], &other).ok() &&
             other == kept)
-            (void)fileSystem.Unlink(folder, route[i]);
+            second.append(route[i]);
     }
+    return second;
+}
+
+// Finishes the moves by a second name of Rename in Folder (SecondNamesIn).
+void DropSecondNames(FileSystem& fileSystem, const Folder& folder, const JournalRename& rename) {
+    for (const QByteArray& name : SecondNamesIn(fileSystem, folder, rename))
+        (void)fileSystem.Unlink(folder, name);
 }
 
 // Adds each temporary name an undo goes through to the journal, forced to the disk,
@@ -140,7 +153,12 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
             if (listener->StopRequested()) {
                 // Not marked undone: the next undo takes up the rest.
                 report.stopped = true;
-                report.left = static_cast<int>(index) + 1;
+                report.left = static_cast<int>(std::count_if(
+                    journal.renames.begin(),
+                    journal.renames.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                    [](const JournalRename& left) {
+                        return left.state != JournalState::Old && left.state != JournalState::Gone;
+                    }));
                 return report;
             }
             const int done = last - static_cast<int>(index);
@@ -226,8 +244,15 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
     return report;
 }
 
-void FinishSecondNames(FileSystem& fileSystem, JournalStore& store,
-                       const Environment& environment) {
+namespace {
+
+// Calls Visit(folder, path of the folder, rename) for each rename of the journals held for
+// undo that may hold a second name (MayHoldSecondName), in the folder that holds the entry
+// now; the folder's path is absolute, with its final separator. Journals that could lead
+// outside their folder, or whose folder is another now, are passed over.
+template <typename Visit>
+void ForEachInterruptedMove(FileSystem& fileSystem, JournalStore& store,
+                            const Environment& environment, Visit visit) {
     for (const QString& path : JournalPaths(store, environment)) {
         if (!HeldForUndoAt(store, path)) continue;
         const std::optional<Journal> journal = ReadJournal(path, store);
@@ -242,7 +267,30 @@ void FinishSecondNames(FileSystem& fileSystem, JournalStore& store,
                 rename.undoTemporary.isEmpty() ? ParentAfterRun(*journal, i) : rename.parent;
             Folder folder;
             if (OpenParent(fileSystem, root, parent, &folder).ok())
-                DropSecondNames(fileSystem, folder, rename);
+                visit(folder, journal->folder + u'/' + NameForDisplay(parent), rename);
         }
     }
+}
+
+}  // namespace
+
+QStringList SecondNamesToFinish(FileSystem& fileSystem, JournalStore& store,
+                                const Environment& environment) {
+    QStringList paths;
+    ForEachInterruptedMove(
+        fileSystem, store, environment,
+        [&](const Folder& folder, const QString& folderPath, const JournalRename& rename) {
+            for (const QByteArray& name : SecondNamesIn(fileSystem, folder, rename))
+                paths.append(QDir::cleanPath(folderPath + NameForDisplay(name)));
+        });
+    return paths;
+}
+
+void FinishSecondNames(FileSystem& fileSystem, JournalStore& store,
+                       const Environment& environment) {
+    ForEachInterruptedMove(
+        fileSystem, store, environment,
+        [&fileSystem](const Folder& folder, const QString&, const JournalRename& rename) {
+            DropSecondNames(fileSystem, folder, rename);
+        });
 }

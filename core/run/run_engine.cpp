@@ -269,6 +269,18 @@ void LeaveHeldEntries(PathList& list, const QStringList& held,
     });
 }
 
+// Takes out of List the entries that SecondNames names, each found first by its name.
+void LeaveOutSecondNames(PathList& list, const QStringList& secondNames) {
+    if (secondNames.isEmpty()) return;
+    const QSet<QString> paths(secondNames.begin(), secondNames.end());
+    QSet<QString> names;
+    for (const QString& path : secondNames) names.insert(path.section(u'/', -1));
+    list.RemoveIf([&](qsizetype i) {
+        if (!names.contains(list.Name(i).toString())) return false;
+        return paths.contains(AbsoluteCleanPath(list.Path(i), SystemEnvironment()));
+    });
+}
+
 // ScaledRound(Index, Last, 100) for the indexes of a phase, one after the other, asked of
 // ScaledRound only where it changes: it never falls as the index rises, so the next
 // index at which it grows is found by halving.
@@ -299,12 +311,26 @@ class PhaseProgress {
     int percent_ = 0;
 };
 
+// Counts the entries of List from From on, which a stop kept the run from reaching: in
+// Report.left those whose name would have changed, in Report.unchanged the others.
+void CountNotReached(const PathList& list, qsizetype from, CaseMode mode, RunReport& report) {
+    QString newName;
+    for (qsizetype i = from; i < list.size(); ++i) {
+        const QStringView name = list.Name(i);
+        if (!CaseChangedNameInto(name, mode, list.IsFolder(i), &newName)) continue;
+        if (name == newName)
+            ++report.unchanged;
+        else
+            ++report.left;
+    }
+}
+
 void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListener& listener,
                  FileSystem& fileSystem, Places& places, RunReport& report,
                  std::vector<PendingFailure>& pending, RunRecorder* recorder) {
     // A phase after a stop only counts what it leaves.
     if (report.stopped) {
-        report.left += static_cast<int>(list.size());
+        CountNotReached(list, 0, mode, report);
         return;
     }
     if (list.isEmpty()) return;
@@ -319,7 +345,7 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
     for (int i = 0; i <= last; ++i) {
         if (listener.StopRequested()) {
             report.stopped = true;
-            report.left += last - i + 1;
+            CountNotReached(list, i, mode, report);
             break;
         }
         listener.EntryStarted(i, last, progress.At(i));
@@ -408,6 +434,7 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Folder
     AddListingProblems(problems, reported, lists.problems);
     LeaveHeldEntries(lists.files, request.held, lists.problems);
     LeaveHeldEntries(lists.folders, request.held, lists.problems);
+    LeaveOutSecondNames(lists.files, request.secondNames);
     return lists;
 }
 

@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <vector>
 
+#include "core/run/rename.h"
 #include "core/text/case_rules.h"
 #include "core/tree/listing.h"
-#include "core/run/rename.h"
 #include "platform/locale_name.h"
 
 // Which list a phase of the run works on.
@@ -39,6 +39,10 @@ struct RunRequest {
     // Entries left alone, with the reason HeldByUnfinishedRun: the absolute, clean paths
     // (without a final separator) of the temporary names that unfinished runs left.
     QStringList held = {};
+    // Entries left out of the lists without a word: the absolute, clean paths of the
+    // second names that the run removes first, finishing the moves an interrupted run left
+    // half done (SecondNamesToFinish).
+    QStringList secondNames = {};
     // The POSIX name of the locale whose collation orders the run (CollatorForLocale): by
     // default the user's collation locale, which need not be the interface language's.
     QString collationLocale = CollationLocaleName();
@@ -56,10 +60,11 @@ struct RunFailure {
 // What became of every entry of a run.
 struct RunReport {
     int renamed = 0;
-    int unchanged = 0;
+    int unchanged = 0;  // entries whose name needed no change, reached or not
     std::vector<RunFailure> failures;
     bool stopped = false;  // the listener asked the run to stop before its end
-    int left = 0;          // entries not reached because the run was stopped
+    int left = 0;          // entries not reached because the run was stopped, whose name
+                           // the run would have changed
 };
 
 // The entries of a run, in the order they are renamed, as the listing found them: a
@@ -131,8 +136,9 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileS
 // moment, to CaseChangedName of its last component, through the safe rename. Nothing
 // above the chosen folder is looked at beyond opening it. Without Lists the run lists
 // the entries itself. Entries whose name begins with "." are left out unless
-// Request.hidden. A run stopped by its listener counts in Report.left the entries of
-// both phases it did not reach. Recorder, when given, hears of every rename request.
+// Request.hidden. A run stopped by its listener counts the entries of both phases it did
+// not reach: in Report.left those whose name it would have changed, in Report.unchanged
+// those that needed no change. Recorder, when given, hears of every rename request.
 // Never fails as a whole: every outcome is in the report.
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener,
                         FileSystem& fileSystem = SystemFileSystem(),

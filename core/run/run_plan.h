@@ -59,6 +59,9 @@ struct RunPlan {
     std::vector<PlannedEntry> entries;  // every rename request, in the run's order
     std::vector<PlannedDetail> details;
     RunReport report;  // the report the run would give
+    // How many renames left half done by an interrupted run the run finishes before its
+    // first rename (their second names are left out of the lists).
+    int secondNames = 0;
 };
 
 // The list of the plan that holds Entry, and its index there (Index); null when it is in

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/tree/listing.h"
 
-#include "core/tree/folder_way.h"
 #include "core/text/names.h"
 #include "core/text/path_separator.h"
 #include "core/text/wildcard.h"
+#include "core/tree/folder_way.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/tree/path_list.h"
 #include "core/text/text.h"
+#include "core/tree/path_list.h"
 #include "platform/file_system.h"
 
 // What a listing could not give as text. Paths are raw bytes, the folder as the caller

@@ -3,8 +3,8 @@
 
 #include <QCollator>
 
-#include "core/tree/path_list.h"
 #include "core/text/text.h"
+#include "core/tree/path_list.h"
 #include "platform/locale_name.h"
 
 // The collator of the POSIX locale name Name, such as "sv_SE.UTF-8" or "sv_FI@euro": the
