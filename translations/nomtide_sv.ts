@@ -12,6 +12,10 @@
         <translation>Skulle misslyckas:</translation>
     </message>
     <message>
+        <source>Reading... %1</source>
+        <translation>Läser... %1</translation>
+    </message>
+    <message>
         <source>Files</source>
         <translation>Filer</translation>
     </message>
