@@ -37,8 +37,13 @@ class FrontEnd {
     // The entry Index of a step's entries counted from 0 to Last is about to be worked
     // on; Percent is ScaledRound(Index, Last, 100).
     virtual void Progress(int index, int last, int percent) = 0;
-    // Asked before each entry: true ends the work there, after the entry in hand.
+    // Asked before each entry: true ends the work there, after the entry in hand. While the
+    // folder is read, asked before each folder, from the reading's threads (one at a time).
     virtual bool StopRequested() = 0;
+    // While the folder is read (the step Reading, before its Progress calls): Entries
+    // entries have been read so far. Comes after each folder, from the reading's threads,
+    // one at a time.
+    virtual void EntriesRead(qint64 entries) { (void)entries; }
     // Whether EntryFinished is wanted for every rename of the run (it costs time).
     virtual bool FollowsEntries() { return false; }
     virtual void EntryFinished(const QString& path, const QString& newPath,

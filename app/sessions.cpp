@@ -38,6 +38,7 @@ class SessionListener : public RunListener {
     bool StopRequested() override {
         return (journal_ != nullptr && !journal_->Failure().ok()) || frontEnd_.StopRequested();
     }
+    void EntriesRead(qint64 entries) override { frontEnd_.EntriesRead(entries); }
 
   private:
     FrontEnd& frontEnd_;

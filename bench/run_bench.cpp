@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -89,7 +90,11 @@ Round MeasureRound(const QString& work, int round, const BenchSize& size) {
         result.resident = ResidentMemoryMegabytes();
         ResetPeakMemory();
         timer.start();
+        // The work goes on its own thread; the window's events are handled until it ends.
+        QEventLoop ended;
+        QObject::connect(&window, &TfrmMain::WorkEnded, &ended, &QEventLoop::quit);
         window.btnRun->click();
+        if (window.Working()) ended.exec();
         result.planSeconds = confirmAt / 1e9;
         result.runSeconds = (doneAt - confirmAt) / 1e9;
         result.peak = PeakMemoryMegabytes();

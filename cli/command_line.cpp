@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <QDateTime>
@@ -290,6 +291,15 @@ QString ProgressLine(const QString& label, int percent, int columns) {
     return {};
 }
 
+// The line that counts the entries read while the folder is read, for a terminal Columns
+// wide (0 when that cannot be told); empty when it does not fit in all but the last column.
+QString ReadingLine(qint64 entries, const CliConsole& console, int columns) {
+    const QString line =
+        Tr(console.swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Reading... %1"))
+            .arg(Count(entries, console));
+    return columns > 0 && line.size() >= columns ? QString() : line;
+}
+
 // The signal that asked the work to stop; 0 when none has.
 int StopSignal(const CliConsole& console) {
     return console.stopSignal ? console.stopSignal() : 0;
@@ -304,11 +314,16 @@ bool IsYes(const QString& answer) {
 // The sessions' front end on a terminal: the plan's sums and the questions on the error
 // stream, answered on the input; a progress bar on the error stream, for a run and for an
 // undo, drawn anew only when its percentage changes; or, when a run is verbose, each
-// rename on the output stream as it is made, in place of the bar.
+// rename on the output stream as it is made, in place of the bar. While the folder is
+// read, the count of the entries read stands in the bar's place, drawn anew at most every
+// kReadingInterval and wiped once the reading ends.
 class TerminalFrontEnd : public FrontEnd {
   public:
     TerminalFrontEnd(const CliOptions& options, const CliConsole& console, RenameWriter writeRename)
         : options_(options), console_(console), writeRename_(writeRename) {}
+
+    // How often, at most, the count of the entries read is drawn anew.
+    static constexpr std::chrono::milliseconds kReadingInterval{100};
 
     void StepStarted(WorkStep step) override {
         // From the first rename on, Ctrl-C stops after the entry in hand, so that the sums
@@ -320,7 +335,15 @@ class TerminalFrontEnd : public FrontEnd {
         // The undo prints no renames: its bar shows even when verbose.
         barInPlaceOfRenames_ = options_.verbose && step != WorkStep::Undoing;
     }
+    void EntriesRead(qint64 entries) override {
+        read_ = entries;
+        const auto now = std::chrono::steady_clock::now();
+        if (readDrawn_ != 0 && now - readDrawnAt_ < kReadingInterval) return;
+        readDrawnAt_ = now;
+        DrawEntriesRead();
+    }
     void Progress(int, int, int percent) override {
+        DrawEntriesRead();  // the reading's last count
         if (label_.isEmpty() || barInPlaceOfRenames_ || !console_.errorIsTerminal ||
             percent == shown_)
             return;
@@ -339,9 +362,17 @@ class TerminalFrontEnd : public FrontEnd {
             Write(*console_.out, writeRename_(path, newPath));
     }
     void StepEnded(WorkStep) override {
-        if (drawn_) Write(*console_.err, QStringLiteral("\n"));
+        if (readWidth_ > 0) {
+            // The count gives way to what follows the reading.
+            Write(*console_.err, u'\r' + QString(readWidth_, u' ') + u'\r');
+        } else if (drawn_) {
+            Write(*console_.err, QStringLiteral("\n"));
+        }
         shown_ = -1;
         drawn_ = false;
+        read_ = 0;
+        readDrawn_ = 0;
+        readWidth_ = 0;
     }
 
     // Nothing is left out here: --exclude names what the run leaves alone.
@@ -384,6 +415,16 @@ class TerminalFrontEnd : public FrontEnd {
     }
 
   private:
+    // Draws the count of the entries read when it has grown since last drawn.
+    void DrawEntriesRead() {
+        if (read_ == readDrawn_ || !console_.errorIsTerminal) return;
+        readDrawn_ = read_;
+        const QString line =
+            ReadingLine(read_, console_, console_.errorColumns ? console_.errorColumns() : 0);
+        if (line.isEmpty()) return;
+        Write(*console_.err, u'\r' + line);
+        readWidth_ = std::max(readWidth_, line.size());
+    }
     // Asks Question on the terminal; says that nothing was changed unless answered yes.
     Answer Ask(const QString& question) {
         Write(*console_.err, question);
@@ -404,6 +445,12 @@ class TerminalFrontEnd : public FrontEnd {
     int shown_ = -1;
     bool drawn_ = false;                // a progress line of the step is on the terminal
     bool barInPlaceOfRenames_ = false;  // the step prints its renames, and shows no bar
+    // While the folder is read: the entries read so far, the count drawn last and when, and
+    // the widest line of it on the terminal.
+    qint64 read_ = 0;
+    qint64 readDrawn_ = 0;
+    std::chrono::steady_clock::time_point readDrawnAt_;
+    qsizetype readWidth_ = 0;
 };
 
 // The sums of what a run or an undo did, and each failure with its reason; the exit code

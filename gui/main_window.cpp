@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -16,11 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QThread>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "app/interrupted_run.h"
@@ -42,6 +38,7 @@
 #include "gui/pictures.h"
 #include "gui/progress.h"
 #include "gui/run_stopper.h"
+#include "gui/session_job.h"
 #include "gui/window_settings.h"
 
 namespace {
@@ -150,6 +147,9 @@ TfrmMain::TfrmMain() : services_(std::make_unique<SessionServices>()) {
 
     lblStatus = new QLabel(clientArea_);
     lblStatus->setGeometry(24, 264, 97, 17);
+    // Below the status line, while the folder is read: the entries read so far.
+    lblEntriesRead = new QLabel(clientArea_);
+    lblEntriesRead->setGeometry(24, 281, 97, 17);
 
     ImageProgress = new TImage(clientArea_);
     ImageProgress->setGeometry(25, 225, 198, 24);
@@ -174,7 +174,7 @@ TfrmMain::TfrmMain() : services_(std::make_unique<SessionServices>()) {
     setTabOrder(previous, cbFiles);
     setTabOrder(cbFiles, cbFolders);
     setTabOrder(cbFolders, btnRun);
-    for (QLabel* label : {lblFolder, lblStatus}) label->setFocusPolicy(Qt::NoFocus);
+    for (QLabel* label : {lblFolder, lblStatus, lblEntriesRead}) label->setFocusPolicy(Qt::NoFocus);
 
     connect(mnuMainFileUndo, &QAction::triggered, this,
             [this] { mnuMainFileUndoClick(mnuMainFileUndo); });
@@ -211,6 +211,8 @@ void TfrmMain::SetServices(const SessionServices& services) {
 }
 
 TfrmMain::~TfrmMain() {
+    // Work still going (the program quits meanwhile) stops before what it uses goes.
+    delete job_;
     FormDestroy(this);
 }
 
@@ -356,168 +358,110 @@ CaseMode CaseModeOfItem(int index) {
     }
 }
 
-// The sessions' front end in the window, called on the work's own thread: the status
-// line and the progress picture change on the window's thread, in the order asked, and
-// the window shows every step of the progress. The work waits for the status line; a
-// picture is painted while the work goes on, and the next is asked for only once it has
-// been. The questions are the window's message boxes, asked with the controls given back
-// for the moment.
-class WindowFrontEnd : public FrontEnd {
-  public:
-    WindowFrontEnd(TfrmMain& window, const TRunStopper& stopper, CaseMode mode = CaseMode::None,
-                   QString folder = QString())
-        : window_(window), stopper_(stopper), mode_(mode), folder_(std::move(folder)) {}
+// The status line of a step of the work.
+QString StepStatus(WorkStep step) {
+    return StepName(step, IsSwedish()) + QStringLiteral("...");
+}
 
-    void StepStarted(WorkStep step) override {
-        shown_ = -1;
-        OnWindow([this, step] {
-            window_.lblStatus->setText(StepName(step, IsSwedish()) + QStringLiteral("..."));
-        });
-    }
-    void Progress(int, int, int percent) override {
+// The count of the entries read, as the interface's language writes numbers.
+QString EntriesReadText(qint64 entries) {
+    return QLocale(IsSwedish() ? QLocale::Swedish : QLocale::English).toString(entries);
+}
+
+// Asks Question with the controls given back meanwhile (they are locked again for the
+// work when the answer is yes), and gives Job the answer.
+void Ask(TfrmMain& window, TSessionJob& job, const std::function<bool()>& question) {
+    window.UnlockAfterWork();
+    const bool yes = question();
+    if (yes) window.LockForWork();
+    job.Reply(yes);
+}
+
+// The window follows Job on its own thread: the status line, the count of the entries
+// read below it and the progress picture change in the order the work asks, every step
+// of the progress painted; the questions are the window's message boxes, where a run's
+// names Mode and Folder.
+void FollowJob(TfrmMain& window, TSessionJob& job, CaseMode mode, const QString& folder) {
+    QObject::connect(&job, &TSessionJob::StepStarted, &window,
+                     [&window](WorkStep step) { window.lblStatus->setText(StepStatus(step)); });
+    QObject::connect(&job, &TSessionJob::EntriesRead, &window, [&window](qint64 entries) {
+        window.lblEntriesRead->setText(EntriesReadText(entries));
+    });
+    QObject::connect(&job, &TSessionJob::ProgressChanged, &window, [&window](int percent) {
         // The picture changes only with the percentage; it is painted each time it does.
-        if (percent == shown_) return;
-        shown_ = percent;
-        picture_->WaitUntilPainted();
-        TfrmMain* window = &window_;
-        OnWindowInTurn([window, percent, turn = picture_->Taken()] {
-            window->ImageProgress->SetTag(percent);
-            window->PaintProgress(window->ImageProgress);
-        });
-    }
-    void StepEnded(WorkStep) override {
-        OnWindow([this] { window_.lblStatus->setText(QString()); });
-        OnWindow([this] {
-            window_.ImageProgress->SetTag(0);
-            window_.PaintProgress(window_.ImageProgress);
-        });
-    }
-    bool StopRequested() override { return stopper_.StopRequested(); }
+        window.ImageProgress->SetTag(percent);
+        window.PaintProgress(window.ImageProgress);
+    });
+    QObject::connect(&job, &TSessionJob::StepEnded, &window, [&window](WorkStep) {
+        window.lblStatus->setText(QString());
+        window.lblEntriesRead->clear();
+        window.ImageProgress->SetTag(0);
+        window.PaintProgress(window.ImageProgress);
+    });
 
-    Answer ConfirmRun(const RunPlan& plan, std::vector<bool>* leftOut) override {
-        return Ask([&] {
-            const bool swedish = IsSwedish();
-            return AskConfirmPlan(
-                &window_, plan,
-                [this, swedish](const PlanCounts& counts) {
-                    return PlanSummary(counts, mode_, folder_, swedish);
-                },
-                leftOut);
+    QObject::connect(
+        &job, &TSessionJob::RunToConfirm, &window,
+        [&window, &job, mode, folder](const RunPlan& plan, std::vector<bool>* leftOut) {
+            Ask(window, job, [&] {
+                const bool swedish = IsSwedish();
+                return AskConfirmPlan(
+                    &window, plan,
+                    [mode, folder, swedish](const PlanCounts& counts) {
+                        return PlanSummary(counts, mode, folder, swedish);
+                    },
+                    leftOut);
+            });
         });
-    }
-    Answer ConfirmRunWithoutJournal(const QString& error) override {
-        return Ask([&] {
-            return AskConfirm(
-                &window_,
-                Tr(IsSwedish(), "MainWindow",
-                   QT_TRANSLATE_NOOP("MainWindow",
-                                     "The journal could not be written, so the run cannot be "
-                                     "undone. Run anyway?")),
-                QString(), error);
-        });
-    }
-    Answer ConfirmUndo(const Journal& journal, int count, int runs, bool interrupted) override {
-        return Ask([&] {
-            const bool swedish = IsSwedish();
-            const QString folder = DisplayPath(journal.folder);
-            // An undo that goes on to older runs says how many it takes.
-            const QString older =
-                runs > 1 ? QStringLiteral("\n") + UndoTakesRuns(Count(runs, swedish), swedish)
-                         : QString();
-            if (interrupted) {
+    QObject::connect(
+        &job, &TSessionJob::RunWithoutJournalToConfirm, &window,
+        [&window, &job](const QString& error) {
+            Ask(window, job, [&] {
                 return AskConfirm(
-                    &window_,
-                    Tr(swedish, "MainWindow",
+                    &window,
+                    Tr(IsSwedish(), "MainWindow",
                        QT_TRANSLATE_NOOP("MainWindow",
-                                         "The last run, in %1, did not finish. Undo it now?"))
+                                         "The journal could not be written, so the run cannot be "
+                                         "undone. Run anyway?")),
+                    QString(), error);
+            });
+        });
+    QObject::connect(
+        &job, &TSessionJob::UndoToConfirm, &window,
+        [&window, &job](const Journal& journal, int count, int runs, bool interrupted) {
+            Ask(window, job, [&] {
+                const bool swedish = IsSwedish();
+                const QString folder = DisplayPath(journal.folder);
+                // An undo that goes on to older runs says how many it takes.
+                const QString older =
+                    runs > 1 ? QStringLiteral("\n") + UndoTakesRuns(Count(runs, swedish), swedish)
+                             : QString();
+                if (interrupted) {
+                    return AskConfirm(
+                        &window,
+                        Tr(swedish, "MainWindow",
+                           QT_TRANSLATE_NOOP("MainWindow",
+                                             "The last run, in %1, did not finish. Undo it now?"))
+                            .arg(folder),
+                        QString(),
+                        Tr(swedish, "MainWindow",
+                           QT_TRANSLATE_NOOP("MainWindow",
+                                             "Every name it changed, and every entry it left "
+                                             "under a temporary name, gets its old name back.")) +
+                            older);
+                }
+                return AskConfirm(
+                    &window,
+                    Tr(swedish, "MainWindow",
+                       QT_TRANSLATE_NOOP("MainWindow", "Undo the last run, in %1?"))
                         .arg(folder),
                     QString(),
                     Tr(swedish, "MainWindow",
-                       QT_TRANSLATE_NOOP("MainWindow",
-                                         "Every name it changed, and every entry it left under a "
-                                         "temporary name, gets its old name back.")) +
+                       QT_TRANSLATE_NOOP("MainWindow", "%1 names get their old names back."))
+                            .arg(Count(count, swedish)) +
                         older);
-            }
-            return AskConfirm(
-                &window_,
-                Tr(swedish, "MainWindow",
-                   QT_TRANSLATE_NOOP("MainWindow", "Undo the last run, in %1?"))
-                    .arg(folder),
-                QString(),
-                Tr(swedish, "MainWindow",
-                   QT_TRANSLATE_NOOP("MainWindow", "%1 names get their old names back."))
-                        .arg(Count(count, swedish)) +
-                    older);
-        });
-    }
-
-  private:
-    // Runs Change on the window's thread and waits for it.
-    void OnWindow(const std::function<void()>& change) {
-        if (QThread::currentThread() == window_.thread()) {
-            change();
-        } else {
-            QMetaObject::invokeMethod(&window_, change, Qt::BlockingQueuedConnection);
-        }
-    }
-    // Runs Change on the window's thread after the changes asked before it, without
-    // waiting for it.
-    void OnWindowInTurn(std::function<void()> change) {
-        if (QThread::currentThread() == window_.thread()) {
-            change();
-        } else {
-            QMetaObject::invokeMethod(&window_, std::move(change), Qt::QueuedConnection);
-        }
-    }
-    // Asks Question on the window's thread with the controls given back meanwhile; they
-    // are locked again for the work when the answer is yes.
-    Answer Ask(const std::function<bool()>& question) {
-        bool yes = false;
-        OnWindow([&] {
-            window_.UnlockAfterWork();
-            yes = question();
-            if (yes) window_.LockForWork();
-        });
-        return yes ? Answer::Yes : Answer::No;
-    }
-
-    TfrmMain& window_;
-    const TRunStopper& stopper_;
-    CaseMode mode_;
-    QString folder_;
-    int shown_ = -1;
-
-    // The progress picture asked of the window and not yet painted: at most one. Its turn
-    // ends when the window has run the change that holds it, or dropped it.
-    class PictureTurn : public std::enable_shared_from_this<PictureTurn> {
-      public:
-        // A token for the next picture, which ends the turn when it goes.
-        std::shared_ptr<void> Taken() {
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                pending_ = true;
-            }
-            return std::shared_ptr<void>(nullptr, [turn = shared_from_this()](void*) {
-                {
-                    const std::lock_guard<std::mutex> lock(turn->mutex_);
-                    turn->pending_ = false;
-                }
-                turn->painted_.notify_all();
             });
-        }
-        void WaitUntilPainted() {
-            std::unique_lock<std::mutex> lock(mutex_);
-            painted_.wait(lock, [this] { return !pending_; });
-        }
-
-      private:
-        std::mutex mutex_;
-        std::condition_variable painted_;
-        bool pending_ = false;
-    };
-    // Shared with the window's queue, which may hold a token after the work has ended.
-    std::shared_ptr<PictureTurn> picture_ = std::make_shared<PictureTurn>();
-};
+        });
+}
 
 }  // namespace
 
@@ -533,52 +477,58 @@ void TfrmMain::btnRunClick(QObject*) {
                              cbFiles->isChecked(),
                              cbFolders->isChecked(),
                              mnuMainFileHidden->isChecked()};
-    WindowFrontEnd frontEnd(*this, *runStopper_, request.mode, request.folder);
-    SessionResult result;
-    if (!RunWork([&] { result = RunSession(request, frontEnd, {}, *services_); })) return;
-
-    ShowOutcome(this, result);
+    StartWork([request, services = *services_](
+                  FrontEnd& frontEnd) { return RunSession(request, frontEnd, {}, services); },
+              [this](const SessionResult& result) { ShowOutcome(this, result); }, request.mode,
+              request.folder);
 }
 
 void TfrmMain::mnuMainFileUndoClick(QObject*) {
-    WindowFrontEnd frontEnd(*this, *runStopper_);
-    SessionResult result;
-    if (RunWork([&] { result = UndoSession(UndoTarget::LastRun, frontEnd, *services_); }))
-        ReportUndo(result);
+    if (working_) return;
+    StartWork(
+        [services = *services_](FrontEnd& frontEnd) {
+            return UndoSession(UndoTarget::LastRun, frontEnd, services);
+        },
+        [this](const SessionResult& result) { ShowOutcome(this, result); }, CaseMode::None,
+        QString());
 }
 
 void TfrmMain::OfferUndoOfInterruptedRun() {
+    if (working_) return;
     if (InterruptedRunToOffer(FrontEndRoute::WindowStart, *services_).isEmpty()) return;
-    WindowFrontEnd frontEnd(*this, *runStopper_);
-    SessionResult result;
-    if (RunWork([&] { result = UndoSession(UndoTarget::InterruptedRun, frontEnd, *services_); }))
-        ReportUndo(result);
+    StartWork(
+        [services = *services_](FrontEnd& frontEnd) {
+            return UndoSession(UndoTarget::InterruptedRun, frontEnd, services);
+        },
+        [this](const SessionResult& result) { ShowOutcome(this, result); }, CaseMode::None,
+        QString());
 }
 
-void TfrmMain::ReportUndo(const SessionResult& result) {
-    ShowOutcome(this, result);
-}
-
-bool TfrmMain::RunWork(const std::function<void()>& work) {
+void TfrmMain::StartWork(std::function<SessionResult(FrontEnd&)> session,
+                         std::function<void(const SessionResult&)> report, CaseMode mode,
+                         const QString& folder) {
     LockForWork();
     working_ = true;
     runStopper_->Start();
-    QThread* thread = QThread::create(work);
-    QEventLoop loop;
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    loop.exec();
-    thread->wait();
-    delete thread;
-    runStopper_->Finish();
-    working_ = false;
-    UnlockAfterWork();
-    // Closed during the work: it has stopped, and the window closes without a word.
-    if (runStopper_->CloseRequested()) {
-        close();
-        return false;
-    }
-    return true;
+    const TRunStopper* stopper = runStopper_;
+    job_ = new TSessionJob([stopper] { return stopper->StopRequested(); }, this);
+    FollowJob(*this, *job_, mode, folder);
+    connect(job_, &TSessionJob::Finished, this,
+            [this, report = std::move(report)](const SessionResult& result) {
+                job_->deleteLater();
+                job_ = nullptr;
+                runStopper_->Finish();
+                working_ = false;
+                UnlockAfterWork();
+                // Closed during the work: it has stopped, and the window closes without a
+                // word.
+                if (runStopper_->CloseRequested())
+                    close();
+                else
+                    report(result);
+                Q_EMIT WorkEnded();
+            });
+    job_->Start(std::move(session));
 }
 
 void TfrmMain::LockForWork() {

@@ -24,6 +24,9 @@ class TClientArea;
 class TImage;
 class TRadioGroup;
 class TRunStopper;
+class TSessionJob;
+class FrontEnd;
+enum class CaseMode;
 struct SessionResult;
 struct SessionServices;
 
@@ -32,6 +35,8 @@ inline constexpr auto kSwedishTitle = "Nomtide " NOMTIDE_VERSION;
 inline constexpr auto kEnglishTitle = "Lumo-Nomtide " NOMTIDE_VERSION;
 
 class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
   public:
     TfrmMain();
     ~TfrmMain() override;
@@ -53,6 +58,7 @@ class TfrmMain : public QMainWindow {
     QCheckBox* cbFiles;
     QCheckBox* cbFolders;
     QLabel* lblStatus;
+    QLabel* lblEntriesRead;  // while the folder is read: how many entries it has read
     TImage* ImageProgress;
 
     void FormCreate(QObject* sender);
@@ -87,16 +93,24 @@ class TfrmMain : public QMainWindow {
     void LockForWork();
     void UnlockAfterWork();
 
+  Q_SIGNALS:
+    // The work started by Run, Undo or the offer of an undo has ended and been reported
+    // (or the window, closed meanwhile, has closed).
+    void WorkEnded();
+
   private:
-    // Runs Work on a thread of its own with the controls locked, handling the window's
-    // events until it has ended; then unlocks them. False when the window was closed
-    // meanwhile: the work has stopped and the window is closed.
-    bool RunWork(const std::function<void()>& work);
-    // Says how an undo ended.
-    void ReportUndo(const SessionResult& result);
+    // Starts Session as a job, on a thread of its own, with the controls locked; the status
+    // line, the progress picture and the questions follow it (a run's question names Mode
+    // and Folder), while the window handles its events as ever. Once it has ended, the
+    // controls are unlocked and Report is given the result, unless the window was closed
+    // meanwhile: the work has stopped, and the window closes. WorkEnded follows.
+    void StartWork(std::function<SessionResult(FrontEnd&)> session,
+                   std::function<void(const SessionResult&)> report, CaseMode mode,
+                   const QString& folder);
 
     TClientArea* clientArea_;
-    TRunStopper* runStopper_;  // Esc, Stop and the close button while work goes
+    TRunStopper* runStopper_;     // Esc, Stop and the close button while work goes
+    TSessionJob* job_ = nullptr;  // the work under way
     std::unique_ptr<SessionServices> services_;
     bool working_ = false;
     bool locked_ = false;

@@ -2,9 +2,10 @@
 #pragma once
 
 // Stopping the work from the window: while it goes, Esc, the Stop button and the
-// window's close button ask nothing and stop it after the entry in hand; a close asked
-// for meanwhile is carried out by the window once the work has ended. The work, on a
-// thread of its own, reads whether to stop at any time.
+// window's close button ask nothing and stop it after the entry in hand (while the folder
+// is read, after the folder in hand); a close asked for meanwhile is carried out by the
+// window once the work has ended. The work, on threads of its own, reads whether to stop
+// at any time.
 
 #include <QObject>
 #include <atomic>

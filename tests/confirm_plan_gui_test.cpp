@@ -27,6 +27,7 @@
 #include "message_box_recorder.h"
 #include "state_folder.h"
 #include "test_tree.h"
+#include "window_work.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ TEST_F(ConfirmPlan, TheWindowRunsExactlyTheTickedRows) {
             }
             summary = dialog.Summary()->text();
         };
-        window.btnRun->click();
+        ASSERT_TRUE(AwaitWork(window, [&window] { window.btnRun->click(); }));
         EXPECT_EQ(c.summary, summary);
         EXPECT_EQ(c.after, Tree(d));
         ASSERT_EQ(2u, boxes.boxes.size());
@@ -339,7 +340,7 @@ TEST_F(ConfirmPlan, TheWindowRunsExactlyTheTickedRows) {
             boxes.boxes[1].text);
         // The undo gives back only what ran.
         boxes.AnswerYes(false);
-        window.mnuMainFileUndo->trigger();
+        ASSERT_TRUE(AwaitWork(window, [&window] { window.mnuMainFileUndo->trigger(); }));
         ASSERT_EQ(3u, boxes.boxes.size());
         EXPECT_EQ(QStringLiteral("%1 names get their old names back.").arg(c.renamed),
                   boxes.boxes[2].informative);

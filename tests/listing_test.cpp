@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include <QDir>
@@ -493,6 +496,93 @@ TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
     // Each folder's entries stay together under the folder once.
     for (const Listing* listing : {&several, &one}) {
         EXPECT_EQ(listing->files.FolderCount(), 2 + 18 * 2);
+    }
+}
+
+// A listener that records what it hears, checks that no two calls overlap, and stops the
+// listing once it has been asked StopAfter times (never when negative).
+class RecordingListingListener : public ListingListener {
+  public:
+    explicit RecordingListingListener(int stopAfter = -1) : stopAfter_(stopAfter) {}
+
+    bool StopRequested() override {
+        const Inside inside(*this);
+        ++asked;
+        stopped = stopAfter_ >= 0 && asked > stopAfter_;
+        return stopped;
+    }
+    void EntriesRead(qint64 entries) override {
+        const Inside inside(*this);
+        counts.push_back(entries);
+    }
+
+    int asked = 0;
+    bool stopped = false;
+    std::vector<qint64> counts;
+    bool overlapped = false;  // a call came while another was under way
+
+  private:
+    struct Inside {
+        explicit Inside(RecordingListingListener& listener) : listener_(listener) {
+            listener_.overlapped = listener_.inside_.exchange(true) || listener_.overlapped;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));  // room to overlap
+        }
+        ~Inside() { listener_.inside_ = false; }
+        RecordingListingListener& listener_;
+    };
+    int stopAfter_;
+    std::atomic<bool> inside_ = false;
+};
+
+// On several threads as on one, the listener is asked and told one call at a time: the
+// count of the entries read grows with each folder up to every entry of the tree, and a
+// stop ends the walk before the folders left, with what was found so far and no further
+// question.
+TEST(ListingTest, TheListenerHearsTheEntriesReadAndStopsTheWalk) {
+    Tree tree;
+    tree.Add({"top.txt", ".hidden"});
+    for (int t = 0; t < 8; ++t) {
+        const QByteArray top = "Top " + QByteArray::number(t) + '/';
+        tree.AddRaw(top);
+        for (int f = 0; f < 3; ++f) {
+            const QByteArray sub = top + "Sub" + QByteArray::number(f) + '/';
+            tree.AddRaw(sub);
+            for (int i = 0; i < 4; ++i) tree.AddRaw(sub + "f" + QByteArray::number(i));
+        }
+    }
+    // 2 + 8 at the top, 3 in each of the 8 folders, 4 in each of their 24.
+    constexpr qint64 kEntries = 2 + 8 + 8 * 3 + 24 * 4;
+    constexpr int kFolders = 1 + 8 + 24;
+    ForwardingFileSystem oneThread;
+    for (FileSystem* fileSystem : {&SystemFileSystem(), static_cast<FileSystem*>(&oneThread)}) {
+        SCOPED_TRACE(fileSystem->AllowsConcurrentCalls() ? "several threads" : "one thread");
+        PathList files;
+        PathList folders;
+        RecordingListingListener whole;
+        EXPECT_TRUE(ListFilesAndFolders(tree.Root(), "*", true, false, true, false, &files,
+                                        &folders, nullptr, *fileSystem, {}, {}, {}, &whole));
+        EXPECT_FALSE(whole.overlapped);
+        EXPECT_EQ(whole.asked, kFolders);
+        ASSERT_EQ(whole.counts.size(), static_cast<std::size_t>(kFolders));
+        EXPECT_TRUE(std::is_sorted(whole.counts.begin(), whole.counts.end(), std::less_equal<>()))
+            << "strictly growing";
+        EXPECT_EQ(whole.counts.back(), kEntries);
+        EXPECT_EQ(files.size(), 1 + 24 * 4);
+
+        for (const int stopAfter : {0, 1, 5}) {
+            PathList someFiles;
+            PathList someFolders;
+            RecordingListingListener stopping(stopAfter);
+            EXPECT_FALSE(ListFilesAndFolders(tree.Root(), "*", true, false, true, false, &someFiles,
+                                             &someFolders, nullptr, *fileSystem, {}, {}, {},
+                                             &stopping))
+                << stopAfter;
+            EXPECT_FALSE(stopping.overlapped) << stopAfter;
+            // Each folder is read after a question; the first yes is the last question.
+            EXPECT_EQ(stopping.asked, stopAfter + 1) << stopAfter;
+            EXPECT_EQ(stopping.counts.size(), static_cast<std::size_t>(stopAfter)) << stopAfter;
+            EXPECT_LT(someFiles.size() + someFolders.size(), files.size() + folders.size());
+        }
     }
 }
 

@@ -63,6 +63,7 @@ TEST(MainWindow, CaptionsAndTitleInBothLanguages) {
             w->btnRun->text()};
         EXPECT_EQ(expected.texts, actual);
         EXPECT_EQ(QString(), w->lblStatus->text());
+        EXPECT_EQ(QString(), w->lblEntriesRead->text());
         EXPECT_EQ(QString(), w->txtFolder->text());
     }
 }
@@ -94,6 +95,7 @@ TEST(MainWindow, ControlsAtTheirDesignedPlaces) {
         {"cbFiles", w->cbFiles, w->gbApplyOn, {8, 16, 81, 17}},
         {"cbFolders", w->cbFolders, w->gbApplyOn, {8, 40, 81, 17}},
         {"lblStatus", w->lblStatus, w->ClientArea(), {24, 264, 97, 17}},
+        {"lblEntriesRead", w->lblEntriesRead, w->ClientArea(), {24, 281, 97, 17}},
         {"ImageProgress", w->ImageProgress, w->ClientArea(), {25, 225, 198, 24}},
     };
     for (const auto& c : cases) {

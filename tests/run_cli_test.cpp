@@ -78,6 +78,14 @@ QStringList Lines(const QString& text) {
     return text.split(u'\n', Qt::SkipEmptyParts);
 }
 
+// Standard error without the count of the entries read that a terminal shows while the
+// folder is read, and wipes once it has been: how many counts come depends on the clock.
+QString WithoutReadingCount(const QString& err) {
+    static const QRegularExpression count(
+        QStringLiteral("^(\r(Reading|L\u00E4ser)\\.\\.\\. [^\r]*)+\r *\r"));
+    return QString(err).remove(count);
+}
+
 TEST(RunCommandLine, UsageErrorsAreOneLineAndExitTwo) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
@@ -261,11 +269,12 @@ TEST(RunCommandLine, VerbosePrintsEachRenameAsItIsMade) {
                                      d + "/Top/ -> " + d + "/top/",
                                      d + "/top/Sub/ -> " + d + "/top/sub/",
                                  }));
-    EXPECT_EQ(Lines(result.err), (QStringList{
-                                     "Plan: 4 to rename, 0 unchanged, 1 would fail.",
-                                     "Renamed: 4, unchanged: 0, failed: 1.",
-                                     d + "/a.TXT: a different entry, a.txt, already has that name",
-                                 }));
+    EXPECT_EQ(Lines(WithoutReadingCount(result.err)),
+              (QStringList{
+                  "Plan: 4 to rename, 0 unchanged, 1 would fail.",
+                  "Renamed: 4, unchanged: 0, failed: 1.",
+                  d + "/a.TXT: a different entry, a.txt, already has that name",
+              }));
 }
 
 // Hidden entries: left out of the plan and the run unless --hidden.
@@ -408,13 +417,54 @@ TEST(RunCommandLine, ProgressBarOnATerminalOnly) {
     EXPECT_FALSE(quiet.err.contains(u'\r')) << quiet.err.toStdString();
     MakeTree(temp.path(), {"D.TXT"});
     const CliResult shown = RunCli({"--upper", "--yes", "--files", temp.path()}, {true, false, {}});
+    // The count of the entries read stands in the line while the folder is read, and is
+    // wiped once the reading ends.
     EXPECT_EQ(shown.err,
+              "\rReading... 4\r            \r"
               "Plan: 3 to rename, 1 unchanged, 0 would fail.\n"
               "\rFiles   [------------------------------]   0%"
               "\rFiles   [#########---------------------]  33%"
               "\rFiles   [####################----------]  67%"
               "\rFiles   [##############################] 100%\n"
               "Renamed: 3, unchanged: 1, failed: 0.\n");
+}
+
+// While the folder is read, the count of the entries read stands on the terminal in the
+// progress line's place, in the language and with the digits grouped as the locale
+// groups them; it never takes the last column, and is wiped once the reading ends.
+TEST(RunCommandLine, TheEntriesReadAreCountedOnATerminal) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QStringList names;
+    for (int i = 0; i < 1200; ++i) names.append(QStringLiteral("n%1").arg(i));
+    MakeTree(temp.path(), names);
+    const struct {
+        bool swedish;
+        const char* numbers;
+        int columns;
+        QString line;  // empty when none is drawn
+    } cases[] = {
+        {false, "en_US.UTF-8", 0, "Reading... 1,200"},
+        {false, "en_US.UTF-8", 17, "Reading... 1,200"},
+        {false, "en_US.UTF-8", 16, ""},
+        {false, "C", 80, "Reading... 1200"},
+        {true, "sv_SE.UTF-8", 80, QStringLiteral("L\u00E4ser... 1\u00A0200")},
+    };
+    for (const auto& c : cases) {
+        CliSetting setting{true, c.swedish, {}};
+        setting.columns = c.columns;
+        setting.numbers = c.numbers;
+        const CliResult result = RunCli({"--upper", "--dry-run", temp.path()}, setting);
+        EXPECT_EQ(result.code, kExitDone) << c.columns;
+        const QString wiped = c.line.isEmpty()
+                                  ? QString()
+                                  : u'\r' + c.line + u'\r' + QString(c.line.size(), u' ') + u'\r';
+        EXPECT_TRUE(result.err.startsWith(wiped + "Plan: "))
+            << c.columns << ": " << result.err.left(80).toStdString();
+        // Not on a pipe.
+        setting.terminal = false;
+        EXPECT_FALSE(RunCli({"--upper", "--dry-run", temp.path()}, setting).err.contains(u'\r'));
+    }
 }
 
 // The progress line fits the terminal: a shorter bar, then no bar, then the percentage
@@ -503,7 +553,8 @@ TEST(RunCommandLine, AfterYesRenamesExactlyThePlannedEntries) {
     };
     const CliResult run = RunCli({"--lower", "--files", d}, setting);
     EXPECT_EQ(run.code, kExitSomeFailed);
-    EXPECT_EQ(Lines(run.err).first(), "Plan: 2 to rename, 0 unchanged, 0 would fail.");
+    EXPECT_EQ(Lines(WithoutReadingCount(run.err)).first(),
+              "Plan: 2 to rename, 0 unchanged, 0 would fail.");
     // After the question and the progress bar, the summary.
     EXPECT_EQ(Lines(run.err).mid(2), (QStringList{"Renamed: 1, unchanged: 0, failed: 1.",
                                                   d + "/Gone.TXT: no longer there"}));

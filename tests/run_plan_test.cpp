@@ -199,4 +199,40 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
     EXPECT_EQ(plan.lists.files.size() + plan.lists.folders.size() - 1, *places.rbegin());
 }
 
+// The follower of a plan follows its listing too: it hears the entries read, and a stop
+// it asks for between two folders ends the plan there, with nothing foretold.
+TEST(PlanCaseChange, AStopWhileTheFolderIsReadForetellsNothing) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    MakeTree(temp.path(), {"A/x.TXT", "B/y.TXT", "C/z.TXT", "top.TXT"});
+    class Follower : public RecordingRunListener {
+      public:
+        explicit Follower(int folders) : folders_(folders) {}
+        bool StopRequested() override { return ++asked > folders_; }
+        void EntriesRead(qint64 entries) override { read = entries; }
+        void EntryStarted(int, int, int) override { ++foretold; }
+        int asked = 0;
+        qint64 read = 0;
+        int foretold = 0;
+
+      private:
+        int folders_;
+    };
+    const RunRequest request{CaseMode::Lower, temp.path(), true, true, true};
+    Follower whole(1000);
+    const RunPlan full = PlanCaseChange(request, SystemFileSystem(), PlanEntries::Kept, &whole);
+    EXPECT_FALSE(full.report.stopped);
+    EXPECT_EQ(whole.read, 7);  // 4 at the top, 1 in each folder below it
+    EXPECT_EQ(whole.foretold, 7);
+
+    Follower stopping(2);  // the top folder and one below it are read
+    const RunPlan stopped =
+        PlanCaseChange(request, SystemFileSystem(), PlanEntries::Kept, &stopping);
+    EXPECT_TRUE(stopped.report.stopped);
+    EXPECT_EQ(stopping.read, 5);
+    EXPECT_EQ(stopping.foretold, 0);
+    EXPECT_TRUE(stopped.entries.empty());
+    EXPECT_EQ(stopped.report.renamed, 0);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -16,13 +18,17 @@
 #include <QAction>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app/sessions.h"
 #include "core/journal/journal.h"
 #include "core/settings/language.h"
 #include "core/settings/settings.h"
 #include "faulty_journal_store.h"
+#include "forwarding_file_system.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "interrupted_run.h"
@@ -31,6 +37,7 @@
 #include "printers.h"
 #include "state_folder.h"
 #include "test_tree.h"
+#include "window_work.h"
 
 namespace {
 
@@ -68,13 +75,26 @@ class RunThroughWindow : public ::testing::Test {
                 window_->mnuMainFileQuit->isEnabled(), window_->mnuMainHelpAbout->isEnabled()};
     }
 
-    // Clicks Run; Watch is called at every message pump of the click.
+    // Clicks Run, or chooses Undo, or has the window offer the undo of an interrupted run,
+    // and waits for the work to end.
+    void Run() {
+        EXPECT_TRUE(AwaitWork(*window_, [this] { window_->btnRun->click(); }));
+    }
+    void Undo() {
+        EXPECT_TRUE(AwaitWork(*window_, [this] { window_->mnuMainFileUndo->trigger(); }));
+    }
+    void OfferUndo() {
+        EXPECT_TRUE(AwaitWork(*window_, [this] { window_->OfferUndoOfInterruptedRun(); }));
+    }
+
+    // Clicks Run; Watch is called at every message pump until the work has ended.
     void RunWatching(const std::function<void()>& watch) {
         QTimer timer;
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, watch);
+        QObject::connect(window_.get(), &TfrmMain::WorkEnded, &timer, &QTimer::stop);
         timer.start();
-        window_->btnRun->click();
+        Run();
     }
 
     // True while the files are renamed, past the first quarter of them: a step of the
@@ -103,7 +123,7 @@ TEST_F(RunThroughWindow, FolderCheckRefusesWithoutAsking) {
     for (const QString& text : {QString(), temp_.path() + "/missing", temp_.path() + "/a-file"}) {
         MessageBoxRecorder boxes;
         window_->txtFolder->setText(text);
-        window_->btnRun->click();
+        Run();
         ASSERT_EQ(1u, boxes.boxes.size()) << text.toStdString();
         EXPECT_EQ(QStringLiteral("Specify an existing folder."), boxes.boxes[0].text);
         EXPECT_EQ(QStringLiteral("Error"), boxes.boxes[0].caption);
@@ -115,7 +135,7 @@ TEST_F(RunThroughWindow, AnsweringNoChangesNothing) {
     MakeFiles({"abc.txt"});
     MessageBoxRecorder boxes(false);
     window_->txtFolder->setText(temp_.path());
-    window_->btnRun->click();
+    Run();
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Continue?"), boxes.boxes[0].text);
     EXPECT_EQ(QStringLiteral("Confirm"), boxes.boxes[0].caption);
@@ -195,9 +215,9 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
         if (progress.empty() || progress.back() != window_->ImageProgress->Tag())
             progress.push_back(window_->ImageProgress->Tag());
     });
+    QObject::connect(window_.get(), &TfrmMain::WorkEnded, &watch, &QTimer::stop);
     watch.start();
-    window_->btnRun->click();
-    watch.stop();
+    Run();
 
     EXPECT_EQ((QStringList{"abc.txt", "photo.jpg", "sub"}), Names());
     // Every pump of the work sees the inputs and the menu locked, and the Run button
@@ -241,7 +261,7 @@ TEST_F(RunThroughWindow, ProgressRisesEntryByEntry) {
             progress.push_back(window_->ImageProgress->Tag());
     });
     watch.start();
-    window_->btnRun->click();
+    Run();
     // Once as the plan is read, once as the names change.
     EXPECT_EQ((std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100, 0, 12, 25, 38, 50, 62, 75, 88,
                                 100, 0}),
@@ -268,7 +288,7 @@ TEST_F(RunThroughWindow, NothingToRenameSaysSoWithoutAsking) {
         window_->cbFiles->setChecked(c.files);
         window_->cbFolders->setChecked(c.folders);
         window_->rgCase->SetItemIndex(c.caseIndex);
-        window_->btnRun->click();
+        Run();
         EXPECT_EQ((QStringList{"ABC.TXT", "Sub/", "abc.txt"}), Tree(temp_.path())) << c.name;
         ASSERT_EQ(1u, boxes.boxes.size()) << c.name;
         EXPECT_EQ("Nothing will be renamed in " + temp_.path() + ".", boxes.boxes[0].text);
@@ -287,7 +307,7 @@ TEST_F(RunThroughWindow, DoneBoxCountsTheNamesThatCouldNotBeChanged) {
         MessageBoxRecorder boxes;
         window_->txtFolder->setText(temp_.path() + "/");
         window_->rgCase->SetItemIndex(swedish ? 0 : 1);
-        window_->btnRun->click();
+        Run();
         ASSERT_EQ(2u, boxes.boxes.size());
         const MessageBoxRequest& done = boxes.boxes[1];
         EXPECT_EQ(
@@ -339,7 +359,8 @@ TEST_F(RunThroughWindow, ConfirmBoxShowsCountsAndThePlan) {
     for (const auto& c : cases) {
         SetStartupEnvironment({c.swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
         MessageBoxRecorder boxes(false);
-        QTest::keyClick(window_->txtFolder, Qt::Key_Return);
+        ASSERT_TRUE(
+            AwaitWork(*window_, [this] { QTest::keyClick(window_->txtFolder, Qt::Key_Return); }));
         ASSERT_EQ(1u, boxes.boxes.size());
         const MessageBoxRequest& confirm = boxes.boxes[0];
         EXPECT_EQ(QString::fromUtf8(c.text), confirm.text);
@@ -352,7 +373,7 @@ TEST_F(RunThroughWindow, ConfirmBoxShowsCountsAndThePlan) {
         EXPECT_EQ((QStringList{"A.TXT", "Notes.TXT", "Sub/", "a.TXT"}), Tree(d));
     }
     MessageBoxRecorder boxes(true);
-    window_->btnRun->click();
+    Run();
     EXPECT_EQ((QStringList{"a.TXT", "a.txt", "notes.txt", "sub/"}), Tree(d));
 }
 
@@ -366,7 +387,7 @@ TEST_F(RunThroughWindow, ConfirmBoxWritesLargeCountsInTheLanguagesWay) {
     for (const bool swedish : {false, true}) {
         SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
         MessageBoxRecorder boxes(false);
-        window_->btnRun->click();
+        Run();
         ASSERT_EQ(1u, boxes.boxes.size());
         EXPECT_EQ(swedish
                       ? QStringLiteral("1\u00A0000 filer kommer att byta namn till gemener i ") +
@@ -387,7 +408,7 @@ TEST_F(RunThroughWindow, HiddenEntriesFollowTheMenuItem) {
     window_->rgCase->SetItemIndex(1);
     {
         MessageBoxRecorder boxes;
-        window_->btnRun->click();
+        Run();
         ASSERT_EQ(2u, boxes.boxes.size());
         ASSERT_EQ(1u, boxes.plans.size());
         EXPECT_EQ(QStringList{" | Notes.TXT | notes.txt | renamed"}, boxes.plans[0]);
@@ -396,7 +417,7 @@ TEST_F(RunThroughWindow, HiddenEntriesFollowTheMenuItem) {
     window_->mnuMainFileHidden->trigger();
     window_->rgCase->SetItemIndex(0);
     MessageBoxRecorder boxes;
-    window_->btnRun->click();
+    Run();
     EXPECT_EQ((QStringList{".BASHRC", ".GIT/", ".GIT/HEAD", "NOTES.TXT"}), Tree(d));
 }
 
@@ -406,7 +427,7 @@ TEST_F(RunThroughWindow, RootFolderIsRefusedWithoutAsking) {
         for (const char* root : {"/", "//", "/tmp/.."}) {
             MessageBoxRecorder boxes;
             window_->txtFolder->setText(QString::fromUtf8(root));
-            window_->btnRun->click();
+            Run();
             ASSERT_EQ(1u, boxes.boxes.size()) << root;
             EXPECT_EQ(BoxIcon::Error, boxes.boxes[0].icon);
             EXPECT_EQ(swedish
@@ -489,7 +510,7 @@ TEST_F(RunThroughWindow, EscStopsTheRunAndTheDoneBoxCountsMatchTheDisk) {
     // Esc when no run goes changes nothing, and the next run goes to its end.
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     MessageBoxRecorder again;
-    window_->btnRun->click();
+    Run();
     ASSERT_EQ(2u, again.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), again.boxes[1].text);
     EXPECT_EQ(33, RenamedOnDisk(d));
@@ -578,7 +599,7 @@ TEST_F(RunThroughWindow, TheStopButtonStopsARunAndAnUndo) {
             window_->btnRun->click();
     });
     watch.start();
-    window_->mnuMainFileUndo->trigger();
+    Undo();
     watch.stop();
     EXPECT_TRUE(statuses.contains(QStringLiteral("Undoing...")));
     ASSERT_EQ(2u, boxes.boxes.size());
@@ -591,7 +612,7 @@ TEST_F(RunThroughWindow, TheStopButtonStopsARunAndAnUndo) {
 
     // Not marked undone: the next undo gives back the rest.
     boxes.boxes.clear();
-    window_->mnuMainFileUndo->trigger();
+    Undo();
     ASSERT_EQ(2u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[1].text);
     EXPECT_EQ(0, RenamedOnDisk(d));
@@ -608,7 +629,7 @@ TEST_F(RunThroughWindow, AJournalThatFailsStopsTheRunAndSaysSo) {
     window_->SetServices({SystemFileSystem(), journals, environment});
     SetUpperRunOfGeneratedTree(*window_, d);
     MessageBoxRecorder boxes;
-    window_->btnRun->click();
+    Run();
     ASSERT_EQ(2u, boxes.boxes.size());
     EXPECT_EQ(BoxIcon::Error, boxes.boxes[1].icon);
     EXPECT_EQ(QStringLiteral("The journal could not be written, so the run was stopped: No space "
@@ -628,14 +649,14 @@ TEST_F(RunThroughWindow, UndoLastRunFromTheFileMenu) {
     MakeTree(d, {"abc.txt", "Photo.JPG", "Sub/", "Sub/inner.txt"});
     const QStringList before = Snapshot(d);
     MessageBoxRecorder boxes;
-    window_->mnuMainFileUndo->trigger();
+    Undo();
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("There is no run to undo."), boxes.boxes[0].text);
 
     window_->txtFolder->setText(d);
     window_->cbRecursive->setChecked(true);
     window_->rgCase->SetItemIndex(0);
-    window_->btnRun->click();
+    Run();
     const QStringList renamed = Snapshot(d);
     ASSERT_EQ((QStringList{"ABC.TXT=abc.txt", "PHOTO.JPG=Photo.JPG", "SUB/",
                            "SUB/INNER.TXT=Sub/inner.txt"}),
@@ -644,20 +665,20 @@ TEST_F(RunThroughWindow, UndoLastRunFromTheFileMenu) {
     // No leaves every name as the run left it; Yes gives the old names back.
     boxes.boxes.clear();
     boxes.AnswerYes(false);
-    window_->mnuMainFileUndo->trigger();
+    Undo();
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(BoxButtons::YesNo, boxes.boxes[0].buttons);
     EXPECT_EQ("Undo the last run, in " + d + "?", boxes.boxes[0].text);
     EXPECT_EQ(QStringLiteral("4 names get their old names back."), boxes.boxes[0].informative);
     EXPECT_EQ(renamed, Snapshot(d));
     boxes.AnswerYes(true);
-    window_->mnuMainFileUndo->trigger();
+    Undo();
     ASSERT_EQ(3u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[2].text);
     EXPECT_EQ(QString(), boxes.boxes[2].details);
     EXPECT_EQ(before, Snapshot(d));
 
-    window_->mnuMainFileUndo->trigger();
+    Undo();
     ASSERT_EQ(4u, boxes.boxes.size());
     EXPECT_EQ("The last run, in " + d + ", has already been undone.", boxes.boxes[3].text);
     EXPECT_EQ(before, Snapshot(d));
@@ -668,7 +689,7 @@ TEST_F(RunThroughWindow, AnInterruptedRunIsOfferedItsUndo) {
     const QString d = temp_.path();
     MakeTree(d, {"a.txt", "b.txt"});
     MessageBoxRecorder boxes(false);
-    window_->OfferUndoOfInterruptedRun();  // no run yet: not a word
+    OfferUndo();  // no run yet: not a word
     EXPECT_TRUE(boxes.boxes.empty());
     {
         // A run that ends between its first rename and the record of its end.
@@ -678,18 +699,18 @@ TEST_F(RunThroughWindow, AnInterruptedRunIsOfferedItsUndo) {
         ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
         ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/A.TXT"));
     }
-    window_->OfferUndoOfInterruptedRun();
+    OfferUndo();
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(BoxButtons::YesNo, boxes.boxes[0].buttons);
     EXPECT_EQ("The last run, in " + d + ", did not finish. Undo it now?", boxes.boxes[0].text);
     EXPECT_EQ((QStringList{"A.TXT", "b.txt"}), Tree(d));
 
     boxes.AnswerYes(true);
-    window_->OfferUndoOfInterruptedRun();
+    OfferUndo();
     ASSERT_EQ(3u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[2].text);
     EXPECT_EQ((QStringList{"a.txt", "b.txt"}), Tree(d));
-    window_->OfferUndoOfInterruptedRun();  // undone: asked no more
+    OfferUndo();  // undone: asked no more
     EXPECT_EQ(3u, boxes.boxes.size());
 }
 
@@ -703,12 +724,12 @@ TEST_F(RunThroughWindow, TheUndoGoesOnToAnInterruptedRunBeforeTheLast) {
     MessageBoxRecorder boxes;
     window_->txtFolder->setText(d);
     window_->rgCase->SetItemIndex(0);
-    window_->btnRun->click();
+    Run();
     ASSERT_EQ((QStringList{".nomtide-1-1.tmp", "B.TXT"}), Tree(d));
 
     boxes.boxes.clear();
     boxes.AnswerYes(true);
-    window_->mnuMainFileUndo->trigger();
+    Undo();
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ("Undo the last run, in " + d + "?", boxes.boxes[0].text);
     EXPECT_EQ(QStringLiteral("2 names get their old names back.\nThe undo takes 2 runs, newest "
@@ -730,7 +751,7 @@ TEST_F(RunThroughWindow, WithoutAJournalTheRunIsAskedFor) {
         // Yes to the plan, No to running without a journal.
         boxes.AnswerYes(!box.text.startsWith("The journal could not be written"));
     };
-    window_->btnRun->click();
+    Run();
     ASSERT_EQ(2u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("The journal could not be written, so the run cannot be undone. "
                              "Run anyway?"),
@@ -739,10 +760,203 @@ TEST_F(RunThroughWindow, WithoutAJournalTheRunIsAskedFor) {
 
     boxes.onBox = nullptr;
     boxes.AnswerYes(true);
-    window_->btnRun->click();
+    Run();
     ASSERT_EQ(5u, boxes.boxes.size());
     EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[4].text);
     EXPECT_EQ((QStringList{"A.TXT"}), Tree(d + "/tree"));
+}
+
+// The system's file system, slowed down: each folder read and each rename on the disk
+// takes its Delay, as on a slow or busy disk; read on several threads as the system's is.
+class SlowFileSystem : public ForwardingFileSystem {
+  public:
+    SlowFileSystem(std::chrono::milliseconds listDelay, std::chrono::milliseconds renameDelay)
+        : listDelay_(listDelay), renameDelay_(renameDelay) {}
+
+    bool AllowsConcurrentCalls() const override { return real_.AllowsConcurrentCalls(); }
+    FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
+        std::this_thread::sleep_for(listDelay_);
+        ++folderReads;
+        return real_.ListEntries(folder, entries);
+    }
+    FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
+                             const QByteArray& to) override {
+        std::this_thread::sleep_for(renameDelay_);
+        return real_.RenameNoReplace(folder, from, to);
+    }
+    FsResult Rename(const Folder& folder, const QByteArray& from, const QByteArray& to) override {
+        std::this_thread::sleep_for(renameDelay_);
+        return real_.Rename(folder, from, to);
+    }
+
+    std::atomic<int> folderReads = 0;
+
+  private:
+    std::chrono::milliseconds listDelay_;
+    std::chrono::milliseconds renameDelay_;
+};
+
+// Folders f00.. below Root, each holding two files.
+void MakeWideTree(const QString& root, int folders) {
+    QStringList entries;
+    for (int folder = 0; folder < folders; ++folder) {
+        const QString name = QStringLiteral("f%1/").arg(folder, 2, 10, QChar(u'0'));
+        entries << name << name + "a.txt" << name + "b.txt";
+    }
+    MakeTree(root, entries);
+}
+
+// While a slow folder is read, the count of the entries read so far stands below the
+// status line, growing, in the language's way of writing numbers; it goes with the step.
+TEST_F(RunThroughWindow, TheEntriesReadAreCountedWhileTheFolderIsRead) {
+    ScopedStateFolder state;
+    const QString d = temp_.path();
+    MakeWideTree(d, 24);
+    SlowFileSystem slow(std::chrono::milliseconds(40), std::chrono::milliseconds(0));
+    window_->SetServices({slow, SystemJournalStore(), SystemEnvironment()});
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    MessageBoxRecorder boxes(false);
+    QStringList counts;  // each count shown, with the status line beside it
+    RunWatching([&] {
+        const QString count = window_->lblEntriesRead->text();
+        if (!count.isEmpty() && (counts.isEmpty() || !counts.back().startsWith(count + ' ')))
+            counts.append(count + ' ' + window_->lblStatus->text());
+    });
+    ASSERT_GE(counts.size(), 2) << counts.join(u'|').toStdString();
+    qint64 last = 0;
+    for (const QString& shown : counts) {
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(" Reading..."))) << shown.toStdString();
+        const qint64 count = shown.section(u' ', 0, 0).toLongLong();
+        EXPECT_GT(count, last) << counts.join(u'|').toStdString();
+        last = count;
+    }
+    EXPECT_LE(last, 24 * 3);
+    EXPECT_EQ(QString(), window_->lblEntriesRead->text());
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(QStringLiteral("Continue?"), boxes.boxes[0].text);
+
+    // 1,000 entries and more, grouped as the language groups digits.
+    MakeTree(d + "/f00", [] {
+        QStringList names;
+        for (int i = 0; i < 1200; ++i) names.append(QStringLiteral("n%1").arg(i));
+        return names;
+    }());
+    for (const bool swedish : {false, true}) {
+        SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        QString largest;
+        RunWatching([&] {
+            const QString count = window_->lblEntriesRead->text();
+            if (count.size() > largest.size() ||
+                (count.size() == largest.size() && count > largest))
+                largest = count;
+        });
+        EXPECT_EQ(largest, swedish ? QStringLiteral("1\u00A0272") : QStringLiteral("1,272"));
+    }
+}
+
+// Stop while a slow folder is read ends the reading between two folders: the folders
+// left are not read, nothing is asked or renamed, and the window is as it was.
+TEST_F(RunThroughWindow, StopWhileASlowFolderIsReadEndsTheReading) {
+    ScopedStateFolder state;
+    const QString d = temp_.path();
+    MakeWideTree(d, 40);
+    const QStringList before = Tree(d);
+    SlowFileSystem slow(std::chrono::milliseconds(40), std::chrono::milliseconds(0));
+    window_->SetServices({slow, SystemJournalStore(), SystemEnvironment()});
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    MessageBoxRecorder boxes;
+    int readAtStop = -1;
+    RunWatching([&] {
+        if (readAtStop < 0 && !window_->lblEntriesRead->text().isEmpty()) {
+            readAtStop = slow.folderReads;
+            window_->btnRun->click();
+        }
+    });
+    ASSERT_GE(readAtStop, 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(before, Tree(d));
+    // Each thread reads at most the folder in hand after the stop.
+    EXPECT_LE(slow.folderReads, readAtStop + 4);
+    EXPECT_LT(slow.folderReads, 41);
+    EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
+    EXPECT_EQ(std::vector<bool>(4, true), MenuEnabled());
+    EXPECT_EQ(QStringLiteral("Run"), window_->btnRun->text());
+    EXPECT_EQ(QString(), window_->lblStatus->text());
+    EXPECT_EQ(QString(), window_->lblEntriesRead->text());
+}
+
+// Closing the window while slow renames go on stops the run after the rename in hand;
+// the window goes on handling its events meanwhile, and closes once the run has stopped.
+TEST_F(RunThroughWindow, ClosingDuringASlowRunStopsItAndTheWindowCloses) {
+    ScopedStateFolder state;
+    const QString d = temp_.path();
+    MakeWideTree(d, 15);
+    SlowFileSystem slow(std::chrono::milliseconds(0), std::chrono::milliseconds(30));
+    window_->SetServices({slow, SystemJournalStore(), SystemEnvironment()});
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->cbFolders->setChecked(false);
+    window_->show();
+    MessageBoxRecorder boxes;
+    bool closed = false;
+    int pumpsAfterClose = 0;
+    RunWatching([&] {
+        if (closed) {
+            ++pumpsAfterClose;
+            return;
+        }
+        if (window_->lblStatus->text() == QStringLiteral("Files...") &&
+            window_->ImageProgress->Tag() >= 10) {
+            closed = true;
+            window_->close();
+            EXPECT_TRUE(window_->isVisible());  // until the run has stopped
+        }
+    });
+    ASSERT_TRUE(closed);
+    EXPECT_GT(pumpsAfterClose, 0);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(window_->Working());
+    ASSERT_EQ(1u, boxes.boxes.size());  // the question, and no Done box
+    int renamed = 0;
+    for (const QString& entry : Tree(d)) renamed += entry.endsWith(QStringLiteral(".TXT"));
+    EXPECT_GT(renamed, 0);
+    EXPECT_LT(renamed, 30);
+}
+
+// A window taken down while its work goes, as when the program quits meanwhile, stops the
+// work after the rename in hand: nothing is renamed once it has gone.
+TEST_F(RunThroughWindow, TakingTheWindowDownStopsItsWork) {
+    ScopedStateFolder state;
+    const QString d = temp_.path();
+    MakeWideTree(d, 15);
+    SlowFileSystem slow(std::chrono::milliseconds(0), std::chrono::milliseconds(30));
+    window_->SetServices({slow, SystemJournalStore(), SystemEnvironment()});
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->cbFolders->setChecked(false);
+    MessageBoxRecorder boxes;
+    const auto renamed = [&d] {
+        int count = 0;
+        for (const QString& entry : Tree(d)) count += entry.endsWith(QStringLiteral(".TXT"));
+        return count;
+    };
+    window_->btnRun->click();
+    ASSERT_TRUE(window_->Working());
+    QElapsedTimer waited;
+    waited.start();
+    while (window_->lblStatus->text() != QStringLiteral("Files...") ||
+           window_->ImageProgress->Tag() < 10) {
+        ASSERT_LT(waited.elapsed(), 30000) << "the run did not get under way";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    window_.reset();
+    const int atEnd = renamed();
+    EXPECT_GT(atEnd, 0);
+    EXPECT_LT(atEnd, 30);
+    QTest::qWait(200);  // several renames' time
+    EXPECT_EQ(renamed(), atEnd);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -65,7 +66,9 @@ bool Shoot(const QString& folder, bool swedish) {
         ok = dialog->grab().save(folder + QStringLiteral("/confirm-%1.png").arg(language)) && ok;
         dialog->NoButton()->click();
     });
+    QSignalSpy ended(&window, &TfrmMain::WorkEnded);
     window.btnRun->click();
+    ok = (ended.count() > 0 || ended.wait(30000)) && ok;
     // The window keeps what it showed, so that the next picture starts from the same.
     window.txtFolder->setText(QStringLiteral("/home/user/Music"));
     window.cbRecursive->setChecked(recursive);

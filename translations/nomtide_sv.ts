@@ -12,6 +12,10 @@
         <translation>Skulle misslyckas:</translation>
     </message>
     <message>
+        <source>Reading... %1</source>
+        <translation>Läser... %1</translation>
+    </message>
+    <message>
         <source>Rename %1 names? [y/N] </source>
         <translation>Byta namn på %1 namn? [j/N] </translation>
     </message>

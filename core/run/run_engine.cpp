@@ -420,13 +420,15 @@ void RunListener::EntryFinishedIn(const QString& folderNow, QStringView name, QS
     EntryFinished(path, newPath, result);
 }
 
-RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const FolderRead& folderRead) {
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const FolderRead& folderRead,
+                 ListingListener* listener) {
     RunLists lists;
     ListingProblems problems;
-    ListFilesAndFolders(request.folder, kMask, request.recursive, false, !request.hidden, false,
-                        request.files ? &lists.files : nullptr,
-                        request.folders ? &lists.folders : nullptr, &problems, fileSystem,
-                        folderRead, request.top, request.exclude);
+    lists.stopped = !ListFilesAndFolders(
+        request.folder, kMask, request.recursive, false, !request.hidden, false,
+        request.files ? &lists.files : nullptr, request.folders ? &lists.folders : nullptr,
+        &problems, fileSystem, folderRead, request.top, request.exclude, listener);
+    if (lists.stopped) return lists;
     const QCollator collator = CollatorForLocale(request.collationLocale);
     SortList(lists.files, collator);
     SortList(lists.folders, collator);

@@ -79,12 +79,15 @@ struct RunLists {
     PathList files;
     PathList folders;
     std::vector<Problem> problems;
+    // The listing's listener stopped it: the lists hold what it found before, unordered.
+    bool stopped = false;
 };
 
 // What a front end does while the run works. Each call comes at its step of the run:
 // a phase's status once its list is known not to be empty, the progress of each entry
-// before that entry is renamed, and the reset at the end of a phase.
-class RunListener {
+// before that entry is renamed, and the reset at the end of a phase. Given to a listing
+// (ListRun), it follows that too, as a ListingListener.
+class RunListener : public ListingListener {
   public:
     virtual ~RunListener() = default;
     virtual void PhaseStarted(RunPhase phase) = 0;
@@ -106,9 +109,9 @@ class RunListener {
     virtual void EntryFinishedIn(const QString& folderNow, QStringView name, QStringView newName,
                                  bool folder, const RenameResult& result);
     virtual void PhaseEnded(RunPhase phase) = 0;
-    // Asked before each entry: true ends the run there, the entry in hand having been
-    // renamed already. The phase still ends with PhaseEnded; a later phase does not start.
-    virtual bool StopRequested() { return false; }
+    // StopRequested, as a run asks it: before each entry, true ending the run there, the
+    // entry in hand having been renamed already. The phase still ends with PhaseEnded; a
+    // later phase does not start.
 };
 
 // What a run tells its record of itself: each rename that changes a name, before it is
@@ -127,9 +130,9 @@ class RunRecorder : public TemporaryNameObserver {
 // The entries of Request in the order of the run: each phase's list below the folder
 // (recursively when asked), ordered by the collation of Request.collationLocale.
 // FolderRead, when given, hears of every folder read, as ListFilesAndFolders tells of
-// them.
+// them; Listener follows the listing and may stop it (Lists.stopped).
 RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem(),
-                 const FolderRead& folderRead = {});
+                 const FolderRead& folderRead = {}, ListingListener* listener = nullptr);
 
 // Runs the file phase and then the folder phase of Request: each renames the entries of
 // its list, inside the folder that holds it as that folder is named on disk at that

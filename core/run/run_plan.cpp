@@ -658,7 +658,12 @@ RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries 
         request, disk,
         [&overlay](const QByteArray& path, const Folder& folder, std::vector<RawEntry> entries) {
             overlay.AddListedFolder(path, folder, std::move(entries));
-        });
+        },
+        follower);
+    if (plan.lists.stopped) {
+        plan.report.stopped = true;
+        return plan;
+    }
     overlay.ListingDone();
     PlanListener listener(overlay, plan.lists, entries == PlanEntries::Kept, follower);
     if (entries == PlanEntries::Kept) {

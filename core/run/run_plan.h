@@ -93,7 +93,9 @@ enum class PlanEntries { Kept, ReportOnly };
 // disk, entries that change in the meantime). Never fails: every outcome is in the plan.
 RunPlan PlanCaseChange(const RunRequest& request, PlanEntries entries = PlanEntries::Kept);
 // As above, reading through Disk instead of the system's file system. Follower, when
-// given, hears the progress of each entry as it is foretold (EntryStarted) and is asked
-// before each whether to stop, which ends the plan there (Report.stopped).
+// given, follows the listing first (as a ListingListener: the entries read, and whether
+// to stop between folders), then hears the progress of each entry as it is foretold
+// (EntryStarted) and is asked before each whether to stop. A stop ends the plan there
+// (Report.stopped); one during the listing foretells nothing.
 RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk,
                        PlanEntries entries = PlanEntries::Kept, RunListener* follower = nullptr);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -80,6 +82,34 @@ bool Excluded(const std::vector<Exclusion>& exclusions, QStringView relative, bo
     return false;
 }
 
+// The listener of a walk, shared by its threads: asked and told one thread at a time.
+class Follower {
+  public:
+    explicit Follower(ListingListener& listener) : listener_(listener) {}
+
+    // Whether the walk is to stop, asking the listener until it says so.
+    bool Stopped() {
+        if (stopped_.load(std::memory_order_relaxed)) return true;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!stopped_ && listener_.StopRequested()) stopped_ = true;
+        return stopped_;
+    }
+    // A folder of Entries entries was read.
+    void Read(std::size_t entries) {
+        if (entries == 0) return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        read_ += static_cast<qint64>(entries);
+        listener_.EntriesRead(read_);
+    }
+    bool WasStopped() const { return stopped_; }
+
+  private:
+    ListingListener& listener_;
+    std::mutex mutex_;
+    std::atomic<bool> stopped_ = false;
+    qint64 read_ = 0;
+};
+
 // The walk's fixed arguments and its results.
 struct Walk {
     QString mask;
@@ -94,7 +124,13 @@ struct Walk {
     const FolderRead* folderRead = nullptr;
     std::vector<Exclusion> exclusions = {};
     qsizetype topLength = 0;  // of the top folder's path with its final separator
+    Follower* follower = nullptr;
 };
+
+// Whether the walk is to stop before it reads another folder.
+bool Stopped(const Walk& walk) {
+    return walk.follower != nullptr && walk.follower->Stopped();
+}
 
 bool LeftOut(const Walk& walk, const Attributes& attributes) {
     return (walk.skipSystem && attributes.system) || (walk.skipHidden && attributes.hidden) ||
@@ -131,6 +167,7 @@ Pending Read(const Walk& walk, const Folder& handle, const QString& folder) {
     std::vector<RawEntry> raw;
     const FsResult listed = walk.fileSystem.ListEntries(handle, &raw);
     if (!listed.ok()) ReportUnreadable(walk, folder, listed);
+    if (walk.follower != nullptr) walk.follower->Read(raw.size());
     const QString prefix = AddBackslash(folder);
     Pending pending;
     // Each list holds the folder once, added at its first entry there.
@@ -190,6 +227,7 @@ void WalkFrom(const Walk& walk, const Folder& top, Pending first) {
             stack.pop_back();
             continue;
         }
+        if (Stopped(walk)) return;
         const Pending::Subfolder subfolder = std::move(pending.subfolders[pending.next++]);
         way.Ascend(stack.size() - 1);
         Folder handle;
@@ -236,7 +274,7 @@ void WalkSubtrees(const Walk& walk, const Folder& top, std::vector<Pending::Subf
         own.files = walk.files != nullptr ? &part.files : nullptr;
         own.folders = walk.folders != nullptr ? &part.folders : nullptr;
         own.problems = walk.problems != nullptr ? &part.problems : nullptr;
-        for (std::size_t i; (i = next++) < subfolders.size();) {
+        for (std::size_t i; (i = next++) < subfolders.size() && !Stopped(own);) {
             Span& span = spans[i];
             span = {index,
                     {part.files.size()},
@@ -299,6 +337,7 @@ void Collect(const Walk& walk, const Folder& top, const QString& folder) {
 }
 
 void Start(Walk walk, const QString& folder, const Folder& top = {}) {
+    if (Stopped(walk)) return;
     walk.topLength = AddBackslash(folder).size();
     Folder handle = top;
     if (!handle) {
@@ -349,12 +388,15 @@ void ListFilesAndFolders(const QString& folder, const QString& mask, bool recurs
     if (folders != nullptr) *folders = folderList.Paths();
 }
 
-void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
+bool ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, PathList* files,
                          PathList* folders, ListingProblems* problems, FileSystem& fileSystem,
                          const FolderRead& folderRead, const Folder& top,
-                         const QStringList& exclude) {
+                         const QStringList& exclude, ListingListener* listener) {
+    std::optional<Follower> follower;
+    if (listener != nullptr) follower.emplace(*listener);
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,
-           fileSystem, &folderRead, ExclusionsOf(exclude)},
+           fileSystem, &folderRead, ExclusionsOf(exclude), 0, follower ? &*follower : nullptr},
           folder, top);
+    return !follower || !follower->WasStopped();
 }

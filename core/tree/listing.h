@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,20 @@ struct ListingProblems {
 // folder, and every entry it holds (hidden ones and those the mask leaves out included).
 using FolderRead = std::function<void(const QByteArray& path, const Folder& folder,
                                       std::vector<RawEntry> entries)>;
+
+// Who follows a listing as it goes: hears how many entries it has read, and is asked
+// whether to stop. The calls may come from each of the listing's threads, but never two at
+// once.
+class ListingListener {
+  public:
+    virtual ~ListingListener() = default;
+    // Asked before each folder is read: true ends the listing there, with what it listed
+    // so far; it is not asked again.
+    virtual bool StopRequested() { return false; }
+    // The listing has read Entries entries so far, every one the system gave (those left
+    // out included), in every folder read; told after each folder, with a growing count.
+    virtual void EntriesRead(qint64 entries) { (void)entries; }
+};
 
 // Full paths of the files in Folder and, when Recursive, in every folder below it, depth
 // first: a folder's own files, then everything below its first subfolder, then below
@@ -77,10 +92,12 @@ void ListFilesAndFolders(const QString& folder, const QString& mask, bool recurs
                          FileSystem& fileSystem = SystemFileSystem(),
                          const FolderRead& folderRead = {}, const Folder& top = {},
                          const QStringList& exclude = {});
-// As above, into lists that hold each folder's path once.
-void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
+// As above, into lists that hold each folder's path once. Listener, when given, follows
+// the listing (ListingListener) and may stop it. False when it was stopped: the lists
+// and the problems then hold what was found before.
+bool ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, PathList* files,
                          PathList* folders, ListingProblems* problems,
                          FileSystem& fileSystem = SystemFileSystem(),
                          const FolderRead& folderRead = {}, const Folder& top = {},
-                         const QStringList& exclude = {});
+                         const QStringList& exclude = {}, ListingListener* listener = nullptr);
