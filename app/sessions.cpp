@@ -50,8 +50,8 @@ class SessionListener : public RunListener {
 // by the system, and named as the system resolves it (never "." or ".." taken away as
 // text); the run then works in Request.top, never on the path again. Done when it may be
 // worked in; a folder that exists but cannot be opened is left to the plan, which says
-// why.
-SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem) {
+// why. A path that Resolve leads to the root counts as the root.
+SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem, PathResolver resolve) {
     if (request.folder.isEmpty() || request.folder.contains(QChar(u'\0')))
         return SessionEnd::NoSuchFolder;
     Folder opened;
@@ -67,14 +67,15 @@ SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem) {
         }
         request.top = opened;
     }
-    if (IsRootFolder(request.folder)) return SessionEnd::RootFolder;
+    if (IsRootFolder(request.folder, resolve)) return SessionEnd::RootFolder;
     return SessionEnd::Done;
 }
 
 // Reads the plan with the step Reading shown; ReadingStopped when a stop came meanwhile.
 SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries,
                     const SessionServices& services, RunPlan* plan) {
-    if (const SessionEnd checked = OpenChosenFolder(request, services.fileSystem);
+    if (const SessionEnd checked =
+            OpenChosenFolder(request, services.fileSystem, services.realPath);
         checked != SessionEnd::Done)
         return checked;
     FinishSecondNames(services.fileSystem, services.journals, services.environment);
@@ -82,7 +83,8 @@ SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries
     frontEnd.StepStarted(WorkStep::Reading);
     if (!frontEnd.StopRequested()) {
         SessionListener follower(frontEnd);
-        *plan = PlanCaseChange(request, services.fileSystem, entries, &follower);
+        *plan = PlanCaseChange(request, services.fileSystem, services.environment, services.threads,
+                               entries, &follower);
     }
     frontEnd.StepEnded(WorkStep::Reading);
     return frontEnd.StopRequested() || plan->report.stopped ? SessionEnd::ReadingStopped
@@ -224,8 +226,8 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     }
 
     SessionListener listener(frontEnd, journal.get());
-    result.report =
-        RunCaseChange(request, listener, services.fileSystem, &plan.lists, journal.get());
+    result.report = RunCaseChange(request, listener, services.fileSystem, services.environment,
+                                  services.threads, &plan.lists, journal.get());
     if (journal) {
         const FsResult finished = journal->Finish();
         const FsResult& failure = journal->Failure().ok() ? finished : journal->Failure();
@@ -284,8 +286,8 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     frontEnd.StepStarted(WorkStep::Undoing);
     UndoListener listener(frontEnd, entries);
     for (const Journal& journal : journals) {
-        const RunReport report =
-            UndoJournal(journal, services.fileSystem, services.journals, &listener);
+        const RunReport report = UndoJournal(journal, services.fileSystem, services.journals,
+                                             services.environment, &listener);
         listener.JournalDone(static_cast<int>(journal.renames.size()));
         result.journalDamaged = result.journalDamaged || journal.damaged;
         result.report.renamed += report.renamed;

@@ -9,9 +9,7 @@
 
 #include "app/front_end.h"
 #include "core/run_engine.h"
-#include "platform/environment.h"
-#include "platform/file_system.h"
-#include "platform/journal_store.h"
+#include "platform/services.h"
 
 // How a session ended.
 enum class SessionEnd {
@@ -47,12 +45,9 @@ struct SessionResult {
 };
 
 // What the sessions work with: the file system that holds the names, the store of the
-// journals and the process's surroundings; this system's own unless a test gives others.
-struct SessionServices {
-    FileSystem& fileSystem = SystemFileSystem();
-    JournalStore& journals = SystemJournalStore();
-    const Environment& environment = SystemEnvironment();
-};
+// journals, the process's surroundings, its threads and the resolution of a path; the
+// system's own as each program's main() builds them, or a test's.
+using SessionServices = Services;
 
 // What a run is asked to do, beside the request of the engine.
 struct RunOptions {
@@ -65,13 +60,12 @@ struct RunOptions {
 // the journal (asking whether to run without one when it cannot be written), renames,
 // and finishes the journal. A journal that fails during the run stops it. Never throws.
 [[nodiscard]] SessionResult RunSession(RunRequest request, FrontEnd& frontEnd,
-                                       const RunOptions& options = {},
-                                       const SessionServices& services = {});
+                                       const RunOptions& options, const SessionServices& services);
 
 // The plan alone of Request (a dry run): checks the folder and reads
 // the plan into Result.plan; nothing is asked or changed.
 [[nodiscard]] SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd,
-                                        const SessionServices& services = {});
+                                        const SessionServices& services);
 
 // Which run an undo takes.
 enum class UndoTarget {
@@ -87,7 +81,7 @@ enum class UndoTarget {
 // or cannot be marked undone, ends the undo there. Result.report counts every run's names,
 // Result.folder is that of the newest.
 [[nodiscard]] SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
-                                        const SessionServices& services = {});
+                                        const SessionServices& services);
 
 // The folder of the last run when it did not finish; empty otherwise.
-QString InterruptedRunFolder(const SessionServices& services = {});
+QString InterruptedRunFolder(const SessionServices& services);

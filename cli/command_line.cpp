@@ -609,8 +609,8 @@ int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bo
 }
 
 // A line on standard error when the last run did not finish.
-void NoteInterruptedRun(const CliConsole& console) {
-    const QString folder = InterruptedRunFolder();
+void NoteInterruptedRun(const CliConsole& console, const Services& services) {
+    const QString folder = InterruptedRunFolder(services);
     if (folder.isEmpty()) return;
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
@@ -640,7 +640,8 @@ QString CliPath(const QString& path) {
     return plain ? DisplayPath(path) : QuotedPath(path);
 }
 
-int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
+int RunCommandLine(const QStringList& arguments, const CliConsole& console,
+                   const Services& services) {
     const bool swedish = console.swedish;
     const CliOptions options = ParseArguments(arguments);
     if (options.help) {
@@ -673,7 +674,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                                    "--history takes no folder, no case, no "
                                                    "--dry-run and no --undo")));
         }
-        return PrintHistory(KeptRuns(), console, options.null);
+        return PrintHistory(KeptRuns(services), console, options.null);
     }
     if (options.undo) {
         if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
@@ -683,9 +684,9 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                                    "--undo takes no folder, no case and no "
                                                    "--dry-run")));
         }
-        return Report(UndoSession(UndoTarget::LastRun, frontEnd), console, true);
+        return Report(UndoSession(UndoTarget::LastRun, frontEnd, services), console, true);
     }
-    NoteInterruptedRun(console);
+    NoteInterruptedRun(console, services);
     if (options.modes != 1) {
         return UsageError(
             console, Tr(swedish, "CommandLine",
@@ -712,13 +713,14 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
     request.folders = options.folders || !options.files;
     request.hidden = options.hidden;
     request.exclude = options.exclude;
+    request.collationLocale = CollationLocaleName(services.environment);
 
     if (options.dryRun) {
-        const SessionResult result = PlanSession(request, frontEnd);
+        const SessionResult result = PlanSession(request, frontEnd, services);
         if (result.end != SessionEnd::Done) return Report(result, console);
         return PrintPlan(result.plan, console, writeRename);
     }
     // Before a run only the sums are shown; the run renames exactly the entries of the
     // plan that was shown, and one that changed on disk since fails with its own reason.
-    return Report(RunSession(request, frontEnd, {PlanEntries::ReportOnly}), console);
+    return Report(RunSession(request, frontEnd, {PlanEntries::ReportOnly}, services), console);
 }

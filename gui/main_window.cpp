@@ -28,6 +28,7 @@
 #include "core/display_path.h"
 #include "core/language.h"
 #include "core/plan_text.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "gui/busy.h"
 #include "gui/colour.h"
@@ -71,7 +72,7 @@ QPushButton* MakePictureButton(const QString& caption, const QImage& picture, QW
 
 }  // namespace
 
-TfrmMain::TfrmMain() : services_(std::make_unique<SessionServices>()) {
+TfrmMain::TfrmMain(const Services& services) : services_(std::make_unique<Services>(services)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -205,8 +206,8 @@ TfrmMain::TfrmMain() : services_(std::make_unique<SessionServices>()) {
     }
 }
 
-void TfrmMain::SetServices(const SessionServices& services) {
-    services_ = std::make_unique<SessionServices>(services);
+SettingsServices TfrmMain::Settings() const {
+    return {services_->settings, services_->environment};
 }
 
 TfrmMain::~TfrmMain() {
@@ -251,7 +252,7 @@ void TfrmMain::FormCreate(QObject*) {
 
     PaintProgress(ImageProgress);
 
-    LoadWindowSettings(*this);
+    LoadWindowSettings(*this, Settings());
 }
 
 void TfrmMain::mnuMainFileQuitClick(QObject*) {
@@ -270,7 +271,7 @@ void TfrmMain::btnBrowseClick(QObject*) {
 }
 
 void TfrmMain::FormDestroy(QObject*) {
-    SaveWindowSettings(*this);
+    SaveWindowSettings(*this, Settings());
 }
 
 namespace {
@@ -432,7 +433,7 @@ class WindowFrontEnd : public FrontEnd {
                 [this, swedish](const PlanCounts& counts) {
                     return PlanSummary(counts, mode_, folder_, swedish);
                 },
-                leftOut);
+                leftOut, window_.Settings());
         });
     }
     Answer ConfirmRunWithoutJournal(const QString& error) override {
@@ -563,12 +564,13 @@ void TfrmMain::btnRunClick(QObject*) {
         runStopper_->RequestStop();
         return;
     }
-    const RunRequest request{CaseModeOfItem(rgCase->ItemIndex()),
-                             txtFolder->text(),
-                             cbRecursive->isChecked(),
-                             cbFiles->isChecked(),
-                             cbFolders->isChecked(),
-                             mnuMainFileHidden->isChecked()};
+    RunRequest request{CaseModeOfItem(rgCase->ItemIndex()),
+                       txtFolder->text(),
+                       cbRecursive->isChecked(),
+                       cbFiles->isChecked(),
+                       cbFolders->isChecked(),
+                       mnuMainFileHidden->isChecked()};
+    request.collationLocale = CollationLocaleName(services_->environment);
     WindowFrontEnd frontEnd(*this, *runStopper_, request.mode, request.folder);
     SessionResult result;
     if (!RunWork([&] { result = RunSession(request, frontEnd, {}, *services_); })) return;

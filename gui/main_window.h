@@ -25,7 +25,8 @@ class TImage;
 class TRadioGroup;
 class TRunStopper;
 struct SessionResult;
-struct SessionServices;
+struct Services;
+struct SettingsServices;
 
 // The window's title in each language.
 inline constexpr auto kSwedishTitle = "Nomtide " NOMTIDE_VERSION;
@@ -33,7 +34,9 @@ inline constexpr auto kEnglishTitle = "Lumo-Nomtide " NOMTIDE_VERSION;
 
 class TfrmMain : public QMainWindow {
   public:
-    TfrmMain();
+    // A window that reaches the names, the journals, the settings and the environment
+    // through Services, which must outlive it.
+    explicit TfrmMain(const Services& services);
     ~TfrmMain() override;
 
     QMenuBar* mnuMain;
@@ -74,9 +77,8 @@ class TfrmMain : public QMainWindow {
     // The client area below the menu bar, where the controls lie and the decoration is drawn.
     TClientArea* ClientArea() const { return clientArea_; }
 
-    // What the runs and undos of the window work with from now on; this system's file
-    // system, journals and environment until then.
-    void SetServices(const SessionServices& services);
+    // The settings file as the window reaches it.
+    SettingsServices Settings() const;
 
     // Whether a reading, a run or an undo is under way.
     bool Working() const { return working_; }
@@ -97,7 +99,7 @@ class TfrmMain : public QMainWindow {
 
     TClientArea* clientArea_;
     TRunStopper* runStopper_;  // Esc, Stop and the close button while work goes
-    std::unique_ptr<SessionServices> services_;
+    std::unique_ptr<Services> services_;
     bool working_ = false;
     bool locked_ = false;
     std::vector<std::pair<QObject*, bool>> lockedStates_;  // what LockForWork changed

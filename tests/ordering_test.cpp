@@ -22,7 +22,7 @@ QCollator CollatorFor(const char* name) {
 }
 
 TStringArray Sorted(TStringArray list, bool numeric, const char* locale = "en_US") {
-    SortList(list, numeric, CollatorFor(locale));
+    SortList(list, numeric, CollatorFor(locale), SystemThreads());
     return list;
 }
 
@@ -129,10 +129,10 @@ TEST(CollationLocaleTest, CollatorOfAPosixLocaleName) {
     };
     for (const auto& c : cases) {
         TStringArray list = names;
-        SortList(list, false, CollatorForLocale(QString::fromLatin1(c.locale)));
+        SortList(list, false, CollatorForLocale(QString::fromLatin1(c.locale)), SystemThreads());
         EXPECT_EQ(list, c.order) << c.locale;
         list = names;
-        SortList(list, false, QString::fromLatin1(c.locale));
+        SortList(list, false, QString::fromLatin1(c.locale), SystemThreads());
         EXPECT_EQ(list, c.order) << c.locale;
     }
 }
@@ -209,7 +209,7 @@ TEST(SortListTest, TextOrderEqualsAStableSortOfWholeTexts) {
             return collator.compare(a, b) < 0;
         });
         TStringArray sorted = paths;
-        SortList(sorted, false, collator);
+        SortList(sorted, false, collator, SystemThreads());
         ASSERT_EQ(sorted.size(), expected.size());
         for (qsizetype i = 0; i < sorted.size(); ++i) {
             ASSERT_EQ(sorted[i], expected[i])
@@ -217,7 +217,7 @@ TEST(SortListTest, TextOrderEqualsAStableSortOfWholeTexts) {
         }
         // The same order where each folder's path is held once.
         PathList list = PathList::FromPaths(paths);
-        SortList(list, collator);
+        SortList(list, collator, SystemThreads());
         EXPECT_EQ(list.Paths(), expected) << c.locale;
     }
 }
@@ -241,10 +241,10 @@ TEST(SortListTest, TextOrderOfUnusualLists) {
             return collator.compare(a, b) < 0;
         });
         TStringArray sorted = c.paths;
-        SortList(sorted, false, collator);
+        SortList(sorted, false, collator, SystemThreads());
         EXPECT_EQ(sorted, expected) << c.what;
         PathList list = PathList::FromPaths(c.paths);
-        SortList(list, collator);
+        SortList(list, collator, SystemThreads());
         EXPECT_EQ(list.Paths(), expected) << c.what;
     }
 }
