@@ -21,6 +21,7 @@
 #include "core/listing.h"
 #include "core/names.h"
 #include "core/wildcard.h"
+#include "counting_threads.h"
 #include "deep_tree.h"
 #include "forwarding_file_system.h"
 #include "memory_file_system.h"
@@ -468,8 +469,9 @@ TEST(ListingTest, ExcludedEntriesAreLeftOutAndExcludedFoldersNotWalkedInto) {
 }
 
 // The system's file system is read on several threads at once; a file system that allows
-// only one is read on one. Both give the same lists, in the same order, the same problems
-// in the same order, and hear of every folder once.
+// only one is read on one, and so is any where no thread can be started. All give the same
+// lists, in the same order, the same problems in the same order, and hear of every folder
+// once.
 TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
     Tree tree;
     tree.Add({"top.txt", "Z/", "Z/one.txt"});
@@ -492,11 +494,11 @@ TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
         ListingProblems problems;
         QStringList read;  // the folders FolderRead heard of, in order of their paths
     };
-    const auto list = [&tree](FileSystem& fileSystem) {
+    const auto list = [&tree](FileSystem& fileSystem, Threads& threads) {
         Listing listing;
         std::mutex mutex;
         ListFilesAndFolders(tree.Root(), "*.*", true, false, false, false, &listing.files,
-                            &listing.folders, &listing.problems, fileSystem, SystemThreads(),
+                            &listing.folders, &listing.problems, fileSystem, threads,
                             [&](const QByteArray& path, const Folder&, std::vector<RawEntry>) {
                                 const std::lock_guard<std::mutex> lock(mutex);
                                 listing.read.append(QString::fromUtf8(path));
@@ -508,8 +510,15 @@ TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
     ASSERT_TRUE(SystemFileSystem().AllowsConcurrentCalls());
     ForwardingFileSystem oneThread;
     ASSERT_FALSE(oneThread.AllowsConcurrentCalls());
-    const Listing several = list(SystemFileSystem());
-    const Listing one = list(oneThread);
+    CountingThreads started;
+    const Listing several = list(SystemFileSystem(), started);
+    EXPECT_GT(started.asked.load(), 0);
+    CountingThreads refused;
+    refused.refuse = true;
+    const Listing one = list(oneThread, refused);
+    EXPECT_EQ(refused.asked.load(), 0);
+    const Listing noThreads = list(SystemFileSystem(), refused);
+    EXPECT_GT(refused.asked.load(), 0);
 
     EXPECT_EQ(several.files.size(), 2 + 18 * 6);
     EXPECT_EQ(several.files.Paths(), one.files.Paths());
@@ -518,8 +527,12 @@ TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
     EXPECT_EQ(several.problems.undecodableNames.size(), 3);
     EXPECT_EQ(several.read, one.read);
     EXPECT_EQ(several.read.size(), 1 + 13 + 18 * 2);
+    EXPECT_EQ(noThreads.files.Paths(), one.files.Paths());
+    EXPECT_EQ(noThreads.folders.Paths(), one.folders.Paths());
+    EXPECT_EQ(noThreads.problems.undecodableNames, one.problems.undecodableNames);
+    EXPECT_EQ(noThreads.read, one.read);
     // Each folder's entries stay together under the folder once.
-    for (const Listing* listing : {&several, &one}) {
+    for (const Listing* listing : {&several, &one, &noThreads}) {
         EXPECT_EQ(listing->files.FolderCount(), 2 + 18 * 2);
     }
 }

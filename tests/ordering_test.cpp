@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ordering.h"
+#include "counting_threads.h"
 #include "memory_environment.h"
 #include "platform/locale_name.h"
 #include "printers.h"
@@ -215,10 +216,19 @@ TEST(SortListTest, TextOrderEqualsAStableSortOfWholeTexts) {
             ASSERT_EQ(sorted[i], expected[i])
                 << c.locale << " root " << QString::fromUtf16(c.root).toStdString() << ", at " << i;
         }
-        // The same order where each folder's path is held once.
+        // The same order where each folder's path is held once, and where the second
+        // thread cannot be started.
         PathList list = PathList::FromPaths(paths);
-        SortList(list, collator, SystemThreads());
+        CountingThreads started;
+        SortList(list, collator, started);
         EXPECT_EQ(list.Paths(), expected) << c.locale;
+        EXPECT_GT(started.asked.load(), 0) << c.locale;
+        PathList alone = PathList::FromPaths(paths);
+        CountingThreads refused;
+        refused.refuse = true;
+        SortList(alone, collator, refused);
+        EXPECT_EQ(alone.Paths(), expected) << c.locale;
+        EXPECT_GT(refused.asked.load(), 0) << c.locale;
     }
 }
 
