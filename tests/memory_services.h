@@ -2,7 +2,8 @@
 #pragma once
 
 // Services for a test that keeps the journals, the settings and the environment in
-// memory, so that nothing it leaves out reaches the disk or the process's environment.
+// memory, and the names too or on the disk, so that nothing it leaves out reaches the
+// system's journals or the process's environment.
 
 #include <QDir>
 
@@ -10,6 +11,7 @@
 #include "memory_file_system.h"
 #include "memory_journal_store.h"
 #include "memory_settings_store.h"
+#include "platform/real_path.h"
 #include "platform/services.h"
 
 // A path resolved as text alone, as a file system without links resolves it.
@@ -29,6 +31,10 @@ class MemoryServices {
     // Everything in memory but the threads, which are this process's own.
     Services All() {
         return {fileSystem, journals, settings, environment, SystemThreads(), ResolvedAsText};
+    }
+    // The names on this system's disk, as it resolves paths; the rest in memory.
+    Services OnDisk() {
+        return {SystemFileSystem(), journals, settings, environment, SystemThreads(), RealPath};
     }
     // The same over the file system Names.
     Services Over(FileSystem& names) {

@@ -197,7 +197,7 @@ TEST(RunSessionSteps, NothingToRenameAsksNothing) {
 // On a real tree: the run with its journal, a stop in each phase, and the undo of what
 // was done, stopped and taken up again.
 TEST(RunSessionOnDisk, RunStopAndUndo) {
-    ScopedStateFolder state;
+    MemoryServices memory;  // the journals in memory
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -206,7 +206,7 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
     ScriptedFrontEnd frontEnd;
     frontEnd.stopIn = WorkStep::Files;
     frontEnd.stopAfter = 2;
-    SessionResult result = RunSession(Request(d), frontEnd, {}, SystemServices());
+    SessionResult result = RunSession(Request(d), frontEnd, {}, memory.OnDisk());
     EXPECT_EQ(SessionEnd::Done, result.end);
     EXPECT_TRUE(result.report.stopped);
     EXPECT_EQ(2, result.report.renamed);
@@ -217,13 +217,13 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
 
     ScriptedFrontEnd undo;
     undo.undo = Answer::No;
-    EXPECT_EQ(SessionEnd::AnsweredNo, UndoSession(UndoTarget::LastRun, undo, SystemServices()).end);
+    EXPECT_EQ(SessionEnd::AnsweredNo, UndoSession(UndoTarget::LastRun, undo, memory.OnDisk()).end);
     EXPECT_EQ(SessionEnd::NotInterrupted,
-              UndoSession(UndoTarget::InterruptedRun, undo, SystemServices()).end);
+              UndoSession(UndoTarget::InterruptedRun, undo, memory.OnDisk()).end);
     undo.undo = Answer::Yes;
     undo.stopIn = WorkStep::Undoing;
     undo.stopAfter = 1;
-    result = UndoSession(UndoTarget::LastRun, undo, SystemServices());
+    result = UndoSession(UndoTarget::LastRun, undo, memory.OnDisk());
     EXPECT_EQ(SessionEnd::Done, result.end);
     EXPECT_TRUE(result.report.stopped);
     EXPECT_EQ(1, result.report.renamed);
@@ -231,7 +231,7 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
 
     // Not marked undone: the next undo gives back the rest, and then there is no more.
     ScriptedFrontEnd rest;
-    result = UndoSession(UndoTarget::LastRun, rest, SystemServices());
+    result = UndoSession(UndoTarget::LastRun, rest, memory.OnDisk());
     EXPECT_EQ(SessionEnd::Done, result.end);
     EXPECT_EQ((QStringList{"undo 2", "start undoing", "end undoing"}), rest.calls);
     EXPECT_FALSE(result.report.stopped);
@@ -239,7 +239,7 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
     EXPECT_EQ(1, result.report.unchanged);
     EXPECT_EQ((QStringList{"Sub/", "Sub/d.txt", "a.txt", "b.txt", "c.txt"}), Tree(d));
     EXPECT_EQ(SessionEnd::AlreadyUndone,
-              UndoSession(UndoTarget::LastRun, rest, SystemServices()).end);
+              UndoSession(UndoTarget::LastRun, rest, memory.OnDisk()).end);
 }
 
 // On a real tree: the entries the front end leaves out are not renamed, a folder left out
@@ -283,7 +283,7 @@ TEST(RunSessionOnDisk, EntriesLeftOutAreLeftAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedStateFolder state;
+        MemoryServices memory;  // the journals in memory
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
         const QString d = temp.path();
@@ -293,7 +293,7 @@ TEST(RunSessionOnDisk, EntriesLeftOutAreLeftAlone) {
             for (const PlannedEntry& entry : plan.entries)
                 leftOut->push_back(c.leftOut.contains(ListedPath(plan, entry).mid(d.size() + 1)));
         };
-        const SessionResult result = RunSession(Request(d), frontEnd, {}, SystemServices());
+        const SessionResult result = RunSession(Request(d), frontEnd, {}, memory.OnDisk());
         EXPECT_EQ(SessionEnd::Done, result.end);
         EXPECT_EQ(QStringLiteral("confirm 8"), frontEnd.calls.value(2));
         EXPECT_EQ(c.after, Tree(d));
@@ -303,7 +303,7 @@ TEST(RunSessionOnDisk, EntriesLeftOutAreLeftAlone) {
         ScriptedFrontEnd undo;
         undo.undo = Answer::No;
         EXPECT_EQ(SessionEnd::AnsweredNo,
-                  UndoSession(UndoTarget::LastRun, undo, SystemServices()).end);
+                  UndoSession(UndoTarget::LastRun, undo, memory.OnDisk()).end);
         EXPECT_EQ(QStringList{QStringLiteral("undo %1").arg(c.renamed)}, undo.calls);
     }
 }
