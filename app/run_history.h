@@ -30,4 +30,4 @@ struct KeptRun {
 
 // The runs whose journals are kept in the state folder, newest first; journal files that
 // cannot be read or are no journal are passed over. Nothing is changed.
-std::vector<KeptRun> KeptRuns(const SessionServices& services = {});
+std::vector<KeptRun> KeptRuns(const SessionServices& services);

@@ -49,8 +49,8 @@ class SessionListener : public RunListener {
 // by the system, and named as the system resolves it (never "." or ".." taken away as
 // text); the run then works in Request.top, never on the path again. Done when it may be
 // worked in; a folder that exists but cannot be opened is left to the plan, which says
-// why.
-SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem) {
+// why. A path that Resolve leads to the root counts as the root.
+SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem, PathResolver resolve) {
     if (request.folder.isEmpty() || request.folder.contains(QChar(u'\0')))
         return SessionEnd::NoSuchFolder;
     Folder opened;
@@ -66,7 +66,7 @@ SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem) {
         }
         request.top = opened;
     }
-    if (IsRootFolder(request.folder)) return SessionEnd::RootFolder;
+    if (IsRootFolder(request.folder, resolve)) return SessionEnd::RootFolder;
     return SessionEnd::Done;
 }
 
@@ -75,7 +75,8 @@ SessionEnd OpenChosenFolder(RunRequest& request, FileSystem& fileSystem) {
 // found, left out of the plan and counted, for the run to remove once it is confirmed.
 SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries,
                     const SessionServices& services, RunPlan* plan) {
-    if (const SessionEnd checked = OpenChosenFolder(request, services.fileSystem);
+    if (const SessionEnd checked =
+            OpenChosenFolder(request, services.fileSystem, services.realPath);
         checked != SessionEnd::Done)
         return checked;
     request.secondNames =
@@ -84,7 +85,8 @@ SessionEnd ReadPlan(RunRequest& request, FrontEnd& frontEnd, PlanEntries entries
     frontEnd.StepStarted(WorkStep::Reading);
     if (!frontEnd.StopRequested()) {
         SessionListener follower(frontEnd);
-        *plan = PlanCaseChange(request, services.fileSystem, entries, &follower);
+        *plan = PlanCaseChange(request, services.fileSystem, services.environment, services.threads,
+                               entries, &follower);
         plan->secondNames = static_cast<int>(request.secondNames.size());
     }
     frontEnd.StepEnded(WorkStep::Reading);
@@ -201,8 +203,8 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     // Confirmed: the moves an interrupted run left half done are finished first.
     FinishSecondNames(services.fileSystem, services.journals, services.environment);
     SessionListener listener(frontEnd, journal.get());
-    result.report =
-        RunCaseChange(request, listener, services.fileSystem, &plan.lists, journal.get());
+    result.report = RunCaseChange(request, listener, services.fileSystem, services.environment,
+                                  services.threads, &plan.lists, journal.get());
     if (journal) {
         const FsResult finished = journal->Finish();
         const FsResult& failure = journal->Failure().ok() ? finished : journal->Failure();
@@ -262,8 +264,8 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     UndoListener listener(frontEnd, entries);
     for (auto it = journals.begin(); it != journals.end(); ++it) {
         const Journal& journal = *it;
-        const RunReport report =
-            UndoJournal(journal, services.fileSystem, services.journals, &listener);
+        const RunReport report = UndoJournal(journal, services.fileSystem, services.journals,
+                                             services.environment, &listener);
         listener.JournalDone(static_cast<int>(journal.renames.size()));
         result.journalDamaged = result.journalDamaged || journal.damaged;
         result.report.renamed += report.renamed;

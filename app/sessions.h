@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/journal_store.h"
+#include "platform/services.h"
 
 // How a session ended.
 enum class SessionEnd {
@@ -47,12 +48,9 @@ struct SessionResult {
 };
 
 // What the sessions work with: the file system that holds the names, the store of the
-// journals and the process's surroundings; this system's own unless a test gives others.
-struct SessionServices {
-    FileSystem& fileSystem = SystemFileSystem();
-    JournalStore& journals = SystemJournalStore();
-    const Environment& environment = SystemEnvironment();
-};
+// journals, the process's surroundings, its threads and the resolution of a path; the
+// system's own as each program's main() builds them, or a test's.
+using SessionServices = Services;
 
 // What a run is asked to do, beside the request of the engine.
 struct RunOptions {
@@ -68,13 +66,12 @@ struct RunOptions {
 // on disk changes before the answers. A journal that fails during the run stops it.
 // Never throws.
 [[nodiscard]] SessionResult RunSession(RunRequest request, FrontEnd& frontEnd,
-                                       const RunOptions& options = {},
-                                       const SessionServices& services = {});
+                                       const RunOptions& options, const SessionServices& services);
 
 // The plan alone of Request (a dry run): checks the folder and reads
 // the plan into Result.plan, as RunSession does; nothing is asked or changed.
 [[nodiscard]] SessionResult PlanSession(RunRequest request, FrontEnd& frontEnd,
-                                        const SessionServices& services = {});
+                                        const SessionServices& services);
 
 // Which run an undo takes.
 enum class UndoTarget {
@@ -91,4 +88,4 @@ enum class UndoTarget {
 // (a stopped undo counts in left those of the runs it did not come to as well),
 // Result.folder is that of the newest.
 [[nodiscard]] SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,
-                                        const SessionServices& services = {});
+                                        const SessionServices& services);

@@ -40,13 +40,14 @@ double TimedRun(const QString& root, CaseMode mode, bool journaled, RunReport* r
     std::unique_ptr<RunJournal> journal;
     if (journaled) {
         QString error;
-        journal = RunJournal::Begin(root, &error);
+        journal = RunJournal::Begin(root, &error, SystemJournalStore(), SystemEnvironment());
         if (!journal) {
             fprintf(stderr, "no journal: %s\n", qPrintable(error));
             return -1;
         }
     }
-    *report = RunCaseChange(request, listener, SystemFileSystem(), nullptr, journal.get());
+    *report = RunCaseChange(request, listener, SystemFileSystem(), SystemEnvironment(),
+                            SystemThreads(), nullptr, journal.get());
     if (journal) {
         QElapsedTimer finish;
         finish.start();
@@ -104,12 +105,14 @@ int main(int argc, char** argv) {
         journaled += j;
         renamed = journaledReport.renamed;
     }
-    const std::optional<Journal> last = LastJournal();
+    const std::optional<Journal> last = LastJournal(SystemJournalStore(), SystemEnvironment());
     printf("journal of the last run: %lld bytes for %d renames\n",
            last ? static_cast<long long>(QFileInfo(last->path).size()) : -1LL, renamed);
     QElapsedTimer timer;
     timer.start();
-    const RunReport undo = last ? UndoJournal(*last) : RunReport{};
+    const RunReport undo =
+        last ? UndoJournal(*last, SystemFileSystem(), SystemJournalStore(), SystemEnvironment())
+             : RunReport{};
     printf("undo of the last run: %.3f s (%d renamed, %zu failed)\n", timer.nsecsElapsed() / 1e9,
            undo.renamed, undo.failures.size());
     printf("journal's share: %+.1f %% (finishing the journals: %.3f s in all)\n",
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
     RenameResult renamedResult;
     renamedResult.outcome = RenameOutcome::Renamed;
     QString error;
-    const std::unique_ptr<RunJournal> again = RunJournal::Begin(last->folder, &error);
+    const std::unique_ptr<RunJournal> again =
+        RunJournal::Begin(last->folder, &error, SystemJournalStore(), SystemEnvironment());
     if (!again) {
         fprintf(stderr, "no journal: %s\n", qPrintable(error));
         return 1;

@@ -66,9 +66,17 @@ int main(int argc, char** argv) {
     std::size_t planned = 0;
     for (int round = 0; round < size->rounds; ++round) {
         bare.push_back(Seconds([&] { walked = BareWalk(QFile::encodeName(root)); }));
-        listing.push_back(Seconds([&] { ListRun(request); }));
-        kept.push_back(Seconds([&] { planned = PlanCaseChange(request).entries.size(); }));
-        sums.push_back(Seconds([&] { PlanCaseChange(request, PlanEntries::ReportOnly); }));
+        listing.push_back(Seconds(
+            [&] { ListRun(request, SystemFileSystem(), SystemEnvironment(), SystemThreads()); }));
+        kept.push_back(Seconds([&] {
+            planned =
+                PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads())
+                    .entries.size();
+        }));
+        sums.push_back(Seconds([&] {
+            PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads(),
+                           PlanEntries::ReportOnly);
+        }));
     }
     const auto line = [&](const char* what, const std::vector<double>& seconds) {
         const double median = MedianOf(seconds);

@@ -88,11 +88,12 @@ int main(int argc, char** argv) {
     QTemporaryDir settings;
     SetSettingsPathOverride(settings.filePath(QStringLiteral("nomtide.INI")));
 
+    const SettingsServices settingsServices{SystemSettingsStore(), SystemEnvironment()};
     const RunPlan plan = MakePlan(entries);
     // Warm up what any first dialog costs (fonts, styles), outside the figures.
     {
         RunPlan small = MakePlan(1000);
-        ConfirmPlanDialog warm(nullptr, small, {});
+        ConfirmPlanDialog warm(nullptr, small, {}, settingsServices);
         warm.show();
         Settle(warm.View());
     }
@@ -100,11 +101,14 @@ int main(int argc, char** argv) {
     ResetPeakMemory();
 
     auto start = std::chrono::steady_clock::now();
-    ConfirmPlanDialog dialog(nullptr, plan, [](const PlanCounts& counts) {
-        return QStringLiteral("%1 files and %2 folders will be renamed.")
-            .arg(counts.files)
-            .arg(counts.folders);
-    });
+    ConfirmPlanDialog dialog(
+        nullptr, plan,
+        [](const PlanCounts& counts) {
+            return QStringLiteral("%1 files and %2 folders will be renamed.")
+                .arg(counts.files)
+                .arg(counts.folders);
+        },
+        settingsServices);
     dialog.show();
     while (dialog.windowHandle() == nullptr || !dialog.windowHandle()->isExposed())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);

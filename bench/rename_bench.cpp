@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
             traits = fs.TraitsOf(folder);
         }
         const QByteArray name = QFile::encodeName(path.mid(slash + 1));
-        if (RenameInFolder(fs, folder, traits, name.toUpper(), name, false).outcome ==
-            RenameOutcome::Renamed)
+        if (RenameInFolder(fs, folder, traits, name.toUpper(), name, false, nullptr,
+                           SystemEnvironment())
+                .outcome == RenameOutcome::Renamed)
             ++renamed;
     }
     const qint64 safe = timer.nsecsElapsed();

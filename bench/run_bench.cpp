@@ -31,6 +31,7 @@
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ Round MeasureRound(const QString& work, int round, const BenchSize& size) {
             result.doneText = request.text;
             return true;
         });
-        TfrmMain window;
+        TfrmMain window{SystemServices()};
         window.show();
         window.txtFolder->setText(runRoot);
         window.cbRecursive->setChecked(true);
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     // adds, the most the program itself would hold.
     double atRest = 0;
     {
-        TfrmMain window;
+        TfrmMain window{SystemServices()};
         window.show();
         QCoreApplication::processEvents();
         malloc_trim(0);
@@ -169,14 +170,16 @@ int main(int argc, char** argv) {
     ::sync();
     QElapsedTimer timer;
     timer.start();
-    TStringArray listed = ListFiles(quietRoot, QStringLiteral("*.*"), true, false, false, false);
+    TStringArray listed = ListFiles(quietRoot, QStringLiteral("*.*"), true, false, false, false,
+                                    nullptr, SystemFileSystem(), SystemThreads());
     const double listSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
-    SortList(listed, false);
+    SortList(listed, false, CollationLocaleName(SystemEnvironment()), SystemThreads());
     const double sortSeconds = timer.nsecsElapsed() / 1e9;
     QuietListener quiet;
     timer.restart();
-    RunCaseChange({CaseMode::Lower, quietRoot, true, true, true}, quiet);
+    RunCaseChange({CaseMode::Lower, quietRoot, true, true, true}, quiet, SystemFileSystem(),
+                  SystemEnvironment(), SystemThreads());
     const double quietSeconds = timer.nsecsElapsed() / 1e9;
     printf(
         "run without a window, listing included: %.3f s  (renaming the files %.3f s, the "

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     const TStringArray paths = GeneratePaths(100000);
     const long long n = paths.size();
     TStringArray sorted = paths;
-    const Timing sortTime = Time([&] { SortList(sorted, false, collator); });
+    const Timing sortTime = Time([&] { SortList(sorted, false, collator, SystemThreads()); });
     TStringArray plain;
     const Timing plainTime = Time([&] { plain = PlainStableSort(paths, collator); });
     std::printf("SortList, %lld paths: %.3f s (processor %.3f s)\n", n, sortTime.wall,
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     TStringArray exchanged = few;
     const Timing exchangeTime = Time([&] { ExchangeSort(exchanged, collator); });
     TStringArray fewSorted = few;
-    SortList(fewSorted, false, collator);
+    SortList(fewSorted, false, collator, SystemThreads());
     std::printf("exchange sort, %lld paths: %.3f s (processor %.3f s); same order: %s\n", m,
                 exchangeTime.wall, exchangeTime.cpu, exchanged == fewSorted ? "yes" : "NO");
     const double scale = double(n) / double(m) * double(n) / double(m);

@@ -584,9 +584,8 @@ FrontEndRoute RouteOf(const CliOptions& options) {
 }
 
 // A line on standard error when the last run did not finish and Route offers its undo.
-void NoteInterruptedRun(FrontEndRoute route, const CliConsole& console) {
-    const QString folder = InterruptedRunToOffer(
-        route, {SystemFileSystem(), SystemJournalStore(), SystemEnvironment()});
+void NoteInterruptedRun(FrontEndRoute route, const CliConsole& console, const Services& services) {
+    const QString folder = InterruptedRunToOffer(route, services);
     if (folder.isEmpty()) return;
     Write(*console.err,
           kProgram + QStringLiteral(": ") +
@@ -616,7 +615,8 @@ QString CliPath(const QString& path) {
     return plain ? DisplayPath(path) : QuotedPath(path);
 }
 
-int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
+int RunCommandLine(const QStringList& arguments, const CliConsole& console,
+                   const Services& services) {
     const bool swedish = console.swedish;
     const CliOptions options = ParseArguments(arguments);
     if (options.help) {
@@ -640,7 +640,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                               .arg(CliPath(options.unknown)));
     }
     // Before any work: the undo of a run that did not finish, where the route offers it.
-    NoteInterruptedRun(RouteOf(options), console);
+    NoteInterruptedRun(RouteOf(options), console, services);
     const RenameWriter writeRename = RenameWriterOf(options);
     TerminalFrontEnd frontEnd(options, console, writeRename);
     if (options.history) {
@@ -651,7 +651,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                                    "--history takes no folder, no case, no "
                                                    "--dry-run and no --undo")));
         }
-        return PrintHistory(KeptRuns(), console, options.null);
+        return PrintHistory(KeptRuns(services), console, options.null);
     }
     if (options.undo) {
         if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
@@ -661,7 +661,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                                    "--undo takes no folder, no case and no "
                                                    "--dry-run")));
         }
-        return Report(UndoSession(UndoTarget::LastRun, frontEnd), console, true);
+        return Report(UndoSession(UndoTarget::LastRun, frontEnd, services), console, true);
     }
     if (options.modes != 1) {
         return UsageError(
@@ -680,16 +680,17 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console) {
                                        .arg(CliPath(options.folders_.at(1))));
     }
 
-    const RunRequest request =
+    RunRequest request =
         RequestOf({options.mode, options.folders_.first(), options.recursive, options.files,
                    options.folders, options.hidden, options.exclude});
+    request.collationLocale = CollationLocaleName(services.environment);
 
     if (options.dryRun) {
-        const SessionResult result = PlanSession(request, frontEnd);
+        const SessionResult result = PlanSession(request, frontEnd, services);
         if (result.end != SessionEnd::Done) return Report(result, console);
         return PrintPlan(result.plan, console, writeRename);
     }
     // Before a run only the sums are shown; the run renames exactly the entries of the
     // plan that was shown, and one that changed on disk since fails with its own reason.
-    return Report(RunSession(request, frontEnd, {PlanEntries::ReportOnly}), console);
+    return Report(RunSession(request, frontEnd, {PlanEntries::ReportOnly}, services), console);
 }

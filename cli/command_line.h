@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/version.h"
+#include "platform/services.h"
 
 // The version the program reports.
 inline constexpr char kCliVersion[] = NOMTIDE_VERSION;
@@ -54,9 +55,10 @@ struct CliConsole {
 };
 
 // Runs nomtide-cli with Arguments (without the program name) and returns its exit
-// code (CliExitCode), each usage error with a one-line message on Console.err. Never
-// throws.
-int RunCommandLine(const QStringList& arguments, const CliConsole& console);
+// code (CliExitCode), each usage error with a one-line message on Console.err; the
+// names, the journals and the environment are reached through Services. Never throws.
+int RunCommandLine(const QStringList& arguments, const CliConsole& console,
+                   const Services& services);
 
 // The locale whose grouping of digits the counts of nomtide-cli follow, for the POSIX
 // locale name Name ("en_US.UTF-8", as NumericLocaleName gives it): the C locale, which

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// nomtide-cli: reads the locale, connects the command line to the process's standard
-// streams and leaves the rest to RunCommandLine.
+// nomtide-cli: builds the services of this system, reads the locale, connects the
+// command line to the process's standard streams and leaves the rest to RunCommandLine.
 #include <stdio.h>
 
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/heap.h"
 #include "platform/locale_name.h"
+#include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 
@@ -21,8 +22,10 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
+    const Services services = SystemServices();
+    const Environment& environment = services.environment;
     // The window's language switches do not apply here: the locale alone decides.
-    const std::uint32_t localeId = LocaleIdFromEnvironment();
+    const std::uint32_t localeId = LocaleIdFromEnvironment(environment);
     SetStartupEnvironment({}, localeId);
 
     QTextStream out(stdout);
@@ -34,10 +37,10 @@ int main(int argc, char** argv) {
     console.inputIsTerminal = IsTerminal(StandardStream::Input);
     console.errorIsTerminal = IsTerminal(StandardStream::Error);
     // The terminal's own width, which follows a resize; else COLUMNS, as set by the user.
-    console.errorColumns = [] {
+    console.errorColumns = [&environment] {
         if (const int columns = TerminalColumns(StandardStream::Error); columns > 0) return columns;
         bool number = false;
-        const int columns = SystemEnvironment().Variable("COLUMNS").toInt(&number);
+        const int columns = environment.Variable("COLUMNS").toInt(&number);
         return number && columns > 0 ? columns : 0;
     };
     console.readLine = [&in]() -> std::optional<QString> {
@@ -46,8 +49,8 @@ int main(int argc, char** argv) {
         return line;
     };
     console.swedish = IsSwedish({}, localeId);
-    console.numbers = NumbersLocale(NumericLocaleName());
+    console.numbers = NumbersLocale(NumericLocaleName(environment));
     console.catchStopSignals = CatchStopSignals;
     console.stopSignal = CaughtStopSignal;
-    return RunCommandLine(arguments, console);
+    return RunCommandLine(arguments, console, services);
 }

@@ -32,8 +32,9 @@ ConfirmPlanPresenter& Presenter() {
 
 }  // namespace
 
-ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSummaryWriter summary)
-    : QDialog(owner), summaryWriter_(std::move(summary)) {
+ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSummaryWriter summary,
+                                     const SettingsServices& settings)
+    : QDialog(owner), summaryWriter_(std::move(summary)), settings_(settings) {
     const bool swedish = IsSwedish();
     // The caption and question of the Confirm box.
     setWindowTitle(Tr(swedish, "MessageBoxes", QT_TRANSLATE_NOOP("MessageBoxes", "Confirm")));
@@ -117,7 +118,7 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     UpdateSummary();
 
     // The size it was last left at, within the screen.
-    QSize size = LoadConfirmSize(kDefaultSize).expandedTo(minimumSizeHint());
+    QSize size = LoadConfirmSize(kDefaultSize, settings_).expandedTo(minimumSizeHint());
     if (const QScreen* screen = owner != nullptr ? owner->screen() : this->screen())
         size = size.boundedTo(screen->availableGeometry().size());
     resize(size);
@@ -192,7 +193,7 @@ void ConfirmPlanDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void ConfirmPlanDialog::done(int result) {
-    SaveConfirmSize(size());
+    SaveConfirmSize(size(), settings_);
     QDialog::done(result);
 }
 
@@ -201,8 +202,8 @@ void SetConfirmPlanPresenter(ConfirmPlanPresenter presenter) {
 }
 
 bool AskConfirmPlan(QWidget* owner, const RunPlan& plan, const PlanSummaryWriter& summary,
-                    std::vector<bool>* leftOut) {
-    ConfirmPlanDialog dialog(owner, plan, summary);
+                    std::vector<bool>* leftOut, const SettingsServices& settings) {
+    ConfirmPlanDialog dialog(owner, plan, summary, settings);
     bool yes = false;
     if (Presenter()) {
         yes = Presenter()(dialog);

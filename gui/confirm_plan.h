@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/settings/settings.h"
 #include "gui/plan_model.h"
 
 class QLabel;
@@ -23,8 +24,10 @@ using PlanSummaryWriter = std::function<QString(const PlanCounts&)>;
 
 class ConfirmPlanDialog : public QDialog {
   public:
-    // Plan must outlive the dialog.
-    ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSummaryWriter summary);
+    // Plan must outlive the dialog; its size is kept in the settings file that Settings
+    // reach.
+    ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSummaryWriter summary,
+                      const SettingsServices& settings);
 
     PlanModel& Model() { return *model_; }
     QLabel* Question() const { return question_; }
@@ -52,6 +55,7 @@ class ConfirmPlanDialog : public QDialog {
 
     PlanModel* model_;
     PlanSummaryWriter summaryWriter_;
+    SettingsServices settings_;
     QLabel* question_;
     QLabel* summary_;
     QLineEdit* filter_;
@@ -69,6 +73,7 @@ void SetConfirmPlanPresenter(ConfirmPlanPresenter presenter);
 
 // Asks whether to run Plan, with Summary writing the summary line. True only when the
 // user answered Yes; then LeftOut holds one flag for each of Plan.entries, true for
-// each the user left out, or is left empty when none is.
+// each the user left out, or is left empty when none is. The dialog's size is kept in the
+// settings file that Settings reach.
 bool AskConfirmPlan(QWidget* owner, const RunPlan& plan, const PlanSummaryWriter& summary,
-                    std::vector<bool>* leftOut);
+                    std::vector<bool>* leftOut, const SettingsServices& settings);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window program: answers --help and --version, opens the display (or says in one
-// line that it cannot), records the switches and the locale, and runs the main window
-// until it is closed.
+// The window program: builds the services of this system, answers --help and --version,
+// opens the display (or says in one line that it cannot), records the switches and the
+// locale, and runs the main window until it is closed.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -18,6 +18,7 @@
 #include "gui/pictures.h"
 #include "gui/qt_translations.h"
 #include "gui/window_arguments.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -36,18 +37,21 @@ void FixWindowClass() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Services services = SystemServices();
     QStringList given;
     for (int i = 1; i < argc; ++i) given.append(QString::fromLocal8Bit(argv[i]));
     const WindowArguments start = ParseWindowArguments(given, QDir::currentPath());
     if (start.help || start.version) {
         const QString text =
-            start.help ? WindowUsage(IsSwedish(given, LocaleIdFromEnvironment())) : WindowVersion();
+            start.help
+                ? WindowUsage(IsSwedish(given, LocaleIdFromEnvironment(services.environment)))
+                : WindowVersion();
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
     const DisplayEnvironment display = DisplayEnvironmentFromProcess();
-    const QString displayFailure =
-        DisplayFailureMessage(IsSwedish(given, LocaleIdFromEnvironment()), display);
+    const QString displayFailure = DisplayFailureMessage(
+        IsSwedish(given, LocaleIdFromEnvironment(services.environment)), display);
     if (!NamesADisplay(display)) {
         std::fputs(displayFailure.toLocal8Bit().constData(), stderr);
         return 1;
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
     guard.reset();
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
-    SetStartupEnvironment(arguments, LocaleIdFromEnvironment());
+    SetStartupEnvironment(arguments, LocaleIdFromEnvironment(services.environment));
     InstallQtTranslations(IsSwedish());
 
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QString::fromLatin1(kSwedishTitle));
     QApplication::setWindowIcon(ApplicationIcon());
 
-    TfrmMain frmMain;
+    TfrmMain frmMain(services);
     // Like a typed folder, it reaches the settings only when the window closes.
     if (!start.folder.isEmpty()) frmMain.txtFolder->setText(start.folder);
     frmMain.show();

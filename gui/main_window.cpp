@@ -22,7 +22,9 @@
 #include "app/interrupted_run.h"
 #include "app/outcome.h"
 #include "app/sessions.h"
+#include "core/run/plan_text.h"
 #include "core/settings/language.h"
+#include "core/settings/settings.h"
 #include "core/text/catalogue.h"
 #include "core/text/text.h"
 #include "core/tree/display_path.h"
@@ -69,7 +71,7 @@ QPushButton* MakePictureButton(const QString& caption, const QImage& picture, QW
 
 }  // namespace
 
-TfrmMain::TfrmMain() : services_(std::make_unique<SessionServices>()) {
+TfrmMain::TfrmMain(const Services& services) : services_(std::make_unique<Services>(services)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -206,8 +208,8 @@ TfrmMain::TfrmMain() : services_(std::make_unique<SessionServices>()) {
     }
 }
 
-void TfrmMain::SetServices(const SessionServices& services) {
-    services_ = std::make_unique<SessionServices>(services);
+SettingsServices TfrmMain::Settings() const {
+    return {services_->settings, services_->environment};
 }
 
 TfrmMain::~TfrmMain() {
@@ -254,7 +256,7 @@ void TfrmMain::FormCreate(QObject*) {
 
     PaintProgress(ImageProgress);
 
-    LoadWindowSettings(*this);
+    LoadWindowSettings(*this, Settings());
 }
 
 void TfrmMain::mnuMainFileQuitClick(QObject*) {
@@ -273,7 +275,7 @@ void TfrmMain::btnBrowseClick(QObject*) {
 }
 
 void TfrmMain::FormDestroy(QObject*) {
-    SaveWindowSettings(*this);
+    SaveWindowSettings(*this, Settings());
 }
 
 namespace {
@@ -409,7 +411,7 @@ void FollowJob(TfrmMain& window, TSessionJob& job, CaseMode mode, const QString&
                     [mode, folder, swedish](const PlanCounts& counts) {
                         return PlanSummary(counts, mode, folder, swedish);
                     },
-                    leftOut);
+                    leftOut, window.Settings());
             });
         });
     QObject::connect(
@@ -471,12 +473,13 @@ void TfrmMain::btnRunClick(QObject*) {
         runStopper_->RequestStop();
         return;
     }
-    const RunRequest request{CaseModeOfItem(rgCase->ItemIndex()),
-                             txtFolder->text(),
-                             cbRecursive->isChecked(),
-                             cbFiles->isChecked(),
-                             cbFolders->isChecked(),
-                             mnuMainFileHidden->isChecked()};
+    RunRequest request{CaseModeOfItem(rgCase->ItemIndex()),
+                       txtFolder->text(),
+                       cbRecursive->isChecked(),
+                       cbFiles->isChecked(),
+                       cbFolders->isChecked(),
+                       mnuMainFileHidden->isChecked()};
+    request.collationLocale = CollationLocaleName(services_->environment);
     StartWork([request, services = *services_](
                   FrontEnd& frontEnd) { return RunSession(request, frontEnd, {}, services); },
               [this](const SessionResult& result) { ShowOutcome(this, result); }, request.mode,

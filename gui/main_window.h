@@ -28,7 +28,8 @@ class TSessionJob;
 class FrontEnd;
 enum class CaseMode;
 struct SessionResult;
-struct SessionServices;
+struct Services;
+struct SettingsServices;
 
 // The window's title in each language.
 inline constexpr auto kSwedishTitle = "Nomtide " NOMTIDE_VERSION;
@@ -38,7 +39,9 @@ class TfrmMain : public QMainWindow {
     Q_OBJECT
 
   public:
-    TfrmMain();
+    // A window that reaches the names, the journals, the settings and the environment
+    // through Services, which must outlive it.
+    explicit TfrmMain(const Services& services);
     ~TfrmMain() override;
 
     QMenuBar* mnuMain;
@@ -80,9 +83,8 @@ class TfrmMain : public QMainWindow {
     // The client area below the menu bar, where the controls lie and the decoration is drawn.
     TClientArea* ClientArea() const { return clientArea_; }
 
-    // What the runs and undos of the window work with from now on; this system's file
-    // system, journals and environment until then.
-    void SetServices(const SessionServices& services);
+    // The settings file as the window reaches it.
+    SettingsServices Settings() const;
 
     // Whether a reading, a run or an undo is under way.
     bool Working() const { return working_; }
@@ -111,7 +113,7 @@ class TfrmMain : public QMainWindow {
     TClientArea* clientArea_;
     TRunStopper* runStopper_;     // Esc, Stop and the close button while work goes
     TSessionJob* job_ = nullptr;  // the work under way
-    std::unique_ptr<SessionServices> services_;
+    std::unique_ptr<Services> services_;
     bool working_ = false;
     bool locked_ = false;
     std::vector<std::pair<QObject*, bool>> lockedStates_;  // what LockForWork changed

@@ -19,36 +19,41 @@ QString UpToFirstNull(const QString& text) {
 
 }  // namespace
 
-void LoadWindowSettings(TfrmMain& window) {
-    window.txtFolder->setText(
-        UpToFirstNull(ReadIniString(kMainSection, kFolderKey, window.txtFolder->text())));
-    window.cbRecursive->setChecked(
-        ReadIniBool(kMainSection, kRecursiveKey, window.cbRecursive->isChecked()));
+void LoadWindowSettings(TfrmMain& window, const SettingsServices& settings) {
+    window.txtFolder->setText(UpToFirstNull(
+        ReadIniString(kMainSection, kFolderKey, window.txtFolder->text(), QString(), settings)));
+    window.cbRecursive->setChecked(ReadIniBool(
+        kMainSection, kRecursiveKey, window.cbRecursive->isChecked(), QString(), settings));
     // The group limits the index to its items, or -1 for no selection.
-    window.rgCase->SetItemIndex(ReadIniInteger(kMainSection, kCaseKey, window.rgCase->ItemIndex()));
-    window.cbFiles->setChecked(ReadIniBool(kMainSection, kFilesKey, window.cbFiles->isChecked()));
+    window.rgCase->SetItemIndex(
+        ReadIniInteger(kMainSection, kCaseKey, window.rgCase->ItemIndex(), QString(), settings));
+    window.cbFiles->setChecked(
+        ReadIniBool(kMainSection, kFilesKey, window.cbFiles->isChecked(), QString(), settings));
     window.cbFolders->setChecked(
-        ReadIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked()));
-    window.mnuMainFileHidden->setChecked(
-        ReadIniBool(kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked()));
+        ReadIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked(), QString(), settings));
+    window.mnuMainFileHidden->setChecked(ReadIniBool(
+        kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked(), QString(), settings));
 }
 
-void SaveWindowSettings(const TfrmMain& window) {
-    WriteIniString(kMainSection, kFolderKey, window.txtFolder->text());
-    WriteIniBool(kMainSection, kRecursiveKey, window.cbRecursive->isChecked());
-    WriteIniInteger(kMainSection, kCaseKey, window.rgCase->ItemIndex());
-    WriteIniBool(kMainSection, kFilesKey, window.cbFiles->isChecked());
-    WriteIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked());
-    WriteIniBool(kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked());
+void SaveWindowSettings(const TfrmMain& window, const SettingsServices& settings) {
+    WriteIniString(kMainSection, kFolderKey, window.txtFolder->text(), QString(), settings);
+    WriteIniBool(kMainSection, kRecursiveKey, window.cbRecursive->isChecked(), QString(), settings);
+    WriteIniInteger(kMainSection, kCaseKey, window.rgCase->ItemIndex(), QString(), settings);
+    WriteIniBool(kMainSection, kFilesKey, window.cbFiles->isChecked(), QString(), settings);
+    WriteIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked(), QString(), settings);
+    WriteIniBool(kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked(), QString(),
+                 settings);
 }
 
-QSize LoadConfirmSize(const QSize& defaultSize) {
-    const int width = ReadIniInteger(kConfirmSection, kWidthKey, defaultSize.width());
-    const int height = ReadIniInteger(kConfirmSection, kHeightKey, defaultSize.height());
+QSize LoadConfirmSize(const QSize& defaultSize, const SettingsServices& settings) {
+    const int width =
+        ReadIniInteger(kConfirmSection, kWidthKey, defaultSize.width(), QString(), settings);
+    const int height =
+        ReadIniInteger(kConfirmSection, kHeightKey, defaultSize.height(), QString(), settings);
     return {width > 0 ? width : defaultSize.width(), height > 0 ? height : defaultSize.height()};
 }
 
-void SaveConfirmSize(const QSize& size) {
-    WriteIniInteger(kConfirmSection, kWidthKey, size.width());
-    WriteIniInteger(kConfirmSection, kHeightKey, size.height());
+void SaveConfirmSize(const QSize& size, const SettingsServices& settings) {
+    WriteIniInteger(kConfirmSection, kWidthKey, size.width(), QString(), settings);
+    WriteIniInteger(kConfirmSection, kHeightKey, size.height(), QString(), settings);
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 // What the process learns of its surroundings: environment variables, the home and
-// working folders, its own id and the clock. Abstract so that tests can set each of
+// working folders, its own id and file, and the clock. Abstract so that tests can set each of
 // them without touching the process's own.
 
 #include <QString>
@@ -26,6 +26,9 @@ class Environment {
 
     // Milliseconds since 1970-01-01 00:00 UTC.
     virtual qint64 NowMs() const = 0;
+
+    // Full path of the running program's executable file; empty when it cannot be told.
+    virtual QString ProgramFile() const = 0;
 };
 
 // The environment of this process. Lives for the whole program.

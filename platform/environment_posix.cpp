@@ -7,6 +7,8 @@
 #include <QDir>
 #include <cstdlib>
 
+#include "platform/program_path.h"
+
 namespace {
 
 class PosixEnvironment : public Environment {
@@ -23,6 +25,7 @@ class PosixEnvironment : public Environment {
     }
     qint64 ProcessId() const override { return getpid(); }
     qint64 NowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    QString ProgramFile() const override { return ProgramFilePath(); }
 };
 
 }  // namespace

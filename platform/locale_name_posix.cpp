@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/locale_name.h"
 
-#include <cstdlib>
-
-QString MessagesLocaleName() {
+QString MessagesLocaleName(const Environment& environment) {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return QString::fromLocal8Bit(value);
+        QString value = environment.Variable(variable);
+        if (!value.isEmpty()) return value;
     }
     return {};
 }

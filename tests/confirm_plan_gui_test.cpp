@@ -25,6 +25,7 @@
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "message_box_recorder.h"
+#include "platform/services.h"
 #include "state_folder.h"
 #include "test_tree.h"
 #include "window_work.h"
@@ -56,7 +57,7 @@ class ConfirmPlan : public ::testing::Test {
         request.mode = CaseMode::Lower;
         request.folder = temp_.path();
         request.recursive = true;
-        return PlanCaseChange(request);
+        return PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
     }
 
     // The names of the rows shown, in their order.
@@ -195,12 +196,15 @@ TEST_F(ConfirmPlan, AFolderTakesEverythingBelowItWithIt) {
 // answers No. The list and the filter carry their names for assistive tools.
 TEST_F(ConfirmPlan, KeysTicksAndSummary) {
     const RunPlan plan = Plan();
-    ConfirmPlanDialog dialog(nullptr, plan, [](const PlanCounts& counts) {
-        return QStringLiteral("%1 %2 %3")
-            .arg(counts.files)
-            .arg(counts.folders)
-            .arg(counts.failures);
-    });
+    ConfirmPlanDialog dialog(
+        nullptr, plan,
+        [](const PlanCounts& counts) {
+            return QStringLiteral("%1 %2 %3")
+                .arg(counts.files)
+                .arg(counts.folders)
+                .arg(counts.failures);
+        },
+        SettingsServices{SystemSettingsStore(), SystemEnvironment()});
     Show(dialog);
     EXPECT_EQ(QStringLiteral("Plan"), dialog.View()->accessibleName());
     EXPECT_EQ(QStringLiteral("Filter"), dialog.FilterField()->accessibleName());
@@ -243,7 +247,8 @@ TEST_F(ConfirmPlan, LettersAnswerAndNamesFollowTheLanguage) {
     const RunPlan plan = Plan();
     for (const bool swedish : {false, true}) {
         SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
-        ConfirmPlanDialog dialog(nullptr, plan, {});
+        ConfirmPlanDialog dialog(nullptr, plan, {},
+                                 SettingsServices{SystemSettingsStore(), SystemEnvironment()});
         EXPECT_EQ(QStringLiteral("Plan"), dialog.View()->accessibleName());
         EXPECT_EQ(swedish ? QStringLiteral("Filtrera") : QStringLiteral("Filter"),
                   dialog.FilterField()->accessibleName());
@@ -265,14 +270,18 @@ TEST_F(ConfirmPlan, LettersAnswerAndNamesFollowTheLanguage) {
 TEST_F(ConfirmPlan, SizeIsKeptInTheSettings) {
     const RunPlan plan = Plan();
     {
-        ConfirmPlanDialog dialog(nullptr, plan, {});
+        ConfirmPlanDialog dialog(nullptr, plan, {},
+                                 SettingsServices{SystemSettingsStore(), SystemEnvironment()});
         Show(dialog);
         dialog.resize(700, 480);
         dialog.NoButton()->click();
     }
-    EXPECT_EQ(700, ReadIniInteger(kConfirmSection, kWidthKey, 0));
-    EXPECT_EQ(480, ReadIniInteger(kConfirmSection, kHeightKey, 0));
-    ConfirmPlanDialog again(nullptr, plan, {});
+    EXPECT_EQ(700, ReadIniInteger(kConfirmSection, kWidthKey, 0, QString(),
+                                  SettingsServices{SystemSettingsStore(), SystemEnvironment()}));
+    EXPECT_EQ(480, ReadIniInteger(kConfirmSection, kHeightKey, 0, QString(),
+                                  SettingsServices{SystemSettingsStore(), SystemEnvironment()}));
+    ConfirmPlanDialog again(nullptr, plan, {},
+                            SettingsServices{SystemSettingsStore(), SystemEnvironment()});
     EXPECT_EQ(QSize(700, 480), again.size());
 }
 
@@ -309,7 +318,7 @@ TEST_F(ConfirmPlan, TheWindowRunsExactlyTheTickedRows) {
         QDir(d).removeRecursively();
         QDir().mkpath(d);
         MakeTree(d, kTree);
-        TfrmMain window;
+        TfrmMain window{SystemServices()};
         window.txtFolder->setText(d);
         window.cbRecursive->setChecked(true);
         window.rgCase->SetItemIndex(1);

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Keeps core/ free of file, folder, environment and process calls of its own: those go
-# through the seams of platform/, so that tests can play every case in memory. Fails
-# naming each line of a core file that makes such a call, and each exception below that
+# Keeps core/ and app/ free of file, folder, environment and process calls of their own,
+# and of the system's own services: those go through the seams of platform/, built in
+# each program's main() and passed down, so that tests can play every case in memory.
+# Fails naming each line of a file that makes such a call, and each exception below that
 # is no longer needed. Comments are not looked at.
-#   core_purity_check.sh CORE_FOLDER
+#   core_purity_check.sh FOLDER...   (the core and app folders)
 set -euo pipefail
-core="$1"
+(($# > 0)) || { echo "usage: $(basename "$0") FOLDER..." >&2; exit 2; }
 
-# Files allowed to make such calls, each with its reason. Keep the list exact: an entry
-# whose file makes no such call any more fails the check until it is removed.
-declare -A allowed=(
-    [journal.cpp]="finds, reads and writes the journal files itself; they go behind a journal store of their own"
-)
+# Files allowed to make such calls, as FOLDER/FILE, each with its reason. Keep the list
+# exact: an entry whose file makes no such call any more fails the check until it is
+# removed.
+declare -A allowed=()
 
 # The calls, as extended regular expressions. QDir counts as a call except for its text
-# helpers (toNativeSeparators, cleanPath, separator), whose header may be included.
+# helpers (toNativeSeparators, cleanPath, separator, isRelativePath), whose header may be
+# included. The
+# system's own services (SystemFileSystem(), SystemEnvironment() and the like, the
+# program's path and the resolution of a path) are reached from main() alone.
 forbidden=(
     '\bQFile'
     '\bQDir'
@@ -30,6 +33,9 @@ forbidden=(
     '\bfopen\('
     'QProcess'
     'QDateTime::current'
+    '\bSystem[A-Za-z]*\('
+    '\bProgramFilePath\b'
+    '\bRealPath\b'
 )
 pattern="$(IFS='|'; echo "${forbidden[*]}")"
 
@@ -38,7 +44,7 @@ pattern="$(IFS='|'; echo "${forbidden[*]}")"
 calls() {
     local number
     sed -E -e 's://.*$::' \
-        -e 's/QDir::(toNativeSeparators|cleanPath|separator)\b//g' \
+        -e 's/QDir::(toNativeSeparators|cleanPath|separator|isRelativePath)\b//g' \
         -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<QDir>[[:space:]]*$//' "$1" |
         { grep -nE "$pattern" || true; } | cut -d: -f1 |
         while read -r number; do
@@ -46,34 +52,47 @@ calls() {
         done
 }
 
-# Checks Folder; prints what is wrong and answers 1 when anything is.
+# Checks each Folder, whose files are named FOLDER/FILE by the last part of its path;
+# prints what is wrong and answers 1 when anything is.
 check() {
-    local folder="$1" wrong=0 file name found
-    while IFS= read -r file; do
-        name="${file#"$folder"/}"
-        found="$(calls "$file")"
-        if [ -n "${allowed[$name]+set}" ]; then
-            if [ -z "$found" ]; then
-                echo "core/$name makes no file, folder, environment or process call any more:" \
-                     "remove it from the allowed files of $(basename "$0")"
+    local folder wrong=0 file name found label present
+    for folder in "$@"; do
+        while IFS= read -r file; do
+            name="$(basename "$folder")/${file#"$folder"/}"
+            found="$(calls "$file")"
+            if [ -n "${allowed[$name]+set}" ]; then
+                if [ -z "$found" ]; then
+                    echo "$name makes no file, folder, environment or process call any more:" \
+                         "remove it from the allowed files of $(basename "$0")"
+                    wrong=1
+                fi
+            elif [ -n "$found" ]; then
+                echo "$found" | sed "s|^|$(basename "$folder")/|"
                 wrong=1
             fi
-        elif [ -n "$found" ]; then
-            echo "$found" | sed 's|^|core/|'
-            wrong=1
-        fi
-    done < <(find "$folder" -name '*.cpp' -o -name '*.h' | sort)
-    for name in "${!allowed[@]}"; do
-        if [ ! -e "$folder/$name" ]; then
-            echo "core/$name is gone: remove it from the allowed files of $(basename "$0")"
+        done < <(find "$folder" -name '*.cpp' -o -name '*.h' | sort)
+    done
+    for label in "${!allowed[@]}"; do
+        present=0
+        for folder in "$@"; do
+            if [ "$(basename "$folder")" = "${label%%/*}" ] && [ -e "$folder/${label#*/}" ]; then
+                present=1
+            fi
+        done
+        if [ "$present" = 0 ]; then
+            echo "$label is gone: remove it from the allowed files of $(basename "$0")"
             wrong=1
         fi
     done
     return "$wrong"
 }
 
-# The check itself must see every call it names, and nothing else: a scratch folder
-# holds one file per call, and one file with the forms that are allowed.
+# The check itself must see every call it names, and nothing else: scratch folders hold
+# one file per call, in core/ and then in app/, and files with the forms that are allowed,
+# beside a file that an exception made for the purpose allows.
+declare -A kept=()
+for label in "${!allowed[@]}"; do kept[$label]="${allowed[$label]}"; done
+allowed=([core/journal/journal.cpp]="an exception for the check's own test")
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 calls_seen=(
@@ -94,40 +113,70 @@ calls_seen=(
     'fopen(name, "r");'
     'QProcess::execute("true");'
     'QDateTime::currentMSecsSinceEpoch();'
+    'const Environment& environment = SystemEnvironment();'
+    'RunCaseChange(request, listener, SystemFileSystem());'
+    'JournalStore& store = SystemJournalStore();'
+    'const QString program = ProgramFilePath();'
+    'if (IsRootFolder(folder, RealPath)) {}'
 )
 i=0
 for line in "${calls_seen[@]}"; do
-    mkdir "$scratch/$i"
-    printf '%s\n' "$line" >"$scratch/$i/call.cpp"
-    echo 'QFile file(path);' >"$scratch/$i/journal.cpp"
-    if check "$scratch/$i" >/dev/null; then
-        echo "FAIL: the check does not see: $line" >&2
-        exit 1
-    fi
-    i=$((i + 1))
+    for part in core app; do
+        mkdir -p "$scratch/$i/core" "$scratch/$i/app"
+        printf '%s\n' "$line" >"$scratch/$i/$part/call.cpp"
+        echo 'QFile file(path);' >"$scratch/$i/core/journal/journal.cpp"
+        if check "$scratch/$i/core" "$scratch/$i/app" >/dev/null; then
+            echo "FAIL: the check does not see in $part/: $line" >&2
+            exit 1
+        fi
+        i=$((i + 1))
+    done
 done
-mkdir "$scratch/clean"
-cat >"$scratch/clean/clean.cpp" <<'CPP'
+mkdir -p "$scratch/room/core/tree" "$scratch/room/app"
+echo 'QFile file(path);' >"$scratch/room/core/tree/call.cpp"
+echo 'QFile file(path);' >"$scratch/room/core/journal/journal.cpp"
+if check "$scratch/room/core" "$scratch/room/app" >/dev/null; then
+    echo "FAIL: the check does not look into the rooms of core/" >&2
+    exit 1
+fi
+mkdir -p "$scratch/clean/core" "$scratch/clean/app"
+cat >"$scratch/clean/core/clean.cpp" <<'CPP'
 #include <QDir>
-// QFile, getenv() and open( in a comment
+// QFile, getenv(), SystemEnvironment() and open( in a comment
 const QString native = QDir::toNativeSeparators(QDir::cleanPath(path) + QDir::separator());
 fs.OpenFolder(path, &folder);
 Reopen(x);
+return {RenameOutcome::Failed, FailureCode::SystemError, message, {}};
 CPP
-echo 'QFile file(path);' >"$scratch/clean/journal.cpp"
-if ! check "$scratch/clean"; then
+cat >"$scratch/clean/app/clean.cpp" <<'CPP'
+if (IsRootFolder(request.folder, services.realPath)) return SessionEnd::RootFolder;
+FinishSecondNames(services.fileSystem, services.journals, services.environment);
+CPP
+echo 'QFile file(path);' >"$scratch/clean/core/journal/journal.cpp"
+if ! check "$scratch/clean/core" "$scratch/clean/app"; then
     echo "FAIL: the check sees calls where there are none" >&2
     exit 1
 fi
-mkdir "$scratch/stale"
-: >"$scratch/stale/journal.cpp"
-if check "$scratch/stale" >/dev/null; then
+mkdir -p "$scratch/stale/core" "$scratch/stale/app"
+: >"$scratch/stale/core/journal/journal.cpp"
+if check "$scratch/stale/core" "$scratch/stale/app" >/dev/null; then
     echo "FAIL: the check keeps an exception that is no longer needed" >&2
     exit 1
 fi
-
-if ! check "$core"; then
-    echo "FAIL: core/ calls the system itself; go through a seam of platform/" >&2
+mkdir -p "$scratch/moved/core" "$scratch/moved/app"
+echo 'QFile file(path);' >"$scratch/moved/app/journal.cpp"
+if check "$scratch/moved/core" "$scratch/moved/app" >/dev/null; then
+    echo "FAIL: the check allows a file in a folder its exception does not name" >&2
     exit 1
 fi
-echo "core/ makes no file, folder, environment or process call outside: ${!allowed[*]}"
+
+unset allowed
+declare -A allowed=()
+for label in "${!kept[@]}"; do allowed[$label]="${kept[$label]}"; done
+if ! check "$@"; then
+    echo "FAIL: $* call the system itself; go through a seam of platform/, passed down" \
+         "from main()" >&2
+    exit 1
+fi
+echo "$* make no file, folder, environment, process or system service call" \
+     "${allowed[*]:+outside: ${!allowed[*]}}"

@@ -17,6 +17,7 @@
 #include "core/settings/language.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void ExpectDecoration(TfrmMain& window, const QImage& actual, const QImage& expe
 
 TEST_F(WindowColourTest, PlainLookIsOneFrameAroundTheProgressImage) {
     SetStartupEnvironment({}, 1033);
-    TfrmMain window;
+    TfrmMain window{SystemServices()};
     const QImage actual = RenderClientArea(window);
     ExpectDecoration(window, actual,
                      Expected({249, 321}, std::begin(kPlainRuns), std::end(kPlainRuns)), "plain");
@@ -132,7 +133,7 @@ TEST_F(WindowColourTest, LinesSwitchInAnyCaseGivesTheBevelledLook) {
     const QImage expected = Expected({249, 321}, std::begin(kLinesRuns), std::end(kLinesRuns));
     for (const char* argument : {"/LINES", "/lines", "/LiNeS"}) {
         SetStartupEnvironment({QString::fromLatin1(argument)}, 1033);
-        TfrmMain window;
+        TfrmMain window{SystemServices()};
         const QImage actual = RenderClientArea(window);
         ExpectDecoration(window, actual, expected, argument);
         // Corner pixels go to the line drawn later.
@@ -151,7 +152,7 @@ TEST_F(WindowColourTest, LinesSwitchInAnyCaseGivesTheBevelledLook) {
 
 TEST_F(WindowColourTest, SwitchAndColourAreLookedUpAtEveryPainting) {
     SetStartupEnvironment({}, 1033);
-    TfrmMain window;
+    TfrmMain window{SystemServices()};
     ExpectDecoration(window, RenderClientArea(window),
                      Expected({249, 321}, std::begin(kPlainRuns), std::end(kPlainRuns)), "plain");
     SetStartupEnvironment({QStringLiteral("/LINES")}, 1033);

@@ -26,6 +26,7 @@
 #include "gui/folder_picker.h"
 #include "gui/main_window.h"
 #include "message_box_recorder.h"
+#include "platform/services.h"
 #include "printers.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST_F(FolderPickerTest, TitleFollowsTheLanguageAndRootIsPassedOn) {
 }
 
 TEST_F(FolderPickerTest, BrowseButtonRewritesTheFolderField) {
-    TfrmMain window;
+    TfrmMain window{SystemServices()};
     const struct {
         const char* before;
         std::optional<const char*> answer;
@@ -219,7 +220,7 @@ class RealFolderDialogTest : public ::testing::Test {
     }
 
     QTemporaryDir tmp_;
-    TfrmMain window_;
+    TfrmMain window_{SystemServices()};
     QTimer poll_;
     int tries_ = 0;
 };
@@ -338,7 +339,7 @@ TEST(RealFolderDialogOnTwoScreens, CentresOnTheScreenThatHoldsTheMainWindow) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path());
     SetFolderSelector(nullptr);
     QScreen* right = QGuiApplication::screens().at(1);
-    TfrmMain window;
+    TfrmMain window{SystemServices()};
     window.move(right->geometry().topLeft() + QPoint(20, 20));
     window.show();
     ASSERT_EQ(right, window.screen());

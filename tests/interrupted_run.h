@@ -11,11 +11,14 @@
 
 #include "core/journal/journal.h"
 
-// Leaves in the state folder the journal of a run in Folder that ended with its entry
-// a.txt under the temporary name .nomtide-1-1.tmp, and the entry under that name.
-inline void LeaveARunUnderATemporaryName(const QString& folder) {
+// Leaves in the state folder of Store and Environment the journal of a run in Folder (on
+// the disk) that ended with its entry a.txt under the temporary name .nomtide-1-1.tmp, and
+// the entry under that name.
+inline void LeaveARunUnderATemporaryName(const QString& folder, JournalStore& store,
+                                         const Environment& environment) {
     QString error;
-    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(folder, &error);
+    const std::unique_ptr<RunJournal> journal =
+        RunJournal::Begin(folder, &error, store, environment);
     ASSERT_TRUE(journal) << error.toStdString();
     ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
     journal->TemporaryNameChosen(".nomtide-1-1.tmp");

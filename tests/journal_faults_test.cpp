@@ -93,7 +93,8 @@ TEST_F(JournalFaultsTest, AFullDiskFailsTheJournalAndNoRenameGoesUnrecorded) {
     request.folder = tree.path();
     RecordingRunListener listener;
     const RunReport report =
-        RunCaseChange(request, listener, SystemFileSystem(), nullptr, journal.get());
+        RunCaseChange(request, listener, SystemFileSystem(), SystemEnvironment(), SystemThreads(),
+                      nullptr, journal.get());
 
     EXPECT_EQ(journal->Failure().message, SystemText(ENOSPC));
     EXPECT_EQ(report.renamed, 3);
@@ -116,7 +117,7 @@ TEST_F(JournalFaultsTest, AFullDiskFailsTheJournalAndNoRenameGoesUnrecorded) {
     EXPECT_TRUE(IsInterrupted(*read, store_));
     // Space again: the journal gives back every name the run changed.
     store_.fullAtAppend = 0;
-    const RunReport undo = UndoJournal(*read, SystemFileSystem(), store_);
+    const RunReport undo = UndoJournal(*read, SystemFileSystem(), store_, SystemEnvironment());
     EXPECT_TRUE(undo.failures.empty()) << FailureReasonText(undo.failures[0], false).toStdString();
     EXPECT_EQ(undo.renamed, 3);
     EXPECT_EQ(Snapshot(tree.path()), before);
@@ -265,7 +266,7 @@ TEST_F(JournalFaultsTest, AnUndoCutsOffWhatFollowsADamagedRecord) {
     const std::optional<Journal> damaged = ReadJournal(path, store_);
     ASSERT_TRUE(damaged && damaged->damaged);
 
-    const RunReport undo = UndoJournal(*damaged, fileSystem, store_);
+    const RunReport undo = UndoJournal(*damaged, fileSystem, store_, SystemEnvironment());
     EXPECT_TRUE(undo.failures.empty()) << FailureReasonText(undo.failures[0], false).toStdString();
     EXPECT_EQ(undo.renamed, 2);
     EXPECT_EQ(fileSystem.Tree("/tree"), (QStringList{"a=/tree/A", "b=/tree/B"}));
@@ -311,7 +312,7 @@ TEST_F(JournalFaultsTest, JournalsOfTheEarlierVersionsAreRead) {
         // An undo adds its records in the journal's own version.
         MemoryFileSystem fileSystem;
         fileSystem.Add("/tree/.nomtide-1-1.tmp/A");
-        const RunReport undo = UndoJournal(*journal, fileSystem, store_);
+        const RunReport undo = UndoJournal(*journal, fileSystem, store_, SystemEnvironment());
         EXPECT_TRUE(undo.failures.empty())
             << FailureReasonText(undo.failures[0], false).toStdString();
         EXPECT_EQ(fileSystem.Tree("/tree"),

@@ -98,19 +98,21 @@ TEST_F(JournalTest, UndoGivesEveryNameBackByteForByte) {
         ASSERT_GT(run.renamed, 0);
         ASSERT_NE(Snapshot(Root()), before);
 
-        const std::optional<Journal> journal = LastJournal();
+        const std::optional<Journal> journal =
+            LastJournal(SystemJournalStore(), SystemEnvironment());
         ASSERT_TRUE(journal);
         EXPECT_TRUE(journal->finished);
-        EXPECT_FALSE(IsInterrupted(*journal));
-        EXPECT_FALSE(InterruptedLastJournal());
+        EXPECT_FALSE(IsInterrupted(*journal, SystemJournalStore()));
+        EXPECT_FALSE(InterruptedLastJournal(SystemJournalStore(), SystemEnvironment()));
         EXPECT_EQ(journal->folder, QDir(Root()).absolutePath());
 
-        const RunReport undo = UndoJournal(*journal);
+        const RunReport undo =
+            UndoJournal(*journal, SystemFileSystem(), SystemJournalStore(), SystemEnvironment());
         EXPECT_EQ(undo.renamed, run.renamed);
         EXPECT_TRUE(undo.failures.empty())
             << FailureReasonText(undo.failures[0], false).toStdString();
         EXPECT_EQ(Snapshot(Root()), before);
-        EXPECT_TRUE(LastJournal()->undone);
+        EXPECT_TRUE(LastJournal(SystemJournalStore(), SystemEnvironment())->undone);
     }
 }
 
@@ -120,12 +122,14 @@ TEST_F(JournalTest, OnlyTheNamesThatChangeAreRecorded) {
     const RunReport run = JournaledRun(Recursive(Root(), false, CaseMode::Lower), listener);
     EXPECT_EQ(run.renamed, 2);
     EXPECT_EQ(run.unchanged, 2);
-    const std::optional<Journal> journal = LastJournal();
+    const std::optional<Journal> journal = LastJournal(SystemJournalStore(), SystemEnvironment());
     ASSERT_TRUE(journal);
     ASSERT_EQ(journal->renames.size(), 2u);
     EXPECT_EQ(journal->renames[0].oldName, "To Do.TXT");
     EXPECT_EQ(journal->renames[1].oldName, "Sub");
-    EXPECT_EQ(UndoJournal(*journal).renamed, 2);
+    EXPECT_EQ(UndoJournal(*journal, SystemFileSystem(), SystemJournalStore(), SystemEnvironment())
+                  .renamed,
+              2);
     EXPECT_EQ(Tree(Root()),
               (QStringList{"Sub/", "Sub/To Do.TXT", "Sub/also done.txt", "done.txt"}));
 }
@@ -139,7 +143,9 @@ TEST_F(JournalTest, UndoSkipsAndReportsEntriesChangedSinceTheRun) {
     ASSERT_TRUE(QFile::remove(Root() + "/B.TXT"));
     WriteFile(Root() + "/c.txt", "new file");
 
-    const RunReport undo = UndoJournal(*LastJournal());
+    const RunReport undo =
+        UndoJournal(*LastJournal(SystemJournalStore(), SystemEnvironment()), SystemFileSystem(),
+                    SystemJournalStore(), SystemEnvironment());
     EXPECT_EQ(undo.renamed, 3);  // d.txt, sub/e.txt and sub/
     ASSERT_EQ(undo.failures.size(), 3u);
     std::map<QString, FailureCode> failures;
@@ -157,13 +163,14 @@ TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
     QStringList made;
     for (int i = 0; i < kJournalsKept + 3; ++i) {
         QString error;
-        std::unique_ptr<RunJournal> journal = RunJournal::Begin(Root(), &error);
+        std::unique_ptr<RunJournal> journal =
+            RunJournal::Begin(Root(), &error, SystemJournalStore(), SystemEnvironment());
         ASSERT_TRUE(journal) << error.toStdString();
         made.append(journal->Path());
         ASSERT_TRUE(journal->Finish().ok());
     }
-    EXPECT_EQ(JournalPaths(), made.mid(3));
-    EXPECT_EQ(LastJournal()->path, made.last());
+    EXPECT_EQ(JournalPaths(SystemJournalStore(), SystemEnvironment()), made.mid(3));
+    EXPECT_EQ(LastJournal(SystemJournalStore(), SystemEnvironment())->path, made.last());
 }
 
 // A journal an undo still has to take is passed over when the oldest are removed: one
@@ -172,7 +179,8 @@ TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
 TEST_F(JournalTest, JournalsHeldForUndoOutliveTheNewestTen) {
     const auto begin = [this](QStringList* made) {
         QString error;
-        std::unique_ptr<RunJournal> journal = RunJournal::Begin(Root(), &error);
+        std::unique_ptr<RunJournal> journal =
+            RunJournal::Begin(Root(), &error, SystemJournalStore(), SystemEnvironment());
         EXPECT_TRUE(journal) << error.toStdString();
         if (journal) made->append(journal->Path());
         return journal;
@@ -196,16 +204,22 @@ TEST_F(JournalTest, JournalsHeldForUndoOutliveTheNewestTen) {
         const std::unique_ptr<RunJournal> undone = begin(&made);
         ASSERT_TRUE(undone->RenameStarting("", "c.txt", "C.TXT", false).ok());
     }
-    ASSERT_TRUE(UndoJournal(*ReadJournal(made.last())).failures.empty());
+    ASSERT_TRUE(UndoJournal(*ReadJournal(made.last(), SystemJournalStore()), SystemFileSystem(),
+                            SystemJournalStore(), SystemEnvironment())
+                    .failures.empty());
     for (int i = 0; i < kJournalsKept; ++i) ASSERT_TRUE(begin(&made)->Finish().ok());
 
-    EXPECT_EQ(JournalPaths(), (QStringList{made[1], made[2]} + made.mid(4)));
+    EXPECT_EQ(JournalPaths(SystemJournalStore(), SystemEnvironment()),
+              (QStringList{made[1], made[2]} + made.mid(4)));
     // Undone, they go with the next run.
     for (const QString& path : {made[1], made[2]})
-        ASSERT_TRUE(UndoJournal(*ReadJournal(path)).failures.empty());
+        ASSERT_TRUE(UndoJournal(*ReadJournal(path, SystemJournalStore()), SystemFileSystem(),
+                                SystemJournalStore(), SystemEnvironment())
+                        .failures.empty());
     EXPECT_EQ(Tree(Root()), QStringList{"b.txt"});
     ASSERT_TRUE(begin(&made)->Finish().ok());
-    EXPECT_EQ(JournalPaths(), made.mid(made.size() - kJournalsKept));
+    EXPECT_EQ(JournalPaths(SystemJournalStore(), SystemEnvironment()),
+              made.mid(made.size() - kJournalsKept));
 }
 
 // Journals are searched for temporary names a block at a time: a record that begins
@@ -215,7 +229,7 @@ TEST_F(JournalTest, ATemporaryNameAcrossTheReadingBlocksIsHeld) {
     const QByteArray prefix = "nomtide-journal\t1\nfolder\t" + QFile::encodeName(Root()) + '\n';
     const QByteArray renamed = "R\tf\t\tx.txt\tX.TXT\n";
     const QByteArray temporary = "T\t.nomtide-9-9.tmp\n";
-    ASSERT_TRUE(QDir().mkpath(JournalFolder()));
+    ASSERT_TRUE(QDir().mkpath(JournalFolder(SystemEnvironment())));
     for (const qsizetype offset : {-3, -2, -1, 0, 1}) {
         SCOPED_TRACE(offset);
         // One long record before, so that the line break ahead of "T" lands at Offset
@@ -226,8 +240,9 @@ TEST_F(JournalTest, ATemporaryNameAcrossTheReadingBlocksIsHeld) {
         const QByteArray content =
             prefix + "R\tf\t\t" + QByteArray(padding, 'a') + "\tA\nD\tnew\n" + renamed + temporary;
         ASSERT_EQ(content.indexOf("\nT\t"), kBlock + offset);
-        WriteFile(JournalFolder() + "/0000000001.journal", content);
-        EXPECT_EQ(HeldTemporaryPaths(), QStringList{QDir(Root()).filePath(".nomtide-9-9.tmp")});
+        WriteFile(JournalFolder(SystemEnvironment()) + "/0000000001.journal", content);
+        EXPECT_EQ(HeldTemporaryPaths(SystemJournalStore(), SystemEnvironment()),
+                  QStringList{QDir(Root()).filePath(".nomtide-9-9.tmp")});
     }
 }
 
@@ -261,20 +276,23 @@ TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
         const bool underTemporary = after.join('\n').contains(".nomtide-");
         ASSERT_EQ(underTemporary, c.leftUnderTemporary) << after.join('\n').toStdString();
 
-        const std::optional<Journal> journal = LastJournal();
+        const std::optional<Journal> journal =
+            LastJournal(SystemJournalStore(), SystemEnvironment());
         ASSERT_TRUE(journal);
-        EXPECT_TRUE(IsInterrupted(*journal));
-        const std::optional<Journal> interrupted = InterruptedLastJournal();
+        EXPECT_TRUE(IsInterrupted(*journal, SystemJournalStore()));
+        const std::optional<Journal> interrupted =
+            InterruptedLastJournal(SystemJournalStore(), SystemEnvironment());
         ASSERT_TRUE(interrupted);
         EXPECT_EQ(interrupted->renames.size(), journal->renames.size());
         if (c.leftUnderTemporary) {
             // A later run that shows hidden entries leaves the temporary name alone.
-            const QStringList held = HeldTemporaryPaths();
+            const QStringList held = HeldTemporaryPaths(SystemJournalStore(), SystemEnvironment());
             ASSERT_EQ(held.size(), 1);
             ASSERT_TRUE(QFile::exists(held[0])) << held[0].toStdString();
             RunRequest later = Recursive(tree.path(), true, CaseMode::Lower);
             later.held = held;
-            const RunPlan plan = PlanCaseChange(later);
+            const RunPlan plan =
+                PlanCaseChange(later, SystemFileSystem(), SystemEnvironment(), SystemThreads());
             ASSERT_EQ(plan.report.failures.size(), 1u);
             EXPECT_EQ(plan.report.failures[0].code, FailureCode::HeldByUnfinishedRun);
             // Named as the plan leaves its folders.
@@ -286,11 +304,13 @@ TEST_F(JournalTest, UndoAfterARunKilledMidwayGivesEveryNameBack) {
             }
         }
 
-        const RunReport undo = UndoJournal(*journal);
+        const RunReport undo =
+            UndoJournal(*journal, SystemFileSystem(), SystemJournalStore(), SystemEnvironment());
         EXPECT_TRUE(undo.failures.empty())
             << FailureReasonText(undo.failures[0], false).toStdString();
         EXPECT_EQ(Snapshot(tree.path()), before);
-        EXPECT_FALSE(IsInterrupted(*LastJournal()));
+        EXPECT_FALSE(IsInterrupted(*LastJournal(SystemJournalStore(), SystemEnvironment()),
+                                   SystemJournalStore()));
     }
 }
 
@@ -307,24 +327,27 @@ TEST_F(JournalTest, AnUndoKilledMidwayIsTakenUpByTheNext) {
     const pid_t child = ::fork();
     if (child == 0) {
         KillingFileSystem fileSystem(10, true);
-        UndoJournal(*LastJournal(), fileSystem);
+        UndoJournal(*LastJournal(SystemJournalStore(), SystemEnvironment()), fileSystem,
+                    SystemJournalStore(), SystemEnvironment());
         ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     // Each temporary name of the undo is held; one of them is still there.
-    const QStringList held = HeldTemporaryPaths();
+    const QStringList held = HeldTemporaryPaths(SystemJournalStore(), SystemEnvironment());
     EXPECT_EQ(held.size(), 10);
     EXPECT_EQ(std::count_if(held.begin(), held.end(),
                             [](const QString& path) { return QFile::exists(path); }),
               1);
 
-    const RunReport undo = UndoJournal(*LastJournal());
+    const RunReport undo =
+        UndoJournal(*LastJournal(SystemJournalStore(), SystemEnvironment()), SystemFileSystem(),
+                    SystemJournalStore(), SystemEnvironment());
     EXPECT_TRUE(undo.failures.empty()) << FailureReasonText(undo.failures[0], false).toStdString();
     EXPECT_EQ(undo.unchanged, 10);  // given back by the killed undo: the folder and 9 files
     EXPECT_EQ(Snapshot(Root()), before);
-    EXPECT_TRUE(HeldTemporaryPaths().isEmpty());
+    EXPECT_TRUE(HeldTemporaryPaths(SystemJournalStore(), SystemEnvironment()).isEmpty());
 }
 
 }  // namespace

@@ -15,12 +15,16 @@
 #include "recording_run_listener.h"
 
 // Runs as the front ends do: the journal begun first and finished after the last rename.
+// The journals are this system's, so that a run killed in a child process leaves its
+// journal for the parent.
 inline RunReport JournaledRun(const RunRequest& request, RunListener& listener,
                               FileSystem& fileSystem = SystemFileSystem()) {
     QString error;
-    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(request.folder, &error);
+    const std::unique_ptr<RunJournal> journal =
+        RunJournal::Begin(request.folder, &error, SystemJournalStore(), SystemEnvironment());
     EXPECT_TRUE(journal) << error.toStdString();
-    const RunReport report = RunCaseChange(request, listener, fileSystem, nullptr, journal.get());
+    const RunReport report = RunCaseChange(request, listener, fileSystem, SystemEnvironment(),
+                                           SystemThreads(), nullptr, journal.get());
     if (journal) {
         EXPECT_TRUE(journal->Finish().ok());
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/locale_id.h"
+#include "memory_environment.h"
 
 namespace {
 
@@ -80,28 +81,26 @@ TEST(Language, LocaleIdFromPosixNames) {
 }
 
 TEST(Language, LocaleIdFromEnvironmentTakesTheFirstSetVariable) {
-    const QByteArray all = qgetenv("LC_ALL"), messages = qgetenv("LC_MESSAGES"),
-                     lang = qgetenv("LANG");
-    qunsetenv("LC_ALL");
-    qputenv("LC_MESSAGES", "");
-    qputenv("LANG", "sv_SE.UTF-8");
-    EXPECT_EQ(1053u, LocaleIdFromEnvironment());
-    qputenv("LC_MESSAGES", "sv_FI.UTF-8");
-    EXPECT_EQ(2077u, LocaleIdFromEnvironment());
-    qputenv("LC_ALL", "C");
-    EXPECT_EQ(0u, LocaleIdFromEnvironment());
-    qunsetenv("LC_ALL");
-    qunsetenv("LC_MESSAGES");
-    qunsetenv("LANG");
-    EXPECT_EQ(0u, LocaleIdFromEnvironment());
-    qputenv("LC_ALL", all);
-    qputenv("LC_MESSAGES", messages);
-    qputenv("LANG", lang);
+    MemoryEnvironment environment;
+    environment.variables["LC_MESSAGES"] = "";
+    environment.variables["LANG"] = "sv_SE.UTF-8";
+    EXPECT_EQ(1053u, LocaleIdFromEnvironment(environment));
+    environment.variables["LC_MESSAGES"] = "sv_FI.UTF-8";
+    EXPECT_EQ(2077u, LocaleIdFromEnvironment(environment));
+    environment.variables["LC_ALL"] = "C";
+    EXPECT_EQ(0u, LocaleIdFromEnvironment(environment));
+    environment.variables.clear();
+    EXPECT_EQ(0u, LocaleIdFromEnvironment(environment));
 }
 
-TEST(Language, ProgramPathNamesThisExecutable) {
-    EXPECT_TRUE(ProgramPath().endsWith(QStringLiteral("/language_test")))
-        << ProgramPath().toStdString();
+TEST(Language, TheSystemEnvironmentNamesThisExecutableAndReadsTheProcesssVariables) {
+    const QString program = SystemEnvironment().ProgramFile();
+    EXPECT_TRUE(program.endsWith(QStringLiteral("/language_test"))) << program.toStdString();
+    // The system's environment is the process's own: a locale variable set here is read.
+    const QByteArray all = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "sv_SE.UTF-8");
+    EXPECT_EQ(1053u, LocaleIdFromEnvironment(SystemEnvironment()));
+    qputenv("LC_ALL", all);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "core/text/names.h"
 #include "core/text/wildcard.h"
 #include "core/tree/listing.h"
+#include "counting_threads.h"
 #include "deep_tree.h"
 #include "forwarding_file_system.h"
 #include "memory_file_system.h"
@@ -147,17 +148,22 @@ class ExampleTreeTest : public ::testing::Test {
 };
 
 TEST_F(ExampleTreeTest, ListFilesWalksDepthFirstWithAFoldersOwnFilesFirst) {
-    const TStringArray files = ListFiles(tree_.Root(), "*.*", true, false, false, false);
+    const TStringArray files = ListFiles(tree_.Root(), "*.*", true, false, false, false, nullptr,
+                                         SystemFileSystem(), SystemThreads());
     EXPECT_EQ(files, Expected({"r.txt", "A/a.txt", "A/A1/x.txt", "B/b.txt"},
                               {"r.txt", "B/b.txt", "A/a.txt", "A/A1/x.txt"}, files));
-    EXPECT_EQ(ListFiles(tree_.Root(), "*.*", false, false, false, false), tree_.Full({"r.txt"}));
+    EXPECT_EQ(ListFiles(tree_.Root(), "*.*", false, false, false, false, nullptr,
+                        SystemFileSystem(), SystemThreads()),
+              tree_.Full({"r.txt"}));
 }
 
 TEST_F(ExampleTreeTest, ListFoldersListsAllSubfoldersBeforeAnythingBelowThem) {
-    const TStringArray folders = ListFolders(tree_.Root(), "*.*", true, false, false, false);
+    const TStringArray folders = ListFolders(tree_.Root(), "*.*", true, false, false, false,
+                                             nullptr, SystemFileSystem(), SystemThreads());
     EXPECT_EQ(folders,
               Expected({"A/", "B/", "A/A1/", "B/B1/"}, {"B/", "A/", "B/B1/", "A/A1/"}, folders));
-    const TStringArray top = ListFolders(tree_.Root(), "*.*", false, false, false, false);
+    const TStringArray top = ListFolders(tree_.Root(), "*.*", false, false, false, false, nullptr,
+                                         SystemFileSystem(), SystemThreads());
     EXPECT_EQ(top, Expected({"A/", "B/"}, {"B/", "A/"}, top));
 }
 
@@ -166,9 +172,12 @@ TEST_F(ExampleTreeTest, TopFolderIsUsedAsGiven) {
     for (const QString& given : {root, root + u'/', root + QStringLiteral("/B/..")}) {
         const QString top = given.endsWith(u'/') ? given : given + u'/';
         const TStringArray expected = {top + "r.txt"};
-        EXPECT_EQ(ListFiles(given, "*.*", false, false, false, false), expected)
+        EXPECT_EQ(ListFiles(given, "*.*", false, false, false, false, nullptr, SystemFileSystem(),
+                            SystemThreads()),
+                  expected)
             << given.toStdString();
-        EXPECT_EQ(Sorted(ListFolders(given, "*.*", false, false, false, false)),
+        EXPECT_EQ(Sorted(ListFolders(given, "*.*", false, false, false, false, nullptr,
+                                     SystemFileSystem(), SystemThreads())),
                   TStringArray({top + "A/", top + "B/"}))
             << given.toStdString();
     }
@@ -178,11 +187,15 @@ TEST(ListingTest, MaskSelectsNamesButTheWalkEntersEveryFolder) {
     Tree tree;
     tree.Add({"notes.txt", "photo.JPG", "sub/", "sub/deep.TXT", "sub/deep.doc", "sub/x.txt/",
               "sub/x.txt/inner.txt"});
-    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.txt", true, false, false, false)),
+    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.txt", true, false, false, false, nullptr,
+                               SystemFileSystem(), SystemThreads())),
               tree.Full({"notes.txt", "sub/deep.TXT", "sub/x.txt/inner.txt"}));
-    EXPECT_EQ(ListFolders(tree.Root(), "*.txt", true, false, false, false),
+    EXPECT_EQ(ListFolders(tree.Root(), "*.txt", true, false, false, false, nullptr,
+                          SystemFileSystem(), SystemThreads()),
               tree.Full({"sub/x.txt/"}));
-    EXPECT_TRUE(ListFiles(tree.Root(), "*.pdf", true, false, false, false).isEmpty());
+    EXPECT_TRUE(ListFiles(tree.Root(), "*.pdf", true, false, false, false, nullptr,
+                          SystemFileSystem(), SystemThreads())
+                    .isEmpty());
 }
 
 TEST(ListingTest, SkipFlagsLeaveOutEntriesAndPruneFolders) {
@@ -211,13 +224,15 @@ TEST(ListingTest, SkipFlagsLeaveOutEntriesAndPruneFolders) {
     for (const auto& c : cases) {
         // The system attribute is never set here, so SkipSystem changes nothing.
         for (const bool skipSystem : {false, true}) {
-            EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, skipSystem, c.skipHidden,
-                                       c.skipDevices)),
-                      tree.Full(c.files))
+            EXPECT_EQ(
+                Sorted(ListFiles(tree.Root(), "*.*", true, skipSystem, c.skipHidden, c.skipDevices,
+                                 nullptr, SystemFileSystem(), SystemThreads())),
+                tree.Full(c.files))
                 << "hidden " << c.skipHidden << " devices " << c.skipDevices;
-            EXPECT_EQ(Sorted(ListFolders(tree.Root(), "*.*", true, skipSystem, c.skipHidden,
-                                         c.skipDevices)),
-                      tree.Full(c.folders))
+            EXPECT_EQ(
+                Sorted(ListFolders(tree.Root(), "*.*", true, skipSystem, c.skipHidden,
+                                   c.skipDevices, nullptr, SystemFileSystem(), SystemThreads())),
+                tree.Full(c.folders))
                 << "hidden " << c.skipHidden << " devices " << c.skipDevices;
         }
     }
@@ -227,15 +242,21 @@ TEST(ListingTest, MissingOrEmptyFoldersGiveNothing) {
     Tree tree;
     tree.Add({"empty/"});
     ListingProblems problems;
-    EXPECT_TRUE(
-        ListFiles(tree.Path("empty"), "*.*", true, false, false, false, &problems).isEmpty());
-    EXPECT_TRUE(
-        ListFolders(tree.Path("empty"), "*.*", true, false, false, false, &problems).isEmpty());
+    EXPECT_TRUE(ListFiles(tree.Path("empty"), "*.*", true, false, false, false, &problems,
+                          SystemFileSystem(), SystemThreads())
+                    .isEmpty());
+    EXPECT_TRUE(ListFolders(tree.Path("empty"), "*.*", true, false, false, false, &problems,
+                            SystemFileSystem(), SystemThreads())
+                    .isEmpty());
     EXPECT_TRUE(problems.unreadableFolders.isEmpty());
 
     const QString missing = tree.Path("missing");
-    EXPECT_TRUE(ListFiles(missing, "*.*", true, false, false, false, &problems).isEmpty());
-    EXPECT_TRUE(ListFolders(missing, "*.*", true, false, false, false).isEmpty());
+    EXPECT_TRUE(ListFiles(missing, "*.*", true, false, false, false, &problems, SystemFileSystem(),
+                          SystemThreads())
+                    .isEmpty());
+    EXPECT_TRUE(ListFolders(missing, "*.*", true, false, false, false, nullptr, SystemFileSystem(),
+                            SystemThreads())
+                    .isEmpty());
     const QList<ListingProblems::Unreadable> unreadable{
         {EncodeName(missing), QString::fromLocal8Bit(std::strerror(ENOENT))}};
     EXPECT_EQ(problems.unreadableFolders, unreadable);
@@ -257,7 +278,7 @@ TEST(ListingTest, TreeDeeperThanTheDescriptorLimitIsListedWhole) {
         DescriptorLimit limit(256);
         ASSERT_TRUE(limit.set());
         ListFilesAndFolders(temp.path(), "*.*", true, false, false, false, &files, &folders,
-                            &problems);
+                            &problems, SystemFileSystem(), SystemThreads());
     }
     RemoveDeepTree(temp.path());
 
@@ -282,7 +303,7 @@ TEST(ListingTest, AFolderThatCannotBeOpenedIsReportedWithTheSystemsText) {
     fs.Add({"/t/a/b/c/d/x.txt", "/t/a/b/y.txt"});
     fs.openFolderLimit = 3;  // the top, a and b
     ListingProblems problems;
-    EXPECT_EQ(ListFiles("/t", "*.*", true, false, false, false, &problems, fs),
+    EXPECT_EQ(ListFiles("/t", "*.*", true, false, false, false, &problems, fs, SystemThreads()),
               TStringArray{"/t/a/b/y.txt"});
     const QList<ListingProblems::Unreadable> unreadable{
         {"/t/a/b/c/", QString::fromLocal8Bit(std::strerror(EMFILE))}};
@@ -292,9 +313,11 @@ TEST(ListingTest, AFolderThatCannotBeOpenedIsReportedWithTheSystemsText) {
 TEST(ListingTest, NameWithALineBreakIsOneEntry) {
     Tree tree;
     tree.Add({"two\nlines.txt", "fold\r\ner/", "fold\r\ner/in.txt"});
-    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false)),
+    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false, nullptr,
+                               SystemFileSystem(), SystemThreads())),
               tree.Full({"fold\r\ner/in.txt", "two\nlines.txt"}));
-    EXPECT_EQ(ListFolders(tree.Root(), "*.*", true, false, false, false),
+    EXPECT_EQ(ListFolders(tree.Root(), "*.*", true, false, false, false, nullptr,
+                          SystemFileSystem(), SystemThreads()),
               tree.Full({"fold\r\ner/"}));
 }
 
@@ -305,9 +328,11 @@ TEST(ListingTest, LinksToFoldersAreListedButNotEntered) {
     tree.Link("to-outside", "outside");
     tree.Link("real/file-link", "f.txt");
     tree.Link("dangling", "nowhere");
-    EXPECT_EQ(Sorted(ListFolders(tree.Root(), "*.*", true, false, false, false)),
+    EXPECT_EQ(Sorted(ListFolders(tree.Root(), "*.*", true, false, false, false, nullptr,
+                                 SystemFileSystem(), SystemThreads())),
               tree.Full({"outside/", "real/", "real/back/", "to-outside/"}));
-    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false)),
+    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false, nullptr,
+                               SystemFileSystem(), SystemThreads())),
               tree.Full({"dangling", "outside/secret.txt", "real/f.txt", "real/file-link"}));
 
     Folder real;
@@ -354,19 +379,23 @@ TEST(ListingTest, NamesThatAreNotUtf8AreReportedNotListed) {
     const QByteArray root = EncodeName(tree.Root()) + '/';
 
     ListingProblems files;
-    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false, &files)),
+    EXPECT_EQ(Sorted(ListFiles(tree.Root(), "*.*", true, false, false, false, &files,
+                               SystemFileSystem(), SystemThreads())),
               tree.Full({"good.txt", QChar(0xfeff) + QStringLiteral("bom.txt")}));
     std::sort(files.undecodableNames.begin(), files.undecodableNames.end());
     EXPECT_EQ(files.undecodableNames,
               (QList<QByteArray>{root + "bad\xff.txt", root + "dir/\xc3(.txt", root + "fold\xfe"}));
 
     ListingProblems folders;
-    EXPECT_EQ(ListFolders(tree.Root(), "*.*", true, false, false, false, &folders),
+    EXPECT_EQ(ListFolders(tree.Root(), "*.*", true, false, false, false, &folders,
+                          SystemFileSystem(), SystemThreads()),
               tree.Full({"dir/"}));
     EXPECT_EQ(folders.undecodableNames, QList<QByteArray>{root + "fold\xfe"});
 
     ListingProblems masked;
-    EXPECT_EQ(ListFiles(tree.Root(), "*.doc", false, false, false, false, &masked), TStringArray());
+    EXPECT_EQ(ListFiles(tree.Root(), "*.doc", false, false, false, false, &masked,
+                        SystemFileSystem(), SystemThreads()),
+              TStringArray());
     EXPECT_TRUE(masked.undecodableNames.isEmpty());
 }
 
@@ -435,7 +464,7 @@ TEST(ListingTest, ExcludedEntriesAreLeftOutAndExcludedFoldersNotWalkedInto) {
         TStringArray folders;
         ListingProblems problems;
         ListFilesAndFolders(tree.Root(), "*.*", true, false, false, false, &files, &folders,
-                            &problems, SystemFileSystem(), {}, {}, c.exclude);
+                            &problems, SystemFileSystem(), SystemThreads(), {}, {}, c.exclude);
         EXPECT_EQ(Sorted(files), tree.Full(c.files)) << name;
         EXPECT_EQ(Sorted(folders), tree.Full(c.folders)) << name;
         EXPECT_EQ(problems.undecodableNames.size(), c.undecodable ? 1 : 0) << name;
@@ -443,8 +472,9 @@ TEST(ListingTest, ExcludedEntriesAreLeftOutAndExcludedFoldersNotWalkedInto) {
 }
 
 // The system's file system is read on several threads at once; a file system that allows
-// only one is read on one. Both give the same lists, in the same order, the same problems
-// in the same order, and hear of every folder once.
+// only one is read on one, and so is any where no thread can be started. All give the same
+// lists, in the same order, the same problems in the same order, and hear of every folder
+// once.
 TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
     Tree tree;
     tree.Add({"top.txt", "Z/", "Z/one.txt"});
@@ -467,11 +497,11 @@ TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
         ListingProblems problems;
         QStringList read;  // the folders FolderRead heard of, in order of their paths
     };
-    const auto list = [&tree](FileSystem& fileSystem) {
+    const auto list = [&tree](FileSystem& fileSystem, Threads& threads) {
         Listing listing;
         std::mutex mutex;
         ListFilesAndFolders(tree.Root(), "*.*", true, false, false, false, &listing.files,
-                            &listing.folders, &listing.problems, fileSystem,
+                            &listing.folders, &listing.problems, fileSystem, threads,
                             [&](const QByteArray& path, const Folder&, std::vector<RawEntry>) {
                                 const std::lock_guard<std::mutex> lock(mutex);
                                 listing.read.append(QString::fromUtf8(path));
@@ -483,8 +513,15 @@ TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
     ASSERT_TRUE(SystemFileSystem().AllowsConcurrentCalls());
     ForwardingFileSystem oneThread;
     ASSERT_FALSE(oneThread.AllowsConcurrentCalls());
-    const Listing several = list(SystemFileSystem());
-    const Listing one = list(oneThread);
+    CountingThreads started;
+    const Listing several = list(SystemFileSystem(), started);
+    EXPECT_GT(started.asked.load(), 0);
+    CountingThreads refused;
+    refused.refuse = true;
+    const Listing one = list(oneThread, refused);
+    EXPECT_EQ(refused.asked.load(), 0);
+    const Listing noThreads = list(SystemFileSystem(), refused);
+    EXPECT_GT(refused.asked.load(), 0);
 
     EXPECT_EQ(several.files.size(), 2 + 18 * 6);
     EXPECT_EQ(several.files.Paths(), one.files.Paths());
@@ -493,8 +530,12 @@ TEST(ListingTest, AWalkOnSeveralThreadsGivesWhatAWalkOnOneGives) {
     EXPECT_EQ(several.problems.undecodableNames.size(), 3);
     EXPECT_EQ(several.read, one.read);
     EXPECT_EQ(several.read.size(), 1 + 13 + 18 * 2);
+    EXPECT_EQ(noThreads.files.Paths(), one.files.Paths());
+    EXPECT_EQ(noThreads.folders.Paths(), one.folders.Paths());
+    EXPECT_EQ(noThreads.problems.undecodableNames, one.problems.undecodableNames);
+    EXPECT_EQ(noThreads.read, one.read);
     // Each folder's entries stay together under the folder once.
-    for (const Listing* listing : {&several, &one}) {
+    for (const Listing* listing : {&several, &one, &noThreads}) {
         EXPECT_EQ(listing->files.FolderCount(), 2 + 18 * 2);
     }
 }

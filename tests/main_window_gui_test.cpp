@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/main_window.h"
+#include "platform/services.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ namespace {
 std::unique_ptr<TfrmMain> MakeWindow(bool swedish) {
     SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
     QCoreApplication::setApplicationName(QString::fromLatin1(kSwedishTitle));
-    return std::make_unique<TfrmMain>();
+    return std::make_unique<TfrmMain>(SystemServices());
 }
 
 TEST(MainWindow, CaptionsAndTitleInBothLanguages) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// An environment set by the test: variables, folders, process id and clock.
+// An environment set by the test: variables, folders, process id, program file and clock.
 
 #include <QHash>
 
@@ -14,10 +14,12 @@ class MemoryEnvironment : public Environment {
     QString working = QStringLiteral("/home/user");
     qint64 pid = 4242;
     qint64 now = 1'700'000'000'000;
+    QString program;  // no program file: no settings file beside it
 
     QString Variable(const char* name) const override { return variables.value(name); }
     QString HomeFolder() const override { return home; }
     QString WorkingFolder() const override { return working; }
     qint64 ProcessId() const override { return pid; }
     qint64 NowMs() const override { return now; }
+    QString ProgramFile() const override { return program; }
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tree/ordering.h"
+#include "counting_threads.h"
 #include "memory_environment.h"
 #include "platform/locale_name.h"
 #include "printers.h"
@@ -22,7 +23,7 @@ QCollator CollatorFor(const char* name) {
 }
 
 TStringArray Sorted(TStringArray list, bool numeric, const char* locale = "en_US") {
-    SortList(list, numeric, CollatorFor(locale));
+    SortList(list, numeric, CollatorFor(locale), SystemThreads());
     return list;
 }
 
@@ -129,10 +130,10 @@ TEST(CollationLocaleTest, CollatorOfAPosixLocaleName) {
     };
     for (const auto& c : cases) {
         TStringArray list = names;
-        SortList(list, false, CollatorForLocale(QString::fromLatin1(c.locale)));
+        SortList(list, false, CollatorForLocale(QString::fromLatin1(c.locale)), SystemThreads());
         EXPECT_EQ(list, c.order) << c.locale;
         list = names;
-        SortList(list, false, QString::fromLatin1(c.locale));
+        SortList(list, false, QString::fromLatin1(c.locale), SystemThreads());
         EXPECT_EQ(list, c.order) << c.locale;
     }
 }
@@ -209,16 +210,25 @@ TEST(SortListTest, TextOrderEqualsAStableSortOfWholeTexts) {
             return collator.compare(a, b) < 0;
         });
         TStringArray sorted = paths;
-        SortList(sorted, false, collator);
+        SortList(sorted, false, collator, SystemThreads());
         ASSERT_EQ(sorted.size(), expected.size());
         for (qsizetype i = 0; i < sorted.size(); ++i) {
             ASSERT_EQ(sorted[i], expected[i])
                 << c.locale << " root " << QString::fromUtf16(c.root).toStdString() << ", at " << i;
         }
-        // The same order where each folder's path is held once.
+        // The same order where each folder's path is held once, and where the second
+        // thread cannot be started.
         PathList list = PathList::FromPaths(paths);
-        SortList(list, collator);
+        CountingThreads started;
+        SortList(list, collator, started);
         EXPECT_EQ(list.Paths(), expected) << c.locale;
+        EXPECT_GT(started.asked.load(), 0) << c.locale;
+        PathList alone = PathList::FromPaths(paths);
+        CountingThreads refused;
+        refused.refuse = true;
+        SortList(alone, collator, refused);
+        EXPECT_EQ(alone.Paths(), expected) << c.locale;
+        EXPECT_GT(refused.asked.load(), 0) << c.locale;
     }
 }
 
@@ -241,10 +251,10 @@ TEST(SortListTest, TextOrderOfUnusualLists) {
             return collator.compare(a, b) < 0;
         });
         TStringArray sorted = c.paths;
-        SortList(sorted, false, collator);
+        SortList(sorted, false, collator, SystemThreads());
         EXPECT_EQ(sorted, expected) << c.what;
         PathList list = PathList::FromPaths(c.paths);
-        SortList(list, collator);
+        SortList(list, collator, SystemThreads());
         EXPECT_EQ(list.Paths(), expected) << c.what;
     }
 }

@@ -15,6 +15,7 @@
 #include "core/settings/language.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST(ProgressText, FontIsConsolasOrTheMonospaceFallbackAtTenPoints) {
 
 TEST_F(ProgressTest, WindowOpensWithTheEmptyBarAndPaintsThroughItsImage) {
     SetStartupEnvironment({}, 1033);
-    TfrmMain window;
+    TfrmMain window{SystemServices()};
     const QImage& opening = window.ImageProgress->Picture();
     ASSERT_EQ(opening.size(), QSize(198, 24));
     EXPECT_EQ(opening.format(), QImage::Format_RGB888);
@@ -254,7 +255,7 @@ TEST(ProgressAtScale, WindowPicturesFollowTheScreensRatio) {
     const qreal ratio = qApp->devicePixelRatio();
     if (ratio <= 1.0) GTEST_SKIP() << "needs a device pixel ratio above 1 (QT_SCALE_FACTOR=2)";
     SetStartupEnvironment({}, 1033);
-    TfrmMain window;
+    TfrmMain window{SystemServices()};
     window.ImageProgress->SetTag(50);
     window.PaintProgress(window.ImageProgress);
     const QImage& picture = window.ImageProgress->Picture();

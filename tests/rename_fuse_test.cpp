@@ -250,7 +250,9 @@ TEST_P(FuseRenameTest, CaseOnlyRenamesOfFilesAndFolders) {
     ASSERT_TRUE(Exists(Path("NOTES.TXT")));
 
     UpperCaseListener listener;
-    const RunReport report = RunCaseChange({CaseMode::Upper, Path(""), true, true, true}, listener);
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, Path(""), true, true, true}, listener, SystemFileSystem(),
+                      SystemEnvironment(), SystemThreads());
 
     // fusefat 0.1a empties every folder it renames (fsck then reclaims the orphaned
     // clusters), so only empty folders are renamed there.
@@ -275,7 +277,8 @@ TEST_P(FuseRenameTest, RenamedFilesKeepTheirContentsAfterARemount) {
     ASSERT_TRUE(image_->Remount());
     UpperCaseListener listener;
     const RunReport report =
-        RunCaseChange({CaseMode::Upper, Path(""), false, true, false}, listener);
+        RunCaseChange({CaseMode::Upper, Path(""), false, true, false}, listener, SystemFileSystem(),
+                      SystemEnvironment(), SystemThreads());
     EXPECT_EQ(report.renamed, 1);
     EXPECT_TRUE(report.failures.empty());
     ASSERT_TRUE(image_->Remount());
@@ -297,10 +300,12 @@ TEST_P(FuseRenameTest, NeverReplacesAnEntryWhoseNameDiffersInCase) {
     const FolderTraits traits = fs.TraitsOf(folder);
 
     // A plain rename here would replace b.txt, which answers to "B.TXT".
-    const RenameResult result = RenameInFolder(fs, folder, traits, "other.txt", "B.TXT", false);
+    const RenameResult result = RenameInFolder(fs, folder, traits, "other.txt", "B.TXT", false,
+                                               nullptr, SystemEnvironment());
     EXPECT_EQ(FailureCode::Taken, result.code);
     EXPECT_EQ("b.txt", result.holder);
-    const RenameResult exact = RenameInFolder(fs, folder, traits, "other.txt", "c.txt", false);
+    const RenameResult exact = RenameInFolder(fs, folder, traits, "other.txt", "c.txt", false,
+                                              nullptr, SystemEnvironment());
     EXPECT_EQ(FailureCode::Taken, exact.code);
 
     EXPECT_EQ("b.txt|c.txt|other.txt", Text(Names(Path(""))));
@@ -309,7 +314,8 @@ TEST_P(FuseRenameTest, NeverReplacesAnEntryWhoseNameDiffersInCase) {
     EXPECT_EQ("c", ReadFile(Path("c.txt")));
 
     // A free name is taken by the check before the rename.
-    const RenameResult free = RenameInFolder(fs, folder, traits, "other.txt", "d.txt", false);
+    const RenameResult free = RenameInFolder(fs, folder, traits, "other.txt", "d.txt", false,
+                                             nullptr, SystemEnvironment());
     EXPECT_EQ(RenameOutcome::Renamed, free.outcome);
     EXPECT_EQ("b.txt|c.txt|d.txt", Text(Names(Path(""))));
 }
@@ -327,7 +333,8 @@ TEST_P(FuseRenameTest, OnAFullImageNoEntryGoesUnreported) {
     }
     RecordingRunListener listener;
     const RunReport report =
-        RunCaseChange({CaseMode::Upper, Path(""), false, true, true}, listener);
+        RunCaseChange({CaseMode::Upper, Path(""), false, true, true}, listener, SystemFileSystem(),
+                      SystemEnvironment(), SystemThreads());
     const QStringList after = Names(Path(""));
     const std::vector<EntryOutcome>& outcomes = listener.Outcomes();
     for (const EntryOutcome& outcome : outcomes) {
@@ -373,7 +380,9 @@ TEST_P(FuseRenameTest, UndoGivesEveryNameBackAfterARunAndAfterAKill) {
     const RunReport run = JournaledRun(request, listener);
     ASSERT_GT(run.renamed, 0);
     ASSERT_NE(Snapshot(Path("")), before);
-    const RunReport undo = UndoJournal(*LastJournal());
+    const RunReport undo =
+        UndoJournal(*LastJournal(SystemJournalStore(), SystemEnvironment()), SystemFileSystem(),
+                    SystemJournalStore(), SystemEnvironment());
     EXPECT_EQ(undo.renamed, run.renamed);
     EXPECT_TRUE(undo.failures.empty()) << FailureReasonText(undo.failures[0], false).toStdString();
     EXPECT_EQ(Snapshot(Path("")), before);
@@ -382,10 +391,11 @@ TEST_P(FuseRenameTest, UndoGivesEveryNameBackAfterARunAndAfterAKill) {
     const QStringList killed = Snapshot(Path(""));
     ASSERT_NE(killed, before);
     EXPECT_EQ(killed.join('|').contains(".nomtide-"), fat) << Text(killed);
-    const std::optional<Journal> journal = LastJournal();
+    const std::optional<Journal> journal = LastJournal(SystemJournalStore(), SystemEnvironment());
     ASSERT_TRUE(journal);
-    EXPECT_TRUE(IsInterrupted(*journal));
-    const RunReport afterKill = UndoJournal(*journal);
+    EXPECT_TRUE(IsInterrupted(*journal, SystemJournalStore()));
+    const RunReport afterKill =
+        UndoJournal(*journal, SystemFileSystem(), SystemJournalStore(), SystemEnvironment());
     EXPECT_TRUE(afterKill.failures.empty())
         << FailureReasonText(afterKill.failures[0], false).toStdString();
     EXPECT_EQ(Snapshot(Path("")), before);
@@ -407,9 +417,11 @@ TEST(FatTest, NothingIsRenamedAndTheImageStaysAsItWas) {
                               "data/sub/", "data/sub/photo.jpg"});
     const QStringList before = Snapshot(image.Path(""));
     const RunRequest request{CaseMode::Upper, image.Path(""), true, true, true};
-    const RunPlan plan = PlanCaseChange(request);
+    const RunPlan plan =
+        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
     RecordingRunListener listener;
-    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
+    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(),
+                                           SystemEnvironment(), SystemThreads(), &plan.lists);
     for (const RunReport& seen : {plan.report, report}) {
         EXPECT_EQ(seen.renamed, 0);
         EXPECT_EQ(seen.unchanged, 1);
@@ -472,8 +484,8 @@ TEST_F(NtfsTest, ANameTakenJustBeforeTheRenameIsNeverReplaced) {
     WriteFile(Path("photo.jpg"), "photo");
     RacingFileSystem racing(Path(""));
     RecordingRunListener listener;
-    const RunReport report =
-        RunCaseChange({CaseMode::Upper, Path(""), false, true, false}, listener, racing);
+    const RunReport report = RunCaseChange({CaseMode::Upper, Path(""), false, true, false},
+                                           listener, racing, SystemEnvironment(), SystemThreads());
     EXPECT_EQ(report.renamed, 0);
     ASSERT_EQ(report.failures.size(), 2u);
     for (const RunFailure& failure : report.failures)
@@ -552,7 +564,9 @@ TEST_F(NtfsTest, ADriverThatListsNamesInItsOwnCaseIsRefused) {
     MakeTree(Path(""), {"Notes.txt", "Photo.JPG", "2024/"});
     for (const CaseMode mode : {CaseMode::Lower, CaseMode::Upper}) {
         RecordingRunListener listener;
-        const RunReport report = RunCaseChange({mode, Path(""), false, true, true}, listener);
+        const RunReport report =
+            RunCaseChange({mode, Path(""), false, true, true}, listener, SystemFileSystem(),
+                          SystemEnvironment(), SystemThreads());
         EXPECT_EQ(report.renamed, 0);
         ASSERT_EQ(report.failures.size(), 2u) << static_cast<int>(mode);
         for (const RunFailure& failure : report.failures)
@@ -597,7 +611,8 @@ TEST_P(RacerTest, EntriesThatAnotherProgramCreatesMeanwhileAreNeverReplaced) {
     MakeTree(image.Path(""), tree);
     const QByteArray root = QFile::encodeName(image.Path(""));
     const RunRequest request{CaseMode::Upper, image.Path(""), false, true, true};
-    const RunLists lists = ListRun(request);
+    const RunLists lists =
+        ListRun(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
 
     // The racer goes for the new names of the entry in hand and the next one, so that it
     // meets the run between its check and its rename.
@@ -629,7 +644,8 @@ TEST_P(RacerTest, EntriesThatAnotherProgramCreatesMeanwhileAreNeverReplaced) {
         }
         ::close(folder);
     });
-    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &lists);
+    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(),
+                                           SystemEnvironment(), SystemThreads(), &lists);
     running = false;
     racer.join();
 

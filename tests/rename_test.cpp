@@ -138,7 +138,7 @@ class RenameTest : public ::testing::Test {
         EXPECT_TRUE(opened.ok()) << opened.message.toStdString();
         if (!opened.ok()) return {};
         return RenameInFolder(fileSystem, folder, fileSystem.TraitsOf(folder), from, to,
-                              mustBeFolder);
+                              mustBeFolder, nullptr, SystemEnvironment());
     }
 
     QTemporaryDir dir_;
@@ -230,10 +230,12 @@ TEST(RenameInMemory, CaseOnlyRenamesWhereNamesIgnoreCaseAndTheHolderOfATakenName
         Folder folder;
         ASSERT_TRUE(fs.OpenFolder("/d", &folder).ok());
         // The entry answers to its new spelling itself: not a collision.
-        RenameResult result = RenameInFolder(fs, folder, {}, "notes.txt", "NOTES.TXT", false);
+        RenameResult result = RenameInFolder(fs, folder, {}, "notes.txt", "NOTES.TXT", false,
+                                             nullptr, SystemEnvironment());
         EXPECT_EQ(RenameOutcome::Renamed, result.outcome) << CodeName(result.code);
         // Another entry answers to the new name ignoring case: it is named.
-        result = RenameInFolder(fs, folder, {}, "other.TXT", "OTHER.TXT", false);
+        result = RenameInFolder(fs, folder, {}, "other.TXT", "OTHER.TXT", false, nullptr,
+                                SystemEnvironment());
         EXPECT_EQ(FailureCode::Taken, result.code);
         EXPECT_EQ("Other.txt", result.holder);
         EXPECT_EQ(fs.Tree("/d"), (QStringList{"NOTES.TXT=/d/notes.txt", "Other.txt=/d/Other.txt",
@@ -247,10 +249,13 @@ TEST(RenameInMemory, FoldersThatADriverWouldEmptyAreRenamedOnlyWhenEmpty) {
     fs.Add({"/d/full/x", "/d/empty/"});
     Folder folder;
     ASSERT_TRUE(fs.OpenFolder("/d", &folder).ok());
-    EXPECT_EQ(FailureCode::FolderContentsAtRisk,
-              RenameInFolder(fs, folder, fs.traits, "full", "FULL", true).code);
-    EXPECT_EQ(RenameOutcome::Renamed,
-              RenameInFolder(fs, folder, fs.traits, "empty", "EMPTY", true).outcome);
+    EXPECT_EQ(
+        FailureCode::FolderContentsAtRisk,
+        RenameInFolder(fs, folder, fs.traits, "full", "FULL", true, nullptr, SystemEnvironment())
+            .code);
+    EXPECT_EQ(RenameOutcome::Renamed, RenameInFolder(fs, folder, fs.traits, "empty", "EMPTY", true,
+                                                     nullptr, SystemEnvironment())
+                                          .outcome);
     EXPECT_EQ(fs.Tree("/d"), (QStringList{"EMPTY/", "full/", "full/x=/d/full/x"}));
 }
 
@@ -310,7 +315,8 @@ TEST(RenameInMemory, WithoutANoReplaceRenameATakenNameIsNeverReplaced) {
         }
         Folder folder;
         ASSERT_TRUE(fs.OpenFolder("/d", &folder).ok());
-        const RenameResult result = RenameInFolder(fs, folder, {}, "notes", "NOTES", c.folder);
+        const RenameResult result = RenameInFolder(fs, folder, {}, "notes", "NOTES", c.folder,
+                                                   nullptr, SystemEnvironment());
         EXPECT_STREQ(CodeName(c.code), CodeName(result.code));
         EXPECT_EQ(fs.Tree("/d"), c.after);
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/real_path.h"
 #include "test_tree.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(RootFolder, TellsTheRootHoweverItIsWrittenOrReached) {
         {"", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsRootFolder(c.folder), c.root) << c.folder.toStdString();
+        EXPECT_EQ(IsRootFolder(c.folder, RealPath), c.root) << c.folder.toStdString();
     }
 }
 

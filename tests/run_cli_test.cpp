@@ -14,16 +14,17 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include "core/journal/journal.h"
 #include "deep_tree.h"
+#include "faulty_journal_store.h"
 #include "interrupted_run.h"
+#include "memory_environment.h"
+#include "platform/real_path.h"
 #include "printers.h"
-#include "small_tmpfs.h"
 #include "state_folder.h"
 #include "test_tree.h"
 
@@ -45,7 +46,8 @@ struct CliSetting {
     QString numbers = {};  // the locale name that counts follow
 };
 
-CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
+CliResult RunCli(const QStringList& arguments, const CliSetting& setting,
+                 const Services& services) {
     CliResult result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
@@ -70,9 +72,27 @@ CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
     console.stopSignal = [&]() -> int {
         return catching && setting.stopAfter >= 0 && ++asked > setting.stopAfter ? SIGINT : 0;
     };
-    result.code = RunCommandLine(arguments, console);
+    result.code = RunCommandLine(arguments, console, services);
     return result;
 }
+
+// The command line in this process: the names on the disk, the journals and the
+// environment in memory (the working folder the process's own), so that each test has
+// runs of its own and can make the journal fail.
+class CommandLine : public ::testing::Test {
+  protected:
+    CommandLine() { environment_.working = QDir::currentPath(); }
+
+    CliResult RunCli(const QStringList& arguments, const CliSetting& setting = {}) {
+        return ::RunCli(arguments, setting, services_);
+    }
+    std::optional<Journal> Last() { return LastJournal(journals_, environment_); }
+
+    FaultyJournalStore journals_;
+    MemoryEnvironment environment_;
+    Services services_{SystemFileSystem(), journals_,       SystemSettingsStore(),
+                       environment_,       SystemThreads(), RealPath};
+};
 
 QStringList Lines(const QString& text) {
     return text.split(u'\n', Qt::SkipEmptyParts);
@@ -86,7 +106,7 @@ QString WithoutReadingCount(const QString& err) {
     return QString(err).remove(count);
 }
 
-TEST(RunCommandLine, UsageErrorsAreOneLineAndExitTwo) {
+TEST_F(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -133,7 +153,7 @@ TEST(RunCommandLine, UsageErrorsAreOneLineAndExitTwo) {
     EXPECT_EQ(swedish.err, "nomtide-cli: Ange en existerande mapp: " + d + "/saknas\n");
 }
 
-TEST(RunCommandLine, HelpAndVersion) {
+TEST_F(CommandLine, HelpAndVersion) {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.code, kExitDone);
     EXPECT_TRUE(help.out.startsWith("Usage: nomtide-cli [options] FOLDER\n"));
@@ -150,7 +170,7 @@ TEST(RunCommandLine, HelpAndVersion) {
     EXPECT_EQ(version.out, "nomtide-cli " NOMTIDE_VERSION "\n");
 }
 
-TEST(RunCommandLine, DryRunShowsEveryNameUnambiguouslyAndChangesNothing) {
+TEST_F(CommandLine, DryRunShowsEveryNameUnambiguouslyAndChangesNothing) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -173,7 +193,7 @@ TEST(RunCommandLine, DryRunShowsEveryNameUnambiguouslyAndChangesNothing) {
     EXPECT_EQ(Tree(d), before);
 }
 
-TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPlanned) {
+TEST_F(CommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPlanned) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -223,7 +243,7 @@ TEST(RunCommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPla
 // For scripts: each rename of the plan, or of the renames made, is its old path and its
 // new path as they are, each ending in NUL, so that a name holding " -> ", a blank or a
 // line break is read back whole; standard error stays text, its paths quoted.
-TEST(RunCommandLine, NullWritesEachRenameAsTwoPathsEachEndingInNul) {
+TEST_F(CommandLine, NullWritesEachRenameAsTwoPathsEachEndingInNul) {
     for (const QStringList& options : {QStringList{"-n", "--null"}, QStringList{"-yv", "--null"}}) {
         const std::string name = options.join(' ').toStdString();
         QTemporaryDir temp;
@@ -256,7 +276,7 @@ TEST(RunCommandLine, NullWritesEachRenameAsTwoPathsEachEndingInNul) {
 
 // Verbose: each rename on standard output as it is made, the entry named as it is on
 // disk at its turn; failures on standard error; no progress bar in between.
-TEST(RunCommandLine, VerbosePrintsEachRenameAsItIsMade) {
+TEST_F(CommandLine, VerbosePrintsEachRenameAsItIsMade) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -278,7 +298,7 @@ TEST(RunCommandLine, VerbosePrintsEachRenameAsItIsMade) {
 }
 
 // Hidden entries: left out of the plan and the run unless --hidden.
-TEST(RunCommandLine, HiddenEntriesOnlyWithHidden) {
+TEST_F(CommandLine, HiddenEntriesOnlyWithHidden) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -298,7 +318,7 @@ TEST(RunCommandLine, HiddenEntriesOnlyWithHidden) {
 
 // --exclude: the dry run lists, and the run renames, the same entries; a folder left out
 // keeps its name and everything below it.
-TEST(RunCommandLine, ExcludeLeavesOutTheSameEntriesInThePlanAndTheRun) {
+TEST_F(CommandLine, ExcludeLeavesOutTheSameEntriesInThePlanAndTheRun) {
     const QStringList tree = {"Notes.TXT", "Photo.JPG",  "Build/",     "Build/Out.TXT",
                               "Src/",      "Src/Main.C", "Src/Build/", "Src/Build/X.TXT"};
     const struct {
@@ -347,7 +367,7 @@ TEST(RunCommandLine, ExcludeLeavesOutTheSameEntriesInThePlanAndTheRun) {
               "nomtide-cli: --exclude needs a pattern (see --help)\n");
 }
 
-TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
+TEST_F(CommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
     const struct {
         const char* name;
         CliSetting setting;
@@ -409,7 +429,7 @@ TEST(RunCommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {
               "rename without asking\n");
 }
 
-TEST(RunCommandLine, ProgressBarOnATerminalOnly) {
+TEST_F(CommandLine, ProgressBarOnATerminalOnly) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     MakeTree(temp.path(), {"A.TXT", "B.TXT", "C.TXT"});
@@ -469,7 +489,7 @@ TEST(RunCommandLine, TheEntriesReadAreCountedOnATerminal) {
 
 // The progress line fits the terminal: a shorter bar, then no bar, then the percentage
 // alone; never the last column, so it never wraps.
-TEST(RunCommandLine, ProgressLineFitsTheWidthOfTheTerminal) {
+TEST_F(CommandLine, ProgressLineFitsTheWidthOfTheTerminal) {
     const struct {
         int columns;
         const char* last;  // the line at 100%, "" when none is drawn
@@ -506,7 +526,7 @@ TEST(RunCommandLine, ProgressLineFitsTheWidthOfTheTerminal) {
 
 // The counts of the sums are grouped as the locale groups digits; the C locale and a
 // locale Qt does not know group none. The texts stay as they are.
-TEST(RunCommandLine, CountsAreGroupedAsTheLocaleGroupsThem) {
+TEST_F(CommandLine, CountsAreGroupedAsTheLocaleGroupsThem) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -540,7 +560,7 @@ TEST(RunCommandLine, CountsAreGroupedAsTheLocaleGroupsThem) {
     EXPECT_EQ(Lines(run.err).last(), "Renamed: 1,234, unchanged: 0, failed: 0.");
 }
 
-TEST(RunCommandLine, AfterYesRenamesExactlyThePlannedEntries) {
+TEST_F(CommandLine, AfterYesRenamesExactlyThePlannedEntries) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -578,8 +598,7 @@ CliResult RunProgram(const QStringList& arguments, const QString& locale = "C.UT
     return result;
 }
 
-TEST(RunCommandLine, UndoGivesTheLastRunsNamesBackOnce) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, UndoGivesTheLastRunsNamesBackOnce) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -614,8 +633,7 @@ TEST(RunCommandLine, UndoGivesTheLastRunsNamesBackOnce) {
 }
 
 // The undo shows its progress as the run does, on a terminal only.
-TEST(RunCommandLine, TheUndoShowsItsProgressOnATerminal) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, TheUndoShowsItsProgressOnATerminal) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -643,8 +661,7 @@ TEST(RunCommandLine, TheUndoShowsItsProgressOnATerminal) {
 
 // A signal during a run or an undo stops it after the entry in hand; the sums count what
 // was left, the exit status is 128 + the signal, and the undo gives back what was done.
-TEST(RunCommandLine, ASignalStopsTheWorkWithItsSums) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, ASignalStopsTheWorkWithItsSums) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -672,13 +689,12 @@ TEST(RunCommandLine, ASignalStopsTheWorkWithItsSums) {
     EXPECT_EQ(Tree(d), (QStringList{"0.TXT", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "sub/"}));
 }
 
-TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNameAlone) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNameAlone) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"a.txt", "b.txt"});
-    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d));
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d, journals_, environment_));
     const QString notice = "nomtide-cli: the last run, in " + d +
                            ", did not finish; nomtide-cli --undo gives its names back";
     const CliResult plan = RunCli({"--upper", "--hidden", "-n", d});
@@ -706,13 +722,12 @@ TEST(RunCommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNa
 
 // A run after an interrupted one: the undo takes both, newest first, and its question
 // says so.
-TEST(RunCommandLine, UndoGoesOnToAnInterruptedRunBeforeTheLast) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, UndoGoesOnToAnInterruptedRunBeforeTheLast) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"a.txt", "b.txt"});
-    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d));
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d, journals_, environment_));
     ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
     ASSERT_EQ(Tree(d), (QStringList{".nomtide-1-1.tmp", "B.TXT"}));
 
@@ -730,8 +745,7 @@ TEST(RunCommandLine, UndoGoesOnToAnInterruptedRunBeforeTheLast) {
 
 // --history lists the runs kept, newest first, from the journals real runs wrote: when
 // each began, in local time, its case, the names it changed, how it stands, its folder.
-TEST(RunCommandLine, HistoryListsTheKeptRunsNewestFirst) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, HistoryListsTheKeptRunsNewestFirst) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path() + "/tree";
@@ -743,12 +757,15 @@ TEST(RunCommandLine, HistoryListsTheKeptRunsNewestFirst) {
     EXPECT_TRUE(none.out.isEmpty());
     EXPECT_EQ(none.err, "No runs are kept.\n");
 
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(other));
+    // Each run begins a minute after the one before.
+    const qint64 start = environment_.now;
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(other, journals_, environment_));
+    environment_.now += 60'000;
     ASSERT_EQ(RunCli({"--upper", "-ry", d}).code, kExitDone);
+    environment_.now += 60'000;
     ASSERT_EQ(RunCli({"--lower", "--files", "-y", d}).code, kExitDone);
+    environment_.now += 60'000;
     ASSERT_EQ(RunCli({"--undo", "-y"}).code, kExitDone);
-    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
     const CliResult history = RunCli({"--history"});
     EXPECT_EQ(history.code, kExitDone);
@@ -756,11 +773,11 @@ TEST(RunCommandLine, HistoryListsTheKeptRunsNewestFirst) {
     const QStringList lines = Lines(history.out);
     ASSERT_EQ(lines.size(), 3) << history.out.toStdString();
     QStringList rest;
-    for (const QString& line : lines) {
-        const QStringList fields = line.split(u'\t');
-        ASSERT_EQ(fields.size(), 5) << line.toStdString();
-        const QDateTime when = QDateTime::fromString(fields[0], "yyyy-MM-dd HH:mm:ss");
-        EXPECT_TRUE(when.isValid() && when >= before && when <= after) << line.toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(u'\t');
+        ASSERT_EQ(fields.size(), 5) << lines[i].toStdString();
+        const QDateTime began = QDateTime::fromMSecsSinceEpoch(start + (2 - i) * 60'000);
+        EXPECT_EQ(fields[0], began.toString("yyyy-MM-dd HH:mm:ss")) << lines[i].toStdString();
         rest.append(fields.mid(1).join(u'|'));
     }
     EXPECT_EQ(rest, (QStringList{"lower|2 renamed|undone|" + d, "upper|4 renamed|finished|" + d,
@@ -787,15 +804,15 @@ TEST(RunCommandLine, HistoryListsTheKeptRunsNewestFirst) {
     }
 }
 
-TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
+TEST_F(CommandLine, WithoutAJournalSaysSoAndRuns) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
-    MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
-    const CliResult result = [&] {
-        ScopedStateFolder unwritable(d + "/state");
-        return RunCli({"--upper", "--yes", d + "/tree"});
-    }();
+    MakeTree(d, {"tree/a.txt"});
+    // A file where the state folder would be.
+    environment_.variables["XDG_STATE_HOME"] = "/state";
+    journals_.files.insert("/state", {});
+    const CliResult result = RunCli({"--upper", "--yes", d + "/tree"});
     EXPECT_EQ(result.code, kExitDone);
     EXPECT_TRUE(
         result.err.contains("nomtide-cli: the journal could not be written, so the run "
@@ -804,39 +821,24 @@ TEST(RunCommandLine, WithoutAJournalSaysSoAndRuns) {
     EXPECT_EQ(Tree(d + "/tree"), (QStringList{"A.TXT"}));
 }
 
-// A state folder that fills up during a run: the run stops there and says so with the
+// A journal whose disk fills up during a run: the run stops there and says so with the
 // exit status of the help, no entry is lost, the renames made are undone from what the
 // journal kept, and the journal of the run before stays as it was.
-TEST(RunCommandLine, AJournalThatFillsItsDiskStopsTheRun) {
-    SmallTmpfs state("8m");
-    if (!state.mounted())
-        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << state.error().toStdString();
+TEST_F(CommandLine, AJournalThatFillsItsDiskStopsTheRun) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString tree = temp.path() + "/tree";
     ASSERT_TRUE(QDir().mkpath(tree));
-    constexpr int kFiles = 40000;  // a journal of more than two megabytes
+    constexpr int kFiles = 400;
     for (int i = 0; i < kFiles; ++i) WriteFile(tree + QStringLiteral("/file%1.txt").arg(i));
-    ScopedStateFolder onTheSmallDisk(state.path());
 
     ASSERT_EQ(RunCli({"--upper", "--yes", tree}).code, kExitDone);
-    const QStringList journals = QDir(state.path() + "/nomtide").entryList(QDir::Files);
-    ASSERT_EQ(journals.size(), 1);
-    const QString first = state.path() + "/nomtide/" + journals[0];
-    const QByteArray firstBytes = ReadFile(first);
+    ASSERT_EQ(journals_.files.size(), 1);
+    const QString first = journals_.files.begin().key();
+    const QByteArray firstBytes = journals_.files[first].content;
 
     // Room for the beginning of the next journal, not for all of it.
-    struct statvfs disk {};
-    ASSERT_EQ(::statvfs(QFile::encodeName(state.path()).constData(), &disk), 0);
-    const qint64 room = firstBytes.size() / 2;
-    const qint64 filler = qint64(disk.f_bavail) * qint64(disk.f_frsize) - room;
-    ASSERT_GT(filler, 0);
-    {
-        QFile fill(state.path() + "/filler");
-        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-        ASSERT_EQ(fill.write(QByteArray(filler, 'x')), filler);
-    }
-
+    journals_.fullAtAppend = journals_.appends + kFiles / 4;
     const CliResult full = RunCli({"--lower", "--yes", tree});
     EXPECT_EQ(full.code, kExitUsageError);
     EXPECT_TRUE(full.err.contains(
@@ -848,20 +850,20 @@ TEST(RunCommandLine, AJournalThatFillsItsDiskStopsTheRun) {
     const qsizetype lowered = names.filter(QRegularExpression("^file")).size();
     EXPECT_GT(lowered, 0);
     EXPECT_LT(lowered, kFiles);
+    ASSERT_EQ(journals_.files.size(), 2);
 
-    ASSERT_TRUE(QFile::remove(state.path() + "/filler"));
+    journals_.fullAtAppend = 0;  // room again
     const CliResult undo = RunCli({"--undo", "--yes"});
     EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
     EXPECT_TRUE(QDir(tree).entryList(QDir::Files).filter(QRegularExpression("^file")).isEmpty());
     EXPECT_EQ(QDir(tree).entryList(QDir::Files).size(), kFiles);
-    EXPECT_EQ(ReadFile(first), firstBytes);
+    EXPECT_EQ(journals_.files[first].content, firstBytes);
 }
 
 // The folder is the one the system reaches by the path the user gave: "link/.." is the
 // folder above the link's target, not the folder that holds the link; the journal names
 // it, and the undo works there.
-TEST(RunCommandLine, TheFolderIsResolvedAsTheSystemResolvesIt) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, TheFolderIsResolvedAsTheSystemResolvesIt) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -872,7 +874,7 @@ TEST(RunCommandLine, TheFolderIsResolvedAsTheSystemResolvesIt) {
     EXPECT_EQ(run.code, kExitDone) << run.err.toStdString();
     EXPECT_EQ(Tree(d + "/real"), (QStringList{"A.TXT", "SUB/"}));
     EXPECT_EQ(Tree(d + "/other"), (QStringList{"b.txt", "link"}));
-    EXPECT_EQ(LastJournal()->folder, d + "/real");
+    EXPECT_EQ(Last()->folder, d + "/real");
 
     EXPECT_EQ(RunCli({"--undo", "--yes"}).code, kExitDone);
     EXPECT_EQ(Tree(d + "/real"), (QStringList{"a.txt", "sub/"}));
@@ -881,10 +883,9 @@ TEST(RunCommandLine, TheFolderIsResolvedAsTheSystemResolvesIt) {
 
 // The folder is opened once, before the question: a link put in its place while the
 // question is open leads the run nowhere else, not even to the root folder.
-TEST(RunCommandLine, AFolderSwappedForALinkDuringTheQuestionIsNotFollowed) {
+TEST_F(CommandLine, AFolderSwappedForALinkDuringTheQuestionIsNotFollowed) {
     for (const bool root : {false, true}) {
         SCOPED_TRACE(root ? "link to /" : "link to another folder");
-        ScopedStateFolder state;
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
         const QString d = temp.path();
@@ -906,8 +907,7 @@ TEST(RunCommandLine, AFolderSwappedForALinkDuringTheQuestionIsNotFollowed) {
 
 // A folder moved away after its run and replaced by another of the same name: the undo
 // renames nothing there, and says why.
-TEST(RunCommandLine, TheUndoLeavesAFolderPutInPlaceOfTheRunsAlone) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, TheUndoLeavesAFolderPutInPlaceOfTheRunsAlone) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -927,21 +927,17 @@ TEST(RunCommandLine, TheUndoLeavesAFolderPutInPlaceOfTheRunsAlone) {
 
 // A journal altered in the middle is undone as far as it can be read, and the undo says
 // that the rest was not.
-TEST(RunCommandLine, TheUndoOfADamagedJournalSaysSo) {
-    ScopedStateFolder state;
+TEST_F(CommandLine, TheUndoOfADamagedJournalSaysSo) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     MakeTree(d, {"a.txt", "b.txt", "c.txt", "d.txt"});
     ASSERT_EQ(RunCli({"--upper", "--yes", d}).code, kExitDone);
-    const QStringList journals = QDir(JournalFolder()).entryList(QDir::Files);
-    ASSERT_EQ(journals.size(), 1);
-    const QString path = JournalFolder() + "/" + journals[0];
-    QByteArray bytes = ReadFile(path);
+    ASSERT_EQ(journals_.files.size(), 1);
+    QByteArray& bytes = journals_.files.begin()->content;
     const qsizetype c = bytes.indexOf("\tC.TXT");
     ASSERT_GT(c, 0);
     bytes[c + 1] = 'X';  // the record of c.txt no longer matches its checksum
-    WriteFile(path, bytes);
 
     const CliResult undo = RunCli({"--undo", "--yes"});
     EXPECT_TRUE(

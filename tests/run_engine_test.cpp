@@ -109,7 +109,8 @@ TEST(RunCaseChange, RenameExamplesOnDisk) {
         }
         RecordingListener listener;
         const RunReport report =
-            RunCaseChange({c.mode, top, false, c.files, c.folders, /*hidden=*/true}, listener);
+            RunCaseChange({c.mode, top, false, c.files, c.folders, /*hidden=*/true}, listener,
+                          SystemFileSystem(), SystemEnvironment(), SystemThreads());
         EXPECT_TRUE(report.failures.empty());
         EXPECT_EQ(1, report.renamed);
         EXPECT_EQ(c.after, Tree(top));
@@ -139,7 +140,8 @@ TEST(RunCaseChange, HiddenEntriesAreLeftAloneUnlessIncluded) {
         MakeTree(temp.path(), before);
         RecordingListener listener;
         const RunReport report =
-            RunCaseChange({CaseMode::Upper, temp.path(), true, true, true, c.hidden}, listener);
+            RunCaseChange({CaseMode::Upper, temp.path(), true, true, true, c.hidden}, listener,
+                          SystemFileSystem(), SystemEnvironment(), SystemThreads());
         EXPECT_TRUE(report.failures.empty());
         c.after.sort();
         EXPECT_EQ(c.after, Tree(temp.path()));
@@ -171,7 +173,8 @@ TEST(RunCaseChange, StopRequestedEndsTheRunBeforeTheNextEntry) {
         listener.beforeEntry = [&](int) { ++started; };
         listener.stopRequested = [&] { return started >= c.stopAfter; };
         const RunReport report =
-            RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener);
+            RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener,
+                          SystemFileSystem(), SystemEnvironment(), SystemThreads());
         EXPECT_EQ(c.stopAfter < 6, report.stopped);
         EXPECT_EQ(c.renamed, report.renamed);
         EXPECT_EQ(c.left, report.left);
@@ -221,7 +224,9 @@ TEST(RunCaseChange, RecursiveTreeInEachMode) {
             }
         }
         RecordingListener listener;
-        const RunReport report = RunCaseChange({c.mode, top + "/", true, true, true}, listener);
+        const RunReport report =
+            RunCaseChange({c.mode, top + "/", true, true, true}, listener, SystemFileSystem(),
+                          SystemEnvironment(), SystemThreads());
         for (const RunFailure& f : report.failures)
             ADD_FAILURE() << f.path.toStdString() << ": "
                           << FailureReasonText(f, false).toStdString();
@@ -243,7 +248,8 @@ TEST(RunCaseChange, TwoNamesConvertingToOneKeepBothFiles) {
     WriteFile(temp.path() + "/a.TXT", "lower");
     RecordingListener listener;
     const RunReport report =
-        RunCaseChange({CaseMode::Lower, temp.path(), false, true, false}, listener);
+        RunCaseChange({CaseMode::Lower, temp.path(), false, true, false}, listener,
+                      SystemFileSystem(), SystemEnvironment(), SystemThreads());
     // A.txt comes first in the run's order and takes the name; a.TXT keeps its own.
     EXPECT_EQ(1, report.renamed);
     EXPECT_EQ((QStringList{"a.TXT=lower", "a.txt=upper"}), Snapshot(temp.path()));
@@ -261,7 +267,8 @@ TEST(RunCaseChange, EntryThatVanishesIsReportedAndTheRunGoesOn) {
         if (index == 1) QFile::remove(temp.path() + "/b.txt");
     };
     const RunReport report =
-        RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener);
+        RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener,
+                      SystemFileSystem(), SystemEnvironment(), SystemThreads());
     ASSERT_EQ(1u, report.failures.size());
     EXPECT_EQ(temp.path() + "/b.txt", report.failures[0].path);
     EXPECT_EQ(2, report.renamed);
@@ -285,7 +292,8 @@ TEST(RunCaseChange, ProgressOfEachEntry) {
             WriteFile(temp.path() + QString("/f%1").arg(i, 3, 10, QChar('0')));
         RecordingListener listener;
         const RunReport report =
-            RunCaseChange({CaseMode::None, temp.path(), false, true, true}, listener);
+            RunCaseChange({CaseMode::None, temp.path(), false, true, true}, listener,
+                          SystemFileSystem(), SystemEnvironment(), SystemThreads());
         ASSERT_EQ(static_cast<size_t>(c.count), listener.progress_.size());
         for (const auto& [index, progress] : c.expected)
             EXPECT_EQ(progress, listener.progress_[index]) << index;
@@ -303,13 +311,15 @@ TEST(RunCaseChange, NothingTickedOrNothingListedLeavesNoTrace) {
     QTemporaryDir temp;
     WriteFile(temp.path() + "/x.txt");
     RecordingListener neither;
-    RunReport report = RunCaseChange({CaseMode::Upper, temp.path(), true, false, false}, neither);
+    RunReport report = RunCaseChange({CaseMode::Upper, temp.path(), true, false, false}, neither,
+                                     SystemFileSystem(), SystemEnvironment(), SystemThreads());
     EXPECT_TRUE(neither.events.empty());
     EXPECT_EQ((QStringList{"x.txt"}), Tree(temp.path()));
 
     QTemporaryDir empty;
     RecordingListener none;
-    report = RunCaseChange({CaseMode::Upper, empty.path(), true, true, true}, none);
+    report = RunCaseChange({CaseMode::Upper, empty.path(), true, true, true}, none,
+                           SystemFileSystem(), SystemEnvironment(), SystemThreads());
     EXPECT_TRUE(none.events.empty());
     EXPECT_TRUE(report.failures.empty());
 }
@@ -319,7 +329,8 @@ TEST(RunCaseChange, NamesAlreadyInTheTargetCaseAreUnchanged) {
     WriteFile(temp.path() + "/ABC.TXT");
     RecordingListener listener;
     const RunReport report =
-        RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener);
+        RunCaseChange({CaseMode::Upper, temp.path(), false, true, true}, listener,
+                      SystemFileSystem(), SystemEnvironment(), SystemThreads());
     EXPECT_EQ(1, report.unchanged);
     EXPECT_EQ(0, report.renamed);
     EXPECT_TRUE(report.failures.empty());
@@ -336,7 +347,8 @@ TEST(RunCaseChange, NamesThatAreNotTextAreReportedOnce) {
     ASSERT_EQ(0, ::mkdir((QFile::encodeName(temp.path()) + "/sub/dir\xfe").constData(), 0755));
     RecordingListener listener;
     const RunReport report =
-        RunCaseChange({CaseMode::Upper, temp.path(), true, true, true}, listener);
+        RunCaseChange({CaseMode::Upper, temp.path(), true, true, true}, listener,
+                      SystemFileSystem(), SystemEnvironment(), SystemThreads());
     EXPECT_EQ(2u, report.failures.size());
     EXPECT_EQ(2, report.renamed);  // ok.txt and sub
     // The temporary folder cannot remove what it cannot name.
@@ -369,7 +381,8 @@ TEST(RunCaseChange, OrderFollowsTheCollationLocale) {
         request.collationLocale = CollationLocaleName(environment);
         QStringList expected;
         for (int i = 0; i < 4; ++i) expected.append(d + u'/' + c.order[i]);
-        const RunPlan plan = PlanCaseChange(request);
+        const RunPlan plan =
+            PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
         EXPECT_EQ(plan.lists.files.Paths(), expected) << request.collationLocale.toStdString();
         QStringList planned;
         for (const PlannedEntry& entry : plan.entries) planned.append(OutcomeOf(plan, entry).path);

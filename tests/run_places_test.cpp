@@ -53,8 +53,8 @@ TEST(RunPlaces, AParentThatCanBeEnteredButNotListedIsNeverListed) {
     fs.Find("/srv/www")->unlistable = true;
     RecordingRunListener listener;
 
-    const RunReport report =
-        RunCaseChange({CaseMode::Upper, "/srv/www/site", true, true, true}, listener, fs);
+    const RunReport report = RunCaseChange({CaseMode::Upper, "/srv/www/site", true, true, true},
+                                           listener, fs, SystemEnvironment(), SystemThreads());
 
     EXPECT_EQ(Failures(report), QStringList());
     EXPECT_EQ(report.renamed, 3);
@@ -74,8 +74,8 @@ TEST(RunPlaces, ChosenFolderWithACaseTwinAndFoldersSpelledOtherwise) {
         fs.Add(
             {"/p/Proj/Notes.txt", "/p/Proj/Dir/f.TXT", "/p/Proj/DIR/g.TXT", "/p/PROJ/Other.txt"});
         RecordingRunListener listener;
-        const RunReport report =
-            RunCaseChange({CaseMode::Lower, chosen, true, true, true}, listener, fs);
+        const RunReport report = RunCaseChange({CaseMode::Lower, chosen, true, true, true},
+                                               listener, fs, SystemEnvironment(), SystemThreads());
         if (QByteArray(chosen) == "/p/Proj") {
             // Files inside case-twin folders are renamed inside their own folder; of the
             // twins themselves the first takes the name.
@@ -95,8 +95,8 @@ TEST(RunPlaces, ChosenFolderWithACaseTwinAndFoldersSpelledOtherwise) {
     MemoryFileSystem fs(true);
     fs.Add({"/d/Data/x.txt", "/d/Data/Sub/y.txt"});
     RecordingRunListener listener;
-    const RunReport report =
-        RunCaseChange({CaseMode::Upper, "/d/DATA", true, true, true}, listener, fs);
+    const RunReport report = RunCaseChange({CaseMode::Upper, "/d/DATA", true, true, true}, listener,
+                                           fs, SystemEnvironment(), SystemThreads());
     EXPECT_EQ(Failures(report), QStringList());
     EXPECT_EQ(fs.Tree("/d"), (QStringList{"Data/", "Data/SUB/", "Data/SUB/Y.TXT=/d/Data/Sub/y.txt",
                                           "Data/X.TXT=/d/Data/x.txt"}));
@@ -108,7 +108,8 @@ TEST(RunPlaces, FailuresAreNamedAsTheyAreAfterTheRun) {
     MakeTree(temp.path(), {"Björk/a.TXT", "Björk/a.txt"});
     RecordingRunListener listener;
     const RunReport report =
-        RunCaseChange({CaseMode::Lower, temp.path(), true, true, true}, listener);
+        RunCaseChange({CaseMode::Lower, temp.path(), true, true, true}, listener,
+                      SystemFileSystem(), SystemEnvironment(), SystemThreads());
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].path, temp.path() + "/björk/a.TXT");
     EXPECT_EQ(report.failures[0].holder, temp.path() + "/björk/a.txt");
@@ -122,7 +123,7 @@ TEST(RunPlaces, WhatChangesOnDiskDuringARunIsReportedAndNothingElseIsTouched) {
             "/d/Elsewhere/secret.txt"});
     fs.Find("/d/Unread")->unlistable = true;
     const RunRequest request{CaseMode::Upper, "/d", true, true, true};
-    const RunLists lists = ListRun(request, fs);
+    const RunLists lists = ListRun(request, fs, SystemEnvironment(), SystemThreads());
 
     // Between the listing and the renames: an entry goes, a folder is swapped for a
     // link to elsewhere, a new entry comes, and a folder stops taking renames.
@@ -137,7 +138,8 @@ TEST(RunPlaces, WhatChangesOnDiskDuringARunIsReportedAndNothingElseIsTouched) {
     fs.refusedNames = {"x.txt"};
 
     RecordingRunListener listener;
-    const RunReport report = RunCaseChange(request, listener, fs, &lists);
+    const RunReport report =
+        RunCaseChange(request, listener, fs, SystemEnvironment(), SystemThreads(), &lists);
 
     // Each named as it is after the run: the unread folder and the link were renamed
     // themselves; the link was never entered.
@@ -159,8 +161,8 @@ TEST(RunPlaces, ADriverThatAnswersSuccessAndDoesNothingIsCaught) {
     fs.Add({"/d/a.txt", "/d/Sub/"});
     fs.renamesDoingNothing = 1000;
     RecordingRunListener listener;
-    const RunReport report =
-        RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener, fs);
+    const RunReport report = RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener, fs,
+                                           SystemEnvironment(), SystemThreads());
     EXPECT_EQ(report.renamed, 0);
     EXPECT_EQ(
         Failures(report),
@@ -176,7 +178,8 @@ TEST(RunPlaces, PlanAndRunAgreeWhereNamesIgnoreCase) {
     for (const CaseMode mode : {CaseMode::Lower, CaseMode::Upper, CaseMode::Correct}) {
         MemoryFileSystem planned(true);
         make(planned);
-        const RunPlan plan = PlanCaseChange({mode, "/d", true, true, true}, planned);
+        const RunPlan plan = PlanCaseChange({mode, "/d", true, true, true}, planned,
+                                            SystemEnvironment(), SystemThreads());
         EXPECT_EQ(
             planned.Tree("/d"),
             (QStringList{"A.TXT=/d/A.TXT", "TOP2/", "TOP2/y.txt=/d/TOP2/y.txt", "Top/", "Top/Sub/",
@@ -185,8 +188,8 @@ TEST(RunPlaces, PlanAndRunAgreeWhereNamesIgnoreCase) {
         MemoryFileSystem fs(true);
         make(fs);
         RecordingRunListener listener;
-        const RunReport report =
-            RunCaseChange({mode, "/d", true, true, true}, listener, fs, &plan.lists);
+        const RunReport report = RunCaseChange({mode, "/d", true, true, true}, listener, fs,
+                                               SystemEnvironment(), SystemThreads(), &plan.lists);
         ASSERT_EQ(plan.entries.size(), listener.Outcomes().size()) << static_cast<int>(mode);
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
             const EntryOutcome a = OutcomeOf(plan, plan.entries[i]);
@@ -211,8 +214,8 @@ TEST(RunPlaces, DriverFaultsAreCheckedNotTrusted) {
         fs.removesOnFailure = true;
         fs.cachesRemovedNames = cached;
         RecordingRunListener listener;
-        const RunReport report =
-            RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener, fs);
+        const RunReport report = RunCaseChange({CaseMode::Upper, "/d", false, true, true}, listener,
+                                               fs, SystemEnvironment(), SystemThreads());
         EXPECT_EQ(Failures(report),
                   (QStringList{"/d/b.txt: the file system removed the entry while refusing the "
                                "change",
@@ -231,8 +234,8 @@ TEST(RunPlaces, DriverFaultsAreCheckedNotTrusted) {
             if (from == "b.txt" && !fs.Find("/d/B.TXT")) fs.Add({"/d/B.TXT"});
         };
         RecordingRunListener listener;
-        const RunReport report =
-            RunCaseChange({CaseMode::Upper, "/d", false, true, false}, listener, fs);
+        const RunReport report = RunCaseChange({CaseMode::Upper, "/d", false, true, false},
+                                               listener, fs, SystemEnvironment(), SystemThreads());
         EXPECT_EQ(Failures(report),
                   QStringList{"/d/b.txt: a different entry, B.TXT, already has that name"});
         EXPECT_EQ(fs.Tree("/d"), (QStringList{"B.TXT=/d/B.TXT", "b.txt=/d/b.txt"}));
@@ -282,12 +285,14 @@ TEST(RunPlaces, DriversThatCannotBeTrustedAreRefusedBeforeAnythingIsTouched) {
         MemoryFileSystem planned(true);
         make(planned);
         const QStringList before = planned.Tree("/d");
-        const RunPlan plan = PlanCaseChange(request, planned, PlanEntries::Kept);
+        const RunPlan plan = PlanCaseChange(request, planned, SystemEnvironment(), SystemThreads(),
+                                            PlanEntries::Kept);
         EXPECT_EQ(Sorted(Failures(plan.report)), c.failures) << static_cast<int>(c.refusal);
         MemoryFileSystem fs(true);
         make(fs);
         RecordingRunListener listener;
-        const RunReport report = RunCaseChange(request, listener, fs, &plan.lists);
+        const RunReport report =
+            RunCaseChange(request, listener, fs, SystemEnvironment(), SystemThreads(), &plan.lists);
         EXPECT_EQ(Sorted(Failures(report)), c.failures) << static_cast<int>(c.refusal);
         EXPECT_EQ(report.renamed, 0);
         EXPECT_EQ(fs.Tree("/d"), before) << static_cast<int>(c.refusal);
@@ -301,12 +306,14 @@ TEST(RunPlaces, NamesTooLongForTheFileSystemAreForeseen) {
     const QString name = QString(127, QChar(0x0250));
     MakeTree(temp.path(), {name, "short.txt"});
     const RunRequest request{CaseMode::Upper, temp.path(), false, true, false};
-    const RunPlan plan = PlanCaseChange(request);
+    const RunPlan plan =
+        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
     EXPECT_EQ(Failures(plan.report),
               QStringList{temp.path() + "/" + name +
                           ": the new name is longer than the file system allows"});
     RecordingRunListener listener;
-    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
+    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(),
+                                           SystemEnvironment(), SystemThreads(), &plan.lists);
     EXPECT_EQ(Failures(report), Failures(plan.report));
     EXPECT_EQ(report.renamed, 1);
 }
@@ -337,7 +344,8 @@ TEST(RunPlaces, TreesDeeperThanAPathCanNameAreWalkedAndRenamed) {
     ASSERT_TRUE(MakeDeepTree(root, name, 120));  // more than 6,000 bytes of path
     RecordingRunListener listener;
     const RunReport report =
-        RunCaseChange({CaseMode::Upper, temp.path(), true, true, true}, listener);
+        RunCaseChange({CaseMode::Upper, temp.path(), true, true, true}, listener,
+                      SystemFileSystem(), SystemEnvironment(), SystemThreads());
     EXPECT_EQ(Failures(report), QStringList());
     EXPECT_EQ(report.renamed, 121);
     // Walk down by handle: every folder and the file have their new names.
@@ -376,11 +384,12 @@ TEST(RunPlaces, DeepTreesNeedOnlyABoundedNumberOfOpenFolders) {
         MemoryFileSystem fs;
         deepTree(fs);
         fs.openFolderLimit = 100;
-        const RunPlan plan = PlanCaseChange(request, fs);
+        const RunPlan plan = PlanCaseChange(request, fs, SystemEnvironment(), SystemThreads());
         EXPECT_EQ(Failures(plan.report).mid(0, 3), QStringList());
         EXPECT_EQ(plan.report.renamed, 3 * kDepth);
         RecordingRunListener listener;
-        const RunReport report = RunCaseChange(request, listener, fs, &plan.lists);
+        const RunReport report =
+            RunCaseChange(request, listener, fs, SystemEnvironment(), SystemThreads(), &plan.lists);
         EXPECT_EQ(Failures(report).mid(0, 3), QStringList());
         EXPECT_EQ(report.renamed, 3 * kDepth);
         QStringList expected;
@@ -402,7 +411,8 @@ TEST(RunPlaces, DeepTreesNeedOnlyABoundedNumberOfOpenFolders) {
         deepTree(fs);
         fs.openFolderLimit = 3;  // the chosen folder and two below it
         RecordingRunListener listener;
-        const RunReport report = RunCaseChange(request, listener, fs);
+        const RunReport report =
+            RunCaseChange(request, listener, fs, SystemEnvironment(), SystemThreads());
         const QString tooMany = QString::fromLocal8Bit(std::strerror(EMFILE));
         EXPECT_TRUE(
             Failures(report).contains("/t/D/D/D/: the folder could not be read: " + tooMany))
@@ -423,9 +433,10 @@ TEST(RunPlaces, TreeDeeperThanTheDescriptorLimitIsPlannedAndRenamedWhole) {
     {
         DescriptorLimit limit(256);
         ASSERT_TRUE(limit.set());
-        plan = PlanCaseChange(request);
+        plan = PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
         RecordingRunListener listener;
-        report = RunCaseChange(request, listener, SystemFileSystem(), &plan.lists);
+        report = RunCaseChange(request, listener, SystemFileSystem(), SystemEnvironment(),
+                               SystemThreads(), &plan.lists);
     }
     EXPECT_EQ(Failures(plan.report).mid(0, 3), QStringList());
     EXPECT_EQ(plan.report.renamed, 3 * kDepth);
@@ -466,7 +477,7 @@ TEST(RunPlaces, ACardFolderIsListedAsOftenWhateverItsSize) {
             for (int i = 1; i <= files; ++i)
                 fs.Add(QStringLiteral("/card/DCIM/100MEDIA/IMG_%1.JPG").arg(i, 4, 10, QChar(u'0')));
             const RunRequest request{CaseMode::Lower, QStringLiteral("/card"), true, true, true};
-            const RunPlan plan = PlanCaseChange(request, fs);
+            const RunPlan plan = PlanCaseChange(request, fs, SystemEnvironment(), SystemThreads());
             listings[size][0] = fs.listed.size();
             EXPECT_EQ(plan.report.renamed, files + 2);
             MemoryJournalStore journals;
@@ -477,8 +488,8 @@ TEST(RunPlaces, ACardFolderIsListedAsOftenWhateverItsSize) {
                 RunJournal::Begin(request.folder, &error, journals, environment);
             ASSERT_TRUE(journal) << error.toStdString();
             RecordingRunListener listener;
-            const RunReport report =
-                RunCaseChange(request, listener, fs, &plan.lists, journal.get());
+            const RunReport report = RunCaseChange(request, listener, fs, SystemEnvironment(),
+                                                   SystemThreads(), &plan.lists, journal.get());
             ASSERT_TRUE(journal->Finish().ok());
             listings[size][1] = fs.listed.size() - listings[size][0];
             EXPECT_EQ(report.renamed, files + 2) << Failures(report).join('\n').toStdString();
@@ -487,7 +498,8 @@ TEST(RunPlaces, ACardFolderIsListedAsOftenWhateverItsSize) {
             EXPECT_EQ(tree.front(), "dcim/");
 
             const std::size_t before = fs.listed.size();
-            const RunReport undo = UndoJournal(*LastJournal(journals, environment), fs, journals);
+            const RunReport undo =
+                UndoJournal(*LastJournal(journals, environment), fs, journals, SystemEnvironment());
             listings[size][2] = fs.listed.size() - before;
             EXPECT_EQ(undo.renamed, files + 2) << Failures(undo).join('\n').toStdString();
             EXPECT_EQ(fs.Tree("/card").filter("IMG_").size(), files);
@@ -512,7 +524,8 @@ TEST_P(KernelFileSystemTest, ACardIsRenamedAndUndoneWhole) {
     const QStringList before = Tree(image.path(), true);
     const RunRequest request{CaseMode::Lower, image.path(), true, true, true};
 
-    const RunPlan plan = PlanCaseChange(request);
+    const RunPlan plan =
+        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
     EXPECT_EQ(plan.report.renamed, 304);
     RecordingRunListener listener;
     const RunReport run = JournaledRun(request, listener);
@@ -521,7 +534,9 @@ TEST_P(KernelFileSystemTest, ACardIsRenamedAndUndoneWhole) {
     EXPECT_EQ(after.filter("dcim/100media/img_").size(), 300);
     EXPECT_TRUE(after.contains("misc/notes.txt=MISC/Notes.TXT"));
 
-    const RunReport undo = UndoJournal(*LastJournal());
+    const RunReport undo =
+        UndoJournal(*LastJournal(SystemJournalStore(), SystemEnvironment()), SystemFileSystem(),
+                    SystemJournalStore(), SystemEnvironment());
     EXPECT_EQ(undo.renamed, 304) << Failures(undo).join('\n').toStdString();
     EXPECT_EQ(Tree(image.path(), true), before);
 }

@@ -59,14 +59,17 @@ const QStringList kTree = {
 void ExpectPlanThenRunAlike(const RunRequest& request, const std::string& input) {
     const QStringList before = Snapshot(request.folder);
 
-    const RunPlan plan = PlanCaseChange(request);
+    const RunPlan plan =
+        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
     // The plan that keeps only its report, as nomtide-cli makes before a run.
-    const RunPlan sums = PlanCaseChange(request, PlanEntries::ReportOnly);
+    const RunPlan sums = PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(),
+                                        SystemThreads(), PlanEntries::ReportOnly);
     EXPECT_TRUE(sums.entries.empty()) << input;
     EXPECT_EQ(Snapshot(request.folder), before) << input << ": the plan changed the disk";
 
     RecordingRunListener listener;
-    const RunReport report = RunCaseChange(request, listener);
+    const RunReport report =
+        RunCaseChange(request, listener, SystemFileSystem(), SystemEnvironment(), SystemThreads());
     const std::vector<EntryOutcome>& done = listener.Outcomes();
     ASSERT_EQ(plan.entries.size(), done.size()) << input;
     for (std::size_t i = 0; i < done.size(); ++i)
@@ -130,7 +133,8 @@ TEST(PlanCaseChange, CollisionsAndFoldersBeforeTheirSubfoldersInALowerRun) {
     ASSERT_TRUE(temp.isValid());
     MakeTree(temp.path(), kTree);
     const QString root = temp.path() + u'/';
-    const RunPlan plan = PlanCaseChange({CaseMode::Lower, temp.path(), true, true, true});
+    const RunPlan plan = PlanCaseChange({CaseMode::Lower, temp.path(), true, true, true},
+                                        SystemFileSystem(), SystemEnvironment(), SystemThreads());
 
     const auto find = [&plan](const QString& path) -> const PlannedEntry* {
         for (const PlannedEntry& entry : plan.entries)

@@ -34,8 +34,9 @@
 #include "interrupted_run.h"
 #include "memory_environment.h"
 #include "message_box_recorder.h"
+#include "platform/real_path.h"
+#include "platform/services.h"
 #include "printers.h"
-#include "state_folder.h"
 #include "test_tree.h"
 #include "window_work.h"
 
@@ -50,7 +51,8 @@ class RunThroughWindow : public ::testing::Test {
         savedOverride_ = SettingsPathOverride();
         SetSettingsPathOverride(settings_.filePath("nomtide.INI"));
         SetStartupEnvironment({"/ENGLISH"}, 1033);
-        window_ = std::make_unique<TfrmMain>();
+        environment_.working = QDir::currentPath();
+        window_ = std::make_unique<TfrmMain>(services_);
     }
     void TearDown() override {
         window_.reset();
@@ -115,6 +117,11 @@ class RunThroughWindow : public ::testing::Test {
     QTemporaryDir temp_;
     QTemporaryDir settings_;
     QString savedOverride_;
+    // The names on the disk; the journals and the environment in memory.
+    FaultyJournalStore journals_;
+    MemoryEnvironment environment_;
+    Services services_{SystemFileSystem(), journals_,       SystemSettingsStore(),
+                       environment_,       SystemThreads(), RealPath};
     std::unique_ptr<TfrmMain> window_;
 };
 
@@ -572,7 +579,6 @@ TEST_F(RunThroughWindow, EscWhileReadingAsksNothing) {
 // in hand; an undo stopped so is taken up by the next. The window handles its events
 // all the while.
 TEST_F(RunThroughWindow, TheStopButtonStopsARunAndAnUndo) {
-    ScopedStateFolder state;
     const QString d = temp_.path();
     SetUpperRunOfGeneratedTree(*window_, d);
     MessageBoxRecorder boxes;
@@ -622,11 +628,7 @@ TEST_F(RunThroughWindow, TheStopButtonStopsARunAndAnUndo) {
 // with what was done.
 TEST_F(RunThroughWindow, AJournalThatFailsStopsTheRunAndSaysSo) {
     const QString d = temp_.path();
-    FaultyJournalStore journals;
-    journals.fullAtAppend = 6;
-    MemoryEnvironment environment;
-    environment.variables["XDG_STATE_HOME"] = "/state";
-    window_->SetServices({SystemFileSystem(), journals, environment});
+    journals_.fullAtAppend = 6;
     SetUpperRunOfGeneratedTree(*window_, d);
     MessageBoxRecorder boxes;
     Run();
@@ -644,7 +646,6 @@ TEST_F(RunThroughWindow, AJournalThatFailsStopsTheRunAndSaysSo) {
 }
 
 TEST_F(RunThroughWindow, UndoLastRunFromTheFileMenu) {
-    ScopedStateFolder state;
     const QString d = temp_.path();
     MakeTree(d, {"abc.txt", "Photo.JPG", "Sub/", "Sub/inner.txt"});
     const QStringList before = Snapshot(d);
@@ -685,7 +686,6 @@ TEST_F(RunThroughWindow, UndoLastRunFromTheFileMenu) {
 }
 
 TEST_F(RunThroughWindow, AnInterruptedRunIsOfferedItsUndo) {
-    ScopedStateFolder state;
     const QString d = temp_.path();
     MakeTree(d, {"a.txt", "b.txt"});
     MessageBoxRecorder boxes(false);
@@ -694,7 +694,8 @@ TEST_F(RunThroughWindow, AnInterruptedRunIsOfferedItsUndo) {
     {
         // A run that ends between its first rename and the record of its end.
         QString error;
-        const std::unique_ptr<RunJournal> journal = RunJournal::Begin(d, &error);
+        const std::unique_ptr<RunJournal> journal =
+            RunJournal::Begin(d, &error, journals_, environment_);
         ASSERT_TRUE(journal) << error.toStdString();
         ASSERT_TRUE(journal->RenameStarting("", "a.txt", "A.TXT", false).ok());
         ASSERT_TRUE(QFile::rename(d + "/a.txt", d + "/A.TXT"));
@@ -717,10 +718,9 @@ TEST_F(RunThroughWindow, AnInterruptedRunIsOfferedItsUndo) {
 // A run after one that left an entry under a temporary name: the undo takes both, and
 // its question says how many runs.
 TEST_F(RunThroughWindow, TheUndoGoesOnToAnInterruptedRunBeforeTheLast) {
-    ScopedStateFolder state;
     const QString d = temp_.path();
     MakeTree(d, {"a.txt", "b.txt"});
-    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d));
+    ASSERT_NO_FATAL_FAILURE(LeaveARunUnderATemporaryName(d, journals_, environment_));
     MessageBoxRecorder boxes;
     window_->txtFolder->setText(d);
     window_->rgCase->SetItemIndex(0);
@@ -742,8 +742,10 @@ TEST_F(RunThroughWindow, TheUndoGoesOnToAnInterruptedRunBeforeTheLast) {
 
 TEST_F(RunThroughWindow, WithoutAJournalTheRunIsAskedFor) {
     const QString d = temp_.path();
-    MakeTree(d, {"tree/a.txt", "state"});  // a file where the state folder would be
-    ScopedStateFolder unwritable(d + "/state");
+    MakeTree(d, {"tree/a.txt"});
+    // A file where the state folder would be.
+    environment_.variables["XDG_STATE_HOME"] = "/state";
+    journals_.files.insert("/state", {});
     MessageBoxRecorder boxes;
     window_->txtFolder->setText(d + "/tree");
     window_->rgCase->SetItemIndex(0);

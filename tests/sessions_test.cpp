@@ -16,6 +16,7 @@
 #include "killed_run.h"
 #include "memory_environment.h"
 #include "memory_file_system.h"
+#include "memory_services.h"
 #include "state_folder.h"
 #include "test_tree.h"
 
@@ -121,12 +122,13 @@ TEST(RunSessionSteps, EachAnswerAndStopBeforeTheRenamesChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryFileSystem fs;
+        MemoryServices memory;
+        MemoryFileSystem& fs = memory.fileSystem;
         fs.Add({"/d/a.txt", "/d/Sub/b.txt"});
         ScriptedFrontEnd frontEnd;
         frontEnd.run = c.answer;
         frontEnd.stopIn = c.stopIn;
-        const SessionResult result = RunSession(Request("/d"), frontEnd, {}, {fs});
+        const SessionResult result = RunSession(Request("/d"), frontEnd, {}, memory.All());
         EXPECT_EQ(c.end, result.end);
         EXPECT_EQ(c.calls, frontEnd.calls);
         EXPECT_EQ((QStringList{"Sub/", "Sub/b.txt=/d/Sub/b.txt", "a.txt=/d/a.txt"}), fs.Tree("/d"));
@@ -138,14 +140,12 @@ TEST(RunSessionSteps, EachAnswerAndStopBeforeTheRenamesChangesNothing) {
 TEST(RunSessionSteps, AStopAmongTheFoldersEndsTheRunThere) {
     MemoryFileSystem fs;
     fs.Add({"/d/a.txt", "/d/One/", "/d/Two/", "/d/Three/"});
-    MemoryJournalStore journals;
-    MemoryEnvironment environment;
-    environment.variables["XDG_STATE_HOME"] = "/state";
+    MemoryServices memory;
+    memory.environment.variables["XDG_STATE_HOME"] = "/state";
     ScriptedFrontEnd frontEnd;
     frontEnd.stopIn = WorkStep::Folders;
     frontEnd.stopAfter = 1;
-    const SessionResult result =
-        RunSession(Request("/d"), frontEnd, {}, {fs, journals, environment});
+    const SessionResult result = RunSession(Request("/d"), frontEnd, {}, memory.Over(fs));
     EXPECT_EQ(SessionEnd::Done, result.end);
     EXPECT_TRUE(result.report.stopped);
     EXPECT_EQ(2, result.report.renamed);
@@ -211,7 +211,8 @@ TEST(RunSessionSteps, AStopLeavesExactSums) {
 }
 
 TEST(RunSessionSteps, FolderChecksComeFirst) {
-    MemoryFileSystem fs;
+    MemoryServices memory;
+    MemoryFileSystem& fs = memory.fileSystem;
     fs.Add({"/d/a.txt"});
     for (const auto& [folder, end] : std::vector<std::pair<QString, SessionEnd>>{
              {"", SessionEnd::NoSuchFolder},
@@ -220,20 +221,29 @@ TEST(RunSessionSteps, FolderChecksComeFirst) {
              {QStringLiteral("/d\\0x"), SessionEnd::NoSuchFolder},
          }) {
         ScriptedFrontEnd frontEnd;
-        EXPECT_EQ(end, RunSession(Request(folder), frontEnd, {}, {fs}).end) << folder.toStdString();
+        EXPECT_EQ(end, RunSession(Request(folder), frontEnd, {}, memory.All()).end)
+            << folder.toStdString();
         EXPECT_TRUE(frontEnd.calls.isEmpty());
     }
     ScriptedFrontEnd frontEnd;
-    EXPECT_EQ(SessionEnd::RootFolder, RunSession(Request("/"), frontEnd).end);
+    EXPECT_EQ(SessionEnd::RootFolder, RunSession(Request("/"), frontEnd, {}, memory.All()).end);
+    // A folder that the services resolve to the root is the root.
+    MemoryFileSystem linked;
+    linked.Add({"/d/a.txt"});
+    Services toRoot = memory.Over(linked);
+    toRoot.realPath = [](const QString& path) {
+        return path == "/d" ? QStringLiteral("/") : ResolvedAsText(path);
+    };
+    EXPECT_EQ(SessionEnd::RootFolder, RunSession(Request("/d"), frontEnd, {}, toRoot).end);
     EXPECT_TRUE(frontEnd.calls.isEmpty());
 }
 
 // A plan that renames nothing is handed back without a question.
 TEST(RunSessionSteps, NothingToRenameAsksNothing) {
-    MemoryFileSystem fs;
-    fs.Add({"/d/A.TXT"});
+    MemoryServices memory;
+    memory.fileSystem.Add({"/d/A.TXT"});
     ScriptedFrontEnd frontEnd;
-    const SessionResult result = RunSession(Request("/d"), frontEnd, {}, {fs});
+    const SessionResult result = RunSession(Request("/d"), frontEnd, {}, memory.All());
     EXPECT_EQ(SessionEnd::NothingToRename, result.end);
     EXPECT_EQ(1, result.plan.report.unchanged);
     EXPECT_EQ((QStringList{"start reading", "end reading"}), frontEnd.calls);
@@ -242,7 +252,7 @@ TEST(RunSessionSteps, NothingToRenameAsksNothing) {
 // On a real tree: the run with its journal, a stop in each phase, and the undo of what
 // was done, stopped and taken up again.
 TEST(RunSessionOnDisk, RunStopAndUndo) {
-    ScopedStateFolder state;
+    MemoryServices memory;  // the journals in memory
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
@@ -251,7 +261,7 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
     ScriptedFrontEnd frontEnd;
     frontEnd.stopIn = WorkStep::Files;
     frontEnd.stopAfter = 2;
-    SessionResult result = RunSession(Request(d), frontEnd);
+    SessionResult result = RunSession(Request(d), frontEnd, {}, memory.OnDisk());
     EXPECT_EQ(SessionEnd::Done, result.end);
     EXPECT_TRUE(result.report.stopped);
     EXPECT_EQ(2, result.report.renamed);
@@ -262,12 +272,13 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
 
     ScriptedFrontEnd undo;
     undo.undo = Answer::No;
-    EXPECT_EQ(SessionEnd::AnsweredNo, UndoSession(UndoTarget::LastRun, undo).end);
-    EXPECT_EQ(SessionEnd::NotInterrupted, UndoSession(UndoTarget::InterruptedRun, undo).end);
+    EXPECT_EQ(SessionEnd::AnsweredNo, UndoSession(UndoTarget::LastRun, undo, memory.OnDisk()).end);
+    EXPECT_EQ(SessionEnd::NotInterrupted,
+              UndoSession(UndoTarget::InterruptedRun, undo, memory.OnDisk()).end);
     undo.undo = Answer::Yes;
     undo.stopIn = WorkStep::Undoing;
     undo.stopAfter = 1;
-    result = UndoSession(UndoTarget::LastRun, undo);
+    result = UndoSession(UndoTarget::LastRun, undo, memory.OnDisk());
     EXPECT_EQ(SessionEnd::Done, result.end);
     EXPECT_TRUE(result.report.stopped);
     EXPECT_EQ(1, result.report.renamed);
@@ -275,14 +286,15 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
 
     // Not marked undone: the next undo gives back the rest, and then there is no more.
     ScriptedFrontEnd rest;
-    result = UndoSession(UndoTarget::LastRun, rest);
+    result = UndoSession(UndoTarget::LastRun, rest, memory.OnDisk());
     EXPECT_EQ(SessionEnd::Done, result.end);
     EXPECT_EQ((QStringList{"undo 2", "start undoing", "end undoing"}), rest.calls);
     EXPECT_FALSE(result.report.stopped);
     EXPECT_EQ(1, result.report.renamed);
     EXPECT_EQ(1, result.report.unchanged);
     EXPECT_EQ((QStringList{"Sub/", "Sub/d.txt", "a.txt", "b.txt", "c.txt"}), Tree(d));
-    EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, rest).end);
+    EXPECT_EQ(SessionEnd::AlreadyUndone,
+              UndoSession(UndoTarget::LastRun, rest, memory.OnDisk()).end);
 }
 
 // On a real tree: the entries the front end leaves out are not renamed, a folder left out
@@ -326,7 +338,7 @@ TEST(RunSessionOnDisk, EntriesLeftOutAreLeftAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedStateFolder state;
+        MemoryServices memory;  // the journals in memory
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
         const QString d = temp.path();
@@ -336,7 +348,7 @@ TEST(RunSessionOnDisk, EntriesLeftOutAreLeftAlone) {
             for (const PlannedEntry& entry : plan.entries)
                 leftOut->push_back(c.leftOut.contains(ListedPath(plan, entry).mid(d.size() + 1)));
         };
-        const SessionResult result = RunSession(Request(d), frontEnd);
+        const SessionResult result = RunSession(Request(d), frontEnd, {}, memory.OnDisk());
         EXPECT_EQ(SessionEnd::Done, result.end);
         EXPECT_EQ(QStringLiteral("confirm 8"), frontEnd.calls.value(2));
         EXPECT_EQ(c.after, Tree(d));
@@ -345,7 +357,8 @@ TEST(RunSessionOnDisk, EntriesLeftOutAreLeftAlone) {
         EXPECT_TRUE(result.report.failures.empty());
         ScriptedFrontEnd undo;
         undo.undo = Answer::No;
-        EXPECT_EQ(SessionEnd::AnsweredNo, UndoSession(UndoTarget::LastRun, undo).end);
+        EXPECT_EQ(SessionEnd::AnsweredNo,
+                  UndoSession(UndoTarget::LastRun, undo, memory.OnDisk()).end);
         EXPECT_EQ(QStringList{QStringLiteral("undo %1").arg(c.renamed)}, undo.calls);
     }
 }
@@ -365,24 +378,25 @@ TEST(RunSessionOnDisk, ARunKilledUnderATemporaryNameIsUndoneAfterTheLaterRun) {
     const QStringList before = Tree(d);
 
     ASSERT_TRUE(RunKilled(Request(d), 0, 4, true));
-    ASSERT_EQ(1, HeldTemporaryPaths().size());
+    ASSERT_EQ(1, HeldTemporaryPaths(SystemJournalStore(), SystemEnvironment()).size());
     RunRequest later = Request(d);
     later.hidden = true;
     ScriptedFrontEnd run;
-    ASSERT_EQ(SessionEnd::Done, RunSession(later, run).end);
+    ASSERT_EQ(SessionEnd::Done, RunSession(later, run, {}, SystemServices()).end);
     ASSERT_TRUE(Tree(d).contains("SUB/"));
     ASSERT_EQ(1, Tree(d).filter(".nomtide-").size()) << Tree(d).join(' ').toStdString();
 
     ScriptedFrontEnd undo;
-    const SessionResult result = UndoSession(UndoTarget::LastRun, undo);
+    const SessionResult result = UndoSession(UndoTarget::LastRun, undo, SystemServices());
     EXPECT_EQ(SessionEnd::Done, result.end);
     // The later run: six files and the folder; the killed one: three files and the held one.
     EXPECT_EQ((QStringList{"undo 11 in 2 runs", "start undoing", "end undoing"}), undo.calls);
     EXPECT_EQ(11, result.report.renamed);
     EXPECT_TRUE(result.report.failures.empty());
     EXPECT_EQ(before, Tree(d));
-    EXPECT_TRUE(HeldTemporaryPaths().isEmpty());
-    EXPECT_EQ(SessionEnd::AlreadyUndone, UndoSession(UndoTarget::LastRun, undo).end);
+    EXPECT_TRUE(HeldTemporaryPaths(SystemJournalStore(), SystemEnvironment()).isEmpty());
+    EXPECT_EQ(SessionEnd::AlreadyUndone,
+              UndoSession(UndoTarget::LastRun, undo, SystemServices()).end);
 }
 
 // Where the system has no rename that refuses to replace, a file takes its new name as a
@@ -409,12 +423,12 @@ TEST(RunSessionOnDisk, ARunKilledBetweenTheTwoNamesOfAFileIsFinished) {
             ASSERT_EQ(4, Tree(d).size()) << Tree(d).join(' ').toStdString();
             if (laterRun) {
                 ScriptedFrontEnd run;
-                ASSERT_EQ(SessionEnd::Done, RunSession(Request(d), run).end);
+                ASSERT_EQ(SessionEnd::Done, RunSession(Request(d), run, {}, SystemServices()).end);
                 EXPECT_EQ((QStringList{"A.TXT=a.txt", "B.TXT=b.txt", "C.TXT=c.txt"}),
                           Tree(d, true));
             }
             ScriptedFrontEnd undo;
-            const SessionResult result = UndoSession(UndoTarget::LastRun, undo);
+            const SessionResult result = UndoSession(UndoTarget::LastRun, undo, SystemServices());
             EXPECT_EQ(SessionEnd::Done, result.end);
             EXPECT_TRUE(result.report.failures.empty())
                 << FailureReasonText(result.report.failures[0], false).toStdString();
@@ -456,7 +470,8 @@ TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
         ScopedStateFolder unwritable(d + "/state");
         ScriptedFrontEnd frontEnd;
         frontEnd.withoutJournal = answer;
-        const SessionResult result = RunSession(Request(d + "/tree"), frontEnd);
+        const SessionResult result =
+            RunSession(Request(d + "/tree"), frontEnd, {}, SystemServices());
         EXPECT_EQ(answer == Answer::Yes  ? SessionEnd::Done
                   : answer == Answer::No ? SessionEnd::AnsweredNo
                                          : SessionEnd::NoJournal,
@@ -467,7 +482,8 @@ TEST(RunSessionOnDisk, WithoutAJournalTheFrontEndDecides) {
     }
     ScopedStateFolder empty;
     ScriptedFrontEnd frontEnd;
-    EXPECT_EQ(SessionEnd::NoRunToUndo, UndoSession(UndoTarget::LastRun, frontEnd).end);
+    EXPECT_EQ(SessionEnd::NoRunToUndo,
+              UndoSession(UndoTarget::LastRun, frontEnd, SystemServices()).end);
 }
 
 // Everything in memory: the names, the journals and a clock that moves a second with
@@ -522,7 +538,9 @@ class SessionFaults : public testing::Test {
     MemoryFileSystem fs_;
     FaultyJournalStore journals_;
     MemoryEnvironment environment_;
-    SessionServices services_{fs_, journals_, environment_};
+    MemorySettingsStore settings_;
+    SessionServices services_{fs_,          journals_,       settings_,
+                              environment_, SystemThreads(), ResolvedAsText};
 };
 
 // A journal that fails during the run stops it before the next rename; what was renamed

@@ -205,7 +205,8 @@ TEST(SettingsPath, FollowsXdgConfigHomeElseTheHomeFolder) {
         MemoryEnvironment environment;
         environment.variables["XDG_CONFIG_HOME"] = QString::fromUtf8(c.configHome);
         environment.home = QString::fromUtf8(c.home);
-        const SettingsServices services{store, environment, QStringLiteral("/opt/bin/nomtide")};
+        environment.program = QStringLiteral("/opt/bin/nomtide");
+        const SettingsServices services{store, environment};
         EXPECT_EQ(SettingsPath(services), QString::fromUtf8(c.path))
             << c.configHome << " / " << c.home;
     }
@@ -218,7 +219,8 @@ TEST(SettingsPath, FirstSaveMakesTheUserFolderAndTheOverrideWins) {
     MemorySettingsStore store;
     MemoryEnvironment environment;
     environment.variables["XDG_CONFIG_HOME"] = QStringLiteral("/home/user/config");
-    const SettingsServices services{store, environment, QStringLiteral("/opt/bin/nomtide")};
+    environment.program = QStringLiteral("/opt/bin/nomtide");
+    const SettingsServices services{store, environment};
     const QString user = QStringLiteral("/home/user/config/nomtide/nomtide.INI");
     EXPECT_EQ(ReadIniInteger("Main", "Case", 7, QString(), services), 7);
     WriteIniInteger("Main", "Case", 2, QString(), services);
@@ -247,7 +249,8 @@ TEST(SettingsStoreFaults, AFailedReadGivesDefaultsAndNeverReplacesTheFile) {
     memory.Add(ini, before);
     FaultySettingsStore store(memory);
     store.readsFail = true;
-    const SettingsServices services{store};
+    const MemoryEnvironment environment;
+    const SettingsServices services{store, environment};
     EXPECT_EQ(ReadIniInteger("Main", "Case", 7, ini, services), 7);
     EXPECT_EQ(ReadIniString("Main", "Folder", "default", ini, services), "default");
     // Writing the one key into an empty text would lose every other line.
@@ -266,16 +269,17 @@ TEST(SettingsStoreFaults, AFailedWriteIsReportedAndDropped) {
     memory.Add(ini, "[Main]\nCase=1\n");
     FaultySettingsStore store(memory);
     store.writesFail = true;
+    const MemoryEnvironment environment;
     const IniWriteResult result = WriteIniValue(ini, "Main", "Case", "2", store);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.path, ini);
     EXPECT_EQ(result.reason, "No space left on device");
     // The typed write drops the failure; the file and every read stay as they were.
-    WriteIniBool("Main", "Files", false, ini, {store});
+    WriteIniBool("Main", "Files", false, ini, {store, environment});
     EXPECT_EQ(store.writesTried, 2);
     EXPECT_EQ(memory.Content(ini), "[Main]\nCase=1\n");
-    EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini, {store}), 1);
-    EXPECT_TRUE(ReadIniBool("Main", "Files", true, ini, {store}));
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini, {store, environment}), 1);
+    EXPECT_TRUE(ReadIniBool("Main", "Files", true, ini, {store, environment}));
 }
 
 const QByteArray kHandWritten =
@@ -404,28 +408,49 @@ class SettingsFile : public ::testing::Test {
 
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndTheFirstWritesCreateIt) {
     const QString ini = Path("nomtide.INI");
-    EXPECT_EQ(ReadIniString("Main", "Folder", "/home/me/", ini), "/home/me/");
-    EXPECT_EQ(ReadIniString("Main", "Folder", "", ini), "");
-    EXPECT_TRUE(ReadIniBool("Main", "Files", true, ini));
-    EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini));
-    EXPECT_EQ(ReadIniInteger("Main", "Case", -1, ini), -1);
+    EXPECT_EQ(ReadIniString("Main", "Folder", "/home/me/", ini,
+                            SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+              "/home/me/");
+    EXPECT_EQ(ReadIniString("Main", "Folder", "", ini,
+                            SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+              "");
+    EXPECT_TRUE(ReadIniBool("Main", "Files", true, ini,
+                            SettingsServices{SystemSettingsStore(), SystemEnvironment()}));
+    EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini,
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()}));
+    EXPECT_EQ(ReadIniInteger("Main", "Case", -1, ini,
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+              -1);
     EXPECT_FALSE(QFile::exists(ini));
 
-    WriteIniString("Main", "Folder", "", ini);
-    WriteIniBool("Main", "Recursive", false, ini);
-    WriteIniInteger("Main", "Case", 0, ini);
-    WriteIniBool("Main", "Files", true, ini);
-    WriteIniInteger("Main", "Folders", -2147483647 - 1, ini);
+    WriteIniString("Main", "Folder", "", ini,
+                   SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    WriteIniBool("Main", "Recursive", false, ini,
+                 SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    WriteIniInteger("Main", "Case", 0, ini,
+                    SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    WriteIniBool("Main", "Files", true, ini,
+                 SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    WriteIniInteger("Main", "Folders", -2147483647 - 1, ini,
+                    SettingsServices{SystemSettingsStore(), SystemEnvironment()});
     EXPECT_EQ(ReadFile(ini),
               "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=-2147483648\n");
     EXPECT_EQ(Names(), QStringList{"nomtide.INI"});
 
     // A key that is there with an empty value: the empty text, or the default for numbers.
-    EXPECT_EQ(ReadIniString("Main", "Folder", "/home/me/", ini), "");
-    WriteIniString("Main", "Recursive", "", ini);
-    EXPECT_TRUE(ReadIniBool("Main", "Recursive", true, ini));
-    EXPECT_EQ(ReadIniInteger("Main", "Recursive", 5, ini), 5);
-    EXPECT_EQ(ReadIniInteger("Main", "Folders", 5, ini), -2147483647 - 1);
+    EXPECT_EQ(ReadIniString("Main", "Folder", "/home/me/", ini,
+                            SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+              "");
+    WriteIniString("Main", "Recursive", "", ini,
+                   SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    EXPECT_TRUE(ReadIniBool("Main", "Recursive", true, ini,
+                            SettingsServices{SystemSettingsStore(), SystemEnvironment()}));
+    EXPECT_EQ(ReadIniInteger("Main", "Recursive", 5, ini,
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+              5);
+    EXPECT_EQ(ReadIniInteger("Main", "Folders", 5, ini,
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+              -2147483647 - 1);
 }
 
 TEST_F(SettingsFile, StringsRoundTripAsHexText) {
@@ -443,22 +468,35 @@ TEST_F(SettingsFile, StringsRoundTripAsHexText) {
          QString(600, QChar(u'x')).toUtf8().toHex().toUpper().replace("78", "0078")},
     };
     for (const Case& c : cases) {
-        WriteIniString("Main", "Folder", c.text, ini);
-        EXPECT_EQ(ReadIniValue(ini, "Main", "Folder"), c.stored) << c.text.toStdString();
-        EXPECT_EQ(ReadIniString("Main", "Folder", "default", ini), c.text) << c.text.toStdString();
+        WriteIniString("Main", "Folder", c.text, ini,
+                       SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+        EXPECT_EQ(ReadIniValue(ini, "Main", "Folder", SystemSettingsStore()), c.stored)
+            << c.text.toStdString();
+        EXPECT_EQ(ReadIniString("Main", "Folder", "default", ini,
+                                SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+                  c.text)
+            << c.text.toStdString();
     }
 }
 
 TEST_F(SettingsFile, HandWrittenFileIsKeptByWrites) {
     const QString ini = Path("nomtide.INI");
     WriteFile(ini, kHandWritten);
-    EXPECT_EQ(ReadIniString("main", "folder", "", ini), "C:\\");
-    EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini), 2);
-    EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini));
+    EXPECT_EQ(ReadIniString("main", "folder", "", ini,
+                            SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+              "C:\\");
+    EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini,
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+              2);
+    EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini,
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()}));
 
-    WriteIniString("Main", "Folder", "D:\\", ini);
-    WriteIniInteger("Main", "Case", 1, ini);
-    WriteIniBool("Main", "Files", false, ini);
+    WriteIniString("Main", "Folder", "D:\\", ini,
+                   SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    WriteIniInteger("Main", "Case", 1, ini,
+                    SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    WriteIniBool("Main", "Files", false, ini,
+                 SettingsServices{SystemSettingsStore(), SystemEnvironment()});
     QByteArray expected = kHandWritten;
     expected.replace("  FOLDER  =  0043003A005C  ", "FOLDER=0044003A005C");
     expected.replace("Case=2", "Case=1");
@@ -481,17 +519,29 @@ TEST_F(SettingsFile, WriteThatCannotBeMadeIsDroppedAndChangesNothing) {
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
     for (const QString& ini : {folder, belowFile, pipe}) {
-        const IniWriteResult result = WriteIniValue(ini, "Main", "Case", "2");
+        const IniWriteResult result =
+            WriteIniValue(ini, "Main", "Case", "2", SystemSettingsStore());
         EXPECT_FALSE(result.ok) << ini.toStdString();
         EXPECT_EQ(result.path, ini);
         EXPECT_FALSE(result.reason.isEmpty()) << ini.toStdString();
 
-        WriteIniString("Main", "Folder", "D:\\", ini);
-        WriteIniBool("Main", "Recursive", true, ini);
-        WriteIniInteger("Main", "Case", 2, ini);
-        EXPECT_EQ(ReadIniString("Main", "Folder", "default", ini), "default") << ini.toStdString();
-        EXPECT_EQ(ReadIniInteger("Main", "Case", 7, ini), 7) << ini.toStdString();
-        EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini)) << ini.toStdString();
+        WriteIniString("Main", "Folder", "D:\\", ini,
+                       SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+        WriteIniBool("Main", "Recursive", true, ini,
+                     SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+        WriteIniInteger("Main", "Case", 2, ini,
+                        SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+        EXPECT_EQ(ReadIniString("Main", "Folder", "default", ini,
+                                SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+                  "default")
+            << ini.toStdString();
+        EXPECT_EQ(ReadIniInteger("Main", "Case", 7, ini,
+                                 SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+                  7)
+            << ini.toStdString();
+        EXPECT_FALSE(ReadIniBool("Main", "Recursive", false, ini,
+                                 SettingsServices{SystemSettingsStore(), SystemEnvironment()}))
+            << ini.toStdString();
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                      QDir::NoDotAndDotDot),
@@ -503,10 +553,10 @@ TEST_F(SettingsFile, WriteThatCannotBeMadeIsDroppedAndChangesNothing) {
     // An existing file whose new content cannot be stored keeps its old content.
     const QString ini = Path("kept.INI");
     WriteFile(ini, "[Main]\nCase=1\n");
-    EXPECT_FALSE(WriteIniValue(ini, "Main", "Case", "2\n[Other]").ok);
-    EXPECT_FALSE(WriteIniValue(ini, "Main", "Ca=se", "2").ok);
+    EXPECT_FALSE(WriteIniValue(ini, "Main", "Case", "2\n[Other]", SystemSettingsStore()).ok);
+    EXPECT_FALSE(WriteIniValue(ini, "Main", "Ca=se", "2", SystemSettingsStore()).ok);
     EXPECT_EQ(ReadFile(ini), "[Main]\nCase=1\n");
-    EXPECT_FALSE(WriteIniValue(QString(), "Main", "Case", "2").ok);
+    EXPECT_FALSE(WriteIniValue(QString(), "Main", "Case", "2", SystemSettingsStore()).ok);
 }
 
 TEST_F(SettingsFile, SaveKeepsPermissionBitsAndOwner) {
@@ -521,7 +571,8 @@ TEST_F(SettingsFile, SaveKeepsPermissionBitsAndOwner) {
         if (root) {
             ASSERT_EQ(chown(name.constData(), 4321, 5432), 0);
         }
-        WriteIniInteger("Main", "Case", 2, ini);
+        WriteIniInteger("Main", "Case", 2, ini,
+                        SettingsServices{SystemSettingsStore(), SystemEnvironment()});
         struct stat info {};
         ASSERT_EQ(stat(name.constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
@@ -551,13 +602,21 @@ TEST_F(SettingsFile, Utf16FileIsReadAndWrittenBackAsUtf16) {
         };
         const QString ini = Path("nomtide.INI");
         WriteFile(ini, utf16("; Bläddra\r\n[Main]\r\nCase=1\r\nFolder=0041\r\n"));
-        EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini), 1);
-        EXPECT_EQ(ReadIniString("Main", "Folder", "", ini), "A");
-        WriteIniInteger("Main", "Case", 2, ini);
-        WriteIniBool("Main", "Files", false, ini);
+        EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini,
+                                 SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+                  1);
+        EXPECT_EQ(ReadIniString("Main", "Folder", "", ini,
+                                SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+                  "A");
+        WriteIniInteger("Main", "Case", 2, ini,
+                        SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+        WriteIniBool("Main", "Files", false, ini,
+                     SettingsServices{SystemSettingsStore(), SystemEnvironment()});
         EXPECT_EQ(ReadFile(ini),
                   utf16("; Bläddra\r\n[Main]\r\nCase=2\r\nFolder=0041\r\nFiles=0\r\n"));
-        EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini), 2);
+        EXPECT_EQ(ReadIniInteger("Main", "Case", 0, ini,
+                                 SettingsServices{SystemSettingsStore(), SystemEnvironment()}),
+                  2);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
 #include "gui/window_arguments.h"
+#include "platform/services.h"
 #include "printers.h"
 
 namespace {
@@ -75,7 +76,7 @@ class WindowSettings : public ::testing::Test {
 };
 
 TEST_F(WindowSettings, FirstStartShowsTheCreatedStateAndClosingWritesIt) {
-    auto window = std::make_unique<TfrmMain>();
+    auto window = std::make_unique<TfrmMain>(SystemServices());
     EXPECT_EQ(ShownBy(*window), (Shown{"", false, 0, true, true}));
     EXPECT_FALSE(QFile::exists(ini_));
     window.reset();
@@ -89,7 +90,7 @@ TEST_F(WindowSettings, StartFolderReplacesTheStoredOneOnlyWhenTheWindowCloses) {
     const QByteArray stored = "[Main]\nFolder=0041\nRecursive=1\nCase=2\nFiles=1\nFolders=0\n";
     WriteFile(ini_, stored);
     const WindowArguments start = ParseWindowArguments({"/ENGLISH", "Music"}, "/home/me");
-    auto window = std::make_unique<TfrmMain>();
+    auto window = std::make_unique<TfrmMain>(SystemServices());
     window->txtFolder->setText(start.folder);
     EXPECT_EQ(ShownBy(*window), (Shown{"/home/me/Music", true, 2, true, false}));
     EXPECT_EQ(ReadFile(ini_), stored);
@@ -150,7 +151,7 @@ TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
     };
     for (const Case& c : cases) {
         WriteFile(ini_, "[Main]\n" + c.stored);
-        auto window = std::make_unique<TfrmMain>();
+        auto window = std::make_unique<TfrmMain>(SystemServices());
         EXPECT_EQ(ShownBy(*window), c.shown) << c.stored.toStdString();
         window.reset();
         EXPECT_EQ(ReadFile(ini_), "[Main]\n" + c.saved) << c.stored.toStdString();
@@ -164,14 +165,14 @@ TEST_F(WindowSettings, HiddenItemIsOffByDefaultAndSurvivesARestart) {
     } cases[] = {{"", false}, {"Hidden=1\n", true}, {"Hidden=0\n", false}, {"Hidden=x\n", false}};
     for (const auto& c : cases) {
         WriteFile(ini_, "[Main]\n" + c.stored);
-        auto window = std::make_unique<TfrmMain>();
+        auto window = std::make_unique<TfrmMain>(SystemServices());
         EXPECT_TRUE(window->mnuMainFileHidden->isCheckable());
         EXPECT_EQ(window->mnuMainFileHidden->isChecked(), c.checked) << c.stored.toStdString();
         // Ticked through the menu, it is kept; and it comes back on the next start.
         window->mnuMainFileHidden->trigger();
         window.reset();
         EXPECT_TRUE(ReadFile(ini_).contains(c.checked ? "\nHidden=0\n" : "\nHidden=1\n"));
-        window = std::make_unique<TfrmMain>();
+        window = std::make_unique<TfrmMain>(SystemServices());
         EXPECT_EQ(window->mnuMainFileHidden->isChecked(), !c.checked) << c.stored.toStdString();
     }
 }
@@ -183,14 +184,14 @@ TEST_F(WindowSettings, FolderTextsRoundTripThroughTheFile) {
         QString(700, QChar(u'x')),  // more than 2047 hex digits
     };
     for (const QString& folder : folders) {
-        auto window = std::make_unique<TfrmMain>();
+        auto window = std::make_unique<TfrmMain>(SystemServices());
         window->txtFolder->setText(folder);
         window->cbRecursive->setChecked(true);
         window->rgCase->SetItemIndex(-1);
         window->cbFolders->setChecked(false);
         window.reset();
         EXPECT_TRUE(ReadFile(ini_).contains("\nRecursive=1\nCase=-1\nFiles=1\nFolders=0\n"));
-        window = std::make_unique<TfrmMain>();
+        window = std::make_unique<TfrmMain>(SystemServices());
         EXPECT_EQ(ShownBy(*window), (Shown{folder, true, -1, true, false})) << folder.toStdString();
     }
 }
@@ -210,7 +211,7 @@ TEST_F(WindowSettings, HandWrittenFileKeepsWhatTheWindowDoesNotOwn) {
         "[Last]\r\n"
         "x=1\r\n";
     WriteFile(ini_, handWritten);
-    auto window = std::make_unique<TfrmMain>();
+    auto window = std::make_unique<TfrmMain>(SystemServices());
     EXPECT_EQ(ShownBy(*window), (Shown{"/tmp", false, 1, true, true}));
     window->cbFiles->setChecked(false);
     window.reset();
@@ -237,7 +238,7 @@ TEST_F(WindowSettings, SavesThatCannotBeMadeAreDroppedSilently) {
     // The settings path names a folder.
     ASSERT_TRUE(QDir().mkdir(ini_));
     WriteFile(ini_ + "/inside", "kept");
-    auto window = std::make_unique<TfrmMain>();
+    auto window = std::make_unique<TfrmMain>(SystemServices());
     EXPECT_EQ(ShownBy(*window), (Shown{"", false, 0, true, true}));
     window->txtFolder->setText("/srv");
     window.reset();
@@ -249,7 +250,7 @@ TEST_F(WindowSettings, SavesThatCannotBeMadeAreDroppedSilently) {
     const QString parent = dir_.filePath("plain");
     WriteFile(parent, "[Main]\nCase=2\n");
     SetSettingsPathOverride(parent + "/nomtide.INI");
-    window = std::make_unique<TfrmMain>();
+    window = std::make_unique<TfrmMain>(SystemServices());
     EXPECT_EQ(ShownBy(*window), (Shown{"", false, 0, true, true}));
     window->rgCase->SetItemIndex(1);
     window.reset();

@@ -26,6 +26,7 @@
 #include "gui/message_boxes.h"
 #include "gui/pictures.h"
 #include "gui/qt_translations.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool Shoot(const QString& folder, bool swedish) {
     InstallQtTranslations(swedish);
     QCoreApplication::setApplicationName(QString::fromLatin1(kSwedishTitle));
 
-    TfrmMain window;
+    TfrmMain window{SystemServices()};
     window.txtFolder->setText(QStringLiteral("/home/user/Music"));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;

@@ -27,7 +27,7 @@ inline constexpr int kJournalsKept = 10;
 
 // The folder of the journals: $XDG_STATE_HOME/nomtide, or ~/.local/state/nomtide when
 // that is not set, read at each call.
-QString JournalFolder(const Environment& environment = SystemEnvironment());
+QString JournalFolder(const Environment& environment);
 
 // The journal of a run being made, written as the run goes. A record reaches the
 // system before the rename it announces is attempted, so it outlives the process; it
@@ -47,8 +47,7 @@ class RunJournal : public RunRecorder {
     // journals are removed, except those in use or held for undo. Null, with the journal's path and
     // the system's text in *Error, when the journal cannot be written.
     static std::unique_ptr<RunJournal> Begin(const QString& folder, QString* error,
-                                             JournalStore& store = SystemJournalStore(),
-                                             const Environment& environment = SystemEnvironment(),
+                                             JournalStore& store, const Environment& environment,
                                              std::optional<FolderIdentity> identity = {},
                                              CaseMode mode = CaseMode::None);
 
@@ -141,23 +140,21 @@ struct Journal {
 // The journal at Path; nullopt when it cannot be read or is no journal. A last line
 // cut short, and the zeros a crash may leave after it, are left out; a record that
 // does not match its checksum ends it, and marks it damaged.
-std::optional<Journal> ReadJournal(const QString& path, JournalStore& store = SystemJournalStore());
+std::optional<Journal> ReadJournal(const QString& path, JournalStore& store);
 
 // The paths of the journals in JournalFolder, oldest first.
-QStringList JournalPaths(JournalStore& store = SystemJournalStore(),
-                         const Environment& environment = SystemEnvironment());
+QStringList JournalPaths(JournalStore& store, const Environment& environment);
 
 // The newest journal that can be read; files that cannot be read or are no journal are
 // passed over. Nullopt when there is none.
-std::optional<Journal> LastJournal(JournalStore& store = SystemJournalStore(),
-                                   const Environment& environment = SystemEnvironment());
+std::optional<Journal> LastJournal(JournalStore& store, const Environment& environment);
 
 // True while the run of Journal is still going, in this process or another.
-bool JournalInUse(const Journal& journal, JournalStore& store = SystemJournalStore());
+bool JournalInUse(const Journal& journal, JournalStore& store);
 
 // True when the run of Journal ended without finishing (a crash, a kill, a power cut)
 // and has not been undone.
-bool IsInterrupted(const Journal& journal, JournalStore& store = SystemJournalStore());
+bool IsInterrupted(const Journal& journal, JournalStore& store);
 
 // The absolute paths of the entries Journal's run left under a temporary name, or may
 // have (an interrupted run or undo, a failed case-only change); none once it is undone.
@@ -166,37 +163,32 @@ QStringList TemporaryPathsOf(const Journal& journal);
 // True when Journal has not been undone and its run is interrupted or still holds an
 // entry under a temporary name: such a journal is never removed to keep the newest ten,
 // and an undo of the runs after it goes on to it.
-bool IsHeldForUndo(const Journal& journal, JournalStore& store = SystemJournalStore());
+bool IsHeldForUndo(const Journal& journal, JournalStore& store);
 
 // The newest journal that can be read and has not been undone; journals undone and files
 // that cannot be read or are no journal are passed over. Nullopt when there is none.
-std::optional<Journal> LastJournalNotUndone(JournalStore& store = SystemJournalStore(),
-                                            const Environment& environment = SystemEnvironment());
+std::optional<Journal> LastJournalNotUndone(JournalStore& store, const Environment& environment);
 
 // The journals older than Newer that an undo of it goes on to, newest first: each older
 // one as long as it is held for undo (IsHeldForUndo). Journals undone and files that
 // cannot be read are passed over; the first other journal ends the list.
-std::vector<Journal> JournalsHeldBefore(const Journal& newer,
-                                        JournalStore& store = SystemJournalStore(),
-                                        const Environment& environment = SystemEnvironment());
+std::vector<Journal> JournalsHeldBefore(const Journal& newer, JournalStore& store,
+                                        const Environment& environment);
 
 // The newest journal that can be read, when IsInterrupted holds for it; nullopt
 // otherwise. The journal of a run that finished is not read beyond the records that say
 // so.
-std::optional<Journal> InterruptedLastJournal(JournalStore& store = SystemJournalStore(),
-                                              const Environment& environment = SystemEnvironment());
+std::optional<Journal> InterruptedLastJournal(JournalStore& store, const Environment& environment);
 
 // The absolute paths of the entries that runs not undone left under a temporary name,
 // or may have (an interrupted run or undo, a failed case-only change), for
 // RunRequest::held.
-QStringList HeldTemporaryPaths(JournalStore& store = SystemJournalStore(),
-                               const Environment& environment = SystemEnvironment());
+QStringList HeldTemporaryPaths(JournalStore& store, const Environment& environment);
 
 // The absolute, clean paths of the names FinishSecondNames would remove now; nothing is
 // changed. The plan of a run leaves them out (RunRequest::secondNames).
-QStringList SecondNamesToFinish(FileSystem& fileSystem = SystemFileSystem(),
-                                JournalStore& store = SystemJournalStore(),
-                                const Environment& environment = SystemEnvironment());
+QStringList SecondNamesToFinish(FileSystem& fileSystem, JournalStore& store,
+                                const Environment& environment);
 
 // Finishes each move by a second name that a run or an undo not undone was cut short in
 // (a kill between the link and the removal of the name before it): of the two names of
@@ -204,9 +196,7 @@ QStringList SecondNamesToFinish(FileSystem& fileSystem = SystemFileSystem(),
 // its first rename, so that the entry is not refused for the name it already has, and so
 // does the undo for each entry. Journals that could lead outside their folder, or whose
 // folder is another now, are left alone.
-void FinishSecondNames(FileSystem& fileSystem = SystemFileSystem(),
-                       JournalStore& store = SystemJournalStore(),
-                       const Environment& environment = SystemEnvironment());
+void FinishSecondNames(FileSystem& fileSystem, JournalStore& store, const Environment& environment);
 
 // Gives every entry of Journal's run its old name back, in the reverse order of the
 // run, through the safe rename: nothing is replaced, and an entry renamed, moved or
@@ -219,8 +209,9 @@ void FinishSecondNames(FileSystem& fileSystem = SystemFileSystem(),
 // renamed then. When a temporary name cannot be recorded, the undo stops after that
 // entry, and when "undone" cannot be, the journal is left as not undone; each is
 // reported as a SystemError on the journal's path, and the next undo takes it up.
-// Listener, when given, hears the progress of each entry before it is given back and is
-// asked whether to stop; an undo stopped there is not marked undone either, and counts
-// in Report.left the names it had still to give back.
-RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem = SystemFileSystem(),
-                      JournalStore& store = SystemJournalStore(), RunListener* listener = nullptr);
+// Temporary names carry the process id Environment gives. Listener, when given, hears
+// the progress of each entry before it is given back and is asked whether to stop; an
+// undo stopped there is not marked undone either, and counts in Report.left the names it
+// had still to give back.
+RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalStore& store,
+                      const Environment& environment, RunListener* listener = nullptr);

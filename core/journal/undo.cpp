@@ -121,7 +121,7 @@ class UndoRecorder : public TemporaryNameObserver {
 }  // namespace
 
 RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalStore& store,
-                      RunListener* listener) {
+                      const Environment& environment, RunListener* listener) {
     RunReport report;
     const auto journalFailed = [&report, &journal](const FsResult& result) {
         report.failures.push_back({journal.path, FailureCode::SystemError, result.message, {}});
@@ -209,7 +209,7 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
         }
         const RenameResult result =
             RenameInFolder(fileSystem, folder, here->traits, current, rename.oldName, rename.folder,
-                           &recorder, SystemEnvironment(), &here->names);
+                           &recorder, environment, &here->names);
         switch (result.outcome) {
             case RenameOutcome::Renamed:
                 ++report.renamed;

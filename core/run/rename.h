@@ -110,6 +110,5 @@ bool RefusedUnchanged(const FolderTraits& traits, const QByteArray& name);
 RenameResult RenameInFolder(FileSystem& fileSystem, const Folder& folder,
                             const FolderTraits& traits, const QByteArray& oldName,
                             const QByteArray& newName, bool mustBeFolder,
-                            TemporaryNameObserver* observer = nullptr,
-                            const Environment& environment = SystemEnvironment(),
+                            TemporaryNameObserver* observer, const Environment& environment,
                             FolderNames* names = nullptr);

@@ -254,7 +254,7 @@ void AddListingProblems(const ListingProblems& problems, QSet<QByteArray>& repor
 }
 
 // Moves the entries of List that Held names to the problems, with their reason.
-void LeaveHeldEntries(PathList& list, const QStringList& held,
+void LeaveHeldEntries(PathList& list, const QStringList& held, const Environment& environment,
                       std::vector<RunLists::Problem>& found) {
     if (held.isEmpty()) return;
     const QSet<QString> heldSet(held.begin(), held.end());
@@ -263,21 +263,22 @@ void LeaveHeldEntries(PathList& list, const QStringList& held,
         if (!list.Name(i).startsWith(u'.')) return false;
         const QString path = list.Path(i);
         const QString clean = list.IsFolder(i) ? path.chopped(1) : path;
-        if (!heldSet.contains(AbsoluteCleanPath(clean, SystemEnvironment()))) return false;
+        if (!heldSet.contains(AbsoluteCleanPath(clean, environment))) return false;
         found.push_back({EncodeName(path), FailureCode::HeldByUnfinishedRun, {}});
         return true;
     });
 }
 
 // Takes out of List the entries that SecondNames names, each found first by its name.
-void LeaveOutSecondNames(PathList& list, const QStringList& secondNames) {
+void LeaveOutSecondNames(PathList& list, const QStringList& secondNames,
+                         const Environment& environment) {
     if (secondNames.isEmpty()) return;
     const QSet<QString> paths(secondNames.begin(), secondNames.end());
     QSet<QString> names;
     for (const QString& path : secondNames) names.insert(path.section(u'/', -1));
     list.RemoveIf([&](qsizetype i) {
         if (!names.contains(list.Name(i).toString())) return false;
-        return paths.contains(AbsoluteCleanPath(list.Path(i), SystemEnvironment()));
+        return paths.contains(AbsoluteCleanPath(list.Path(i), environment));
     });
 }
 
@@ -326,8 +327,8 @@ void CountNotReached(const PathList& list, qsizetype from, CaseMode mode, RunRep
 }
 
 void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListener& listener,
-                 FileSystem& fileSystem, Places& places, RunReport& report,
-                 std::vector<PendingFailure>& pending, RunRecorder* recorder) {
+                 FileSystem& fileSystem, const Environment& environment, Places& places,
+                 RunReport& report, std::vector<PendingFailure>& pending, RunRecorder* recorder) {
     // A phase after a stop only counts what it leaves.
     if (report.stopped) {
         CountNotReached(list, 0, mode, report);
@@ -364,7 +365,7 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
             if (!places.OpenFailure(entry.parent, &folder, &traits) &&
                 RefusedUnchanged(traits, oldBytes)) {
                 result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes,
-                                        entry.folder, recorder);
+                                        entry.folder, recorder, environment);
             }
         } else if (oldBytes != newBytes) {
             Folder folder;
@@ -381,9 +382,8 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
             if (failure) {
                 result = *failure;
             } else {
-                result =
-                    RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes, entry.folder,
-                                   recorder, SystemEnvironment(), places.LastNames());
+                result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes,
+                                        entry.folder, recorder, environment, places.LastNames());
             }
             if (recorder != nullptr) recorder->RenameFinished(result);
         }
@@ -420,31 +420,32 @@ void RunListener::EntryFinishedIn(const QString& folderNow, QStringView name, QS
     EntryFinished(path, newPath, result);
 }
 
-RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const FolderRead& folderRead,
-                 ListingListener* listener) {
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Environment& environment,
+                 Threads& threads, const FolderRead& folderRead, ListingListener* listener) {
     RunLists lists;
     ListingProblems problems;
     lists.stopped = !ListFilesAndFolders(
         request.folder, kMask, request.recursive, false, !request.hidden, false,
         request.files ? &lists.files : nullptr, request.folders ? &lists.folders : nullptr,
-        &problems, fileSystem, folderRead, request.top, request.exclude, listener);
+        &problems, fileSystem, threads, folderRead, request.top, request.exclude, listener);
     if (lists.stopped) return lists;
     const QCollator collator = CollatorForLocale(request.collationLocale);
-    SortList(lists.files, collator);
-    SortList(lists.folders, collator);
+    SortList(lists.files, collator, threads);
+    SortList(lists.folders, collator, threads);
     QSet<QByteArray> reported;
     AddListingProblems(problems, reported, lists.problems);
-    LeaveHeldEntries(lists.files, request.held, lists.problems);
-    LeaveHeldEntries(lists.folders, request.held, lists.problems);
-    LeaveOutSecondNames(lists.files, request.secondNames);
+    LeaveHeldEntries(lists.files, request.held, environment, lists.problems);
+    LeaveHeldEntries(lists.folders, request.held, environment, lists.problems);
+    LeaveOutSecondNames(lists.files, request.secondNames, environment);
     return lists;
 }
 
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem,
-                        const RunLists* lists, RunRecorder* recorder) {
+                        const Environment& environment, Threads& threads, const RunLists* lists,
+                        RunRecorder* recorder) {
     RunLists listed;
     if (lists == nullptr) {
-        listed = ListRun(request, fileSystem);
+        listed = ListRun(request, fileSystem, environment, threads);
         lists = &listed;
     }
     RunReport report;
@@ -459,11 +460,11 @@ RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSy
         report.failures.push_back({});
     }
     if (request.files)
-        RunOnePhase(lists->files, RunPhase::Files, request.mode, listener, fileSystem, places,
-                    report, pending, recorder);
+        RunOnePhase(lists->files, RunPhase::Files, request.mode, listener, fileSystem, environment,
+                    places, report, pending, recorder);
     if (request.folders)
-        RunOnePhase(lists->folders, RunPhase::Folders, request.mode, listener, fileSystem, places,
-                    report, pending, recorder);
+        RunOnePhase(lists->folders, RunPhase::Folders, request.mode, listener, fileSystem,
+                    environment, places, report, pending, recorder);
 
     // Every failure named as it is on disk after the run.
     for (std::size_t i = 0; i < pending.size(); ++i) {

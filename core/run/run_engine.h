@@ -43,9 +43,10 @@ struct RunRequest {
     // second names that the run removes first, finishing the moves an interrupted run left
     // half done (SecondNamesToFinish).
     QStringList secondNames = {};
-    // The POSIX name of the locale whose collation orders the run (CollatorForLocale): by
-    // default the user's collation locale, which need not be the interface language's.
-    QString collationLocale = CollationLocaleName();
+    // The POSIX name of the locale whose collation orders the run (CollatorForLocale): the
+    // front ends give the user's collation locale (CollationLocaleName), which need not be
+    // the interface language's; by default the order of code units.
+    QString collationLocale = {};
 };
 
 // A name that could not be changed.
@@ -130,9 +131,12 @@ class RunRecorder : public TemporaryNameObserver {
 // The entries of Request in the order of the run: each phase's list below the folder
 // (recursively when asked), ordered by the collation of Request.collationLocale.
 // FolderRead, when given, hears of every folder read, as ListFilesAndFolders tells of
-// them; Listener follows the listing and may stop it (Lists.stopped).
-RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileSystem(),
-                 const FolderRead& folderRead = {}, ListingListener* listener = nullptr);
+// them; Listener follows the listing and may stop it (Lists.stopped). The listing and the
+// ordering may start threads through Threads; the held paths are made absolute against
+// the working folder of Environment.
+RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Environment& environment,
+                 Threads& threads, const FolderRead& folderRead = {},
+                 ListingListener* listener = nullptr);
 
 // Runs the file phase and then the folder phase of Request: each renames the entries of
 // its list, inside the folder that holds it as that folder is named on disk at that
@@ -142,9 +146,10 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem = SystemFileS
 // Request.hidden. A run stopped by its listener counts the entries of both phases it did
 // not reach: in Report.left those whose name it would have changed, in Report.unchanged
 // those that needed no change. Recorder, when given, hears of every rename request.
-// Never fails as a whole: every outcome is in the report.
-RunReport RunCaseChange(const RunRequest& request, RunListener& listener,
-                        FileSystem& fileSystem = SystemFileSystem(),
+// Temporary names carry the process id of Environment. Never fails as a whole: every
+// outcome is in the report.
+RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem,
+                        const Environment& environment, Threads& threads,
                         const RunLists* lists = nullptr, RunRecorder* recorder = nullptr);
 
 // Why a name could not be changed, as a phrase in Swedish or English. Holder is the

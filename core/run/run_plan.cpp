@@ -644,18 +644,14 @@ EntryOutcome OutcomeOf(const RunPlan& plan, const PlannedEntry& entry) {
     return outcome;
 }
 
-RunPlan PlanCaseChange(const RunRequest& request, PlanEntries entries) {
-    return PlanCaseChange(request, SystemFileSystem(), entries);
-}
-
-RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries entries,
-                       RunListener* follower) {
+RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, const Environment& environment,
+                       Threads& threads, PlanEntries entries, RunListener* follower) {
     RunPlan plan;
     plan.folder = request.folder;
     plan.mode = request.mode;
     OverlayFileSystem overlay(disk);
     plan.lists = ListRun(
-        request, disk,
+        request, disk, environment, threads,
         [&overlay](const QByteArray& path, const Folder& folder, std::vector<RawEntry> entries) {
             overlay.AddListedFolder(path, folder, std::move(entries));
         },
@@ -674,7 +670,7 @@ RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, PlanEntries 
     // brought it open, is taken over as one.
     RunRequest overlaid = request;
     if (request.top) overlaid.top = overlay.Adopt(request.top, EncodeName(request.folder));
-    plan.report = RunCaseChange(overlaid, listener, overlay, &plan.lists);
+    plan.report = RunCaseChange(overlaid, listener, overlay, environment, threads, &plan.lists);
     plan.entries = std::move(listener.entries);
     plan.details = std::move(listener.details);
     return plan;

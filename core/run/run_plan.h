@@ -90,12 +90,12 @@ enum class PlanEntries { Kept, ReportOnly };
 // changed on disk: the same listing, ordering, rename rules and safe rename, over the
 // disk as it is with the earlier renames of the run applied in memory. It cannot
 // foresee what only the attempt shows (a folder that may not be written, a full
-// disk, entries that change in the meantime). Never fails: every outcome is in the plan.
-RunPlan PlanCaseChange(const RunRequest& request, PlanEntries entries = PlanEntries::Kept);
-// As above, reading through Disk instead of the system's file system. Follower, when
+// disk, entries that change in the meantime). Reads through Disk; Environment and Threads
+// serve as they serve the run. Never fails: every outcome is in the plan. Follower, when
 // given, follows the listing first (as a ListingListener: the entries read, and whether
 // to stop between folders), then hears the progress of each entry as it is foretold
 // (EntryStarted) and is asked before each whether to stop. A stop ends the plan there
 // (Report.stopped); one during the listing foretells nothing.
-RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk,
-                       PlanEntries entries = PlanEntries::Kept, RunListener* follower = nullptr);
+RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, const Environment& environment,
+                       Threads& threads, PlanEntries entries = PlanEntries::Kept,
+                       RunListener* follower = nullptr);

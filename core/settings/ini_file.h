@@ -47,7 +47,7 @@ std::optional<QByteArray> SetIniValue(const QByteArray& content, const QString& 
 // The value of Key in Section of the file at Path in Store; nothing when the file is
 // missing or cannot be read, is no regular file, or holds no such section or key.
 std::optional<QString> ReadIniValue(const QString& path, const QString& section, const QString& key,
-                                    SettingsStore& store = SystemSettingsStore());
+                                    SettingsStore& store);
 // Sets Key in Section of the file at Path in Store to Value as SetIniValue does, creating
 // the file when it is missing, and replaces the file atomically. Fails, leaving the file as
 // it was, when Path is empty or names something other than a regular file, the existing
@@ -55,4 +55,4 @@ std::optional<QString> ReadIniValue(const QString& path, const QString& section,
 // written in place of the old (a folder without write access, a parent that is no folder),
 // or would not keep the old file's owner and permission bits.
 IniWriteResult WriteIniValue(const QString& path, const QString& section, const QString& key,
-                             const QString& value, SettingsStore& store = SystemSettingsStore());
+                             const QString& value, SettingsStore& store);

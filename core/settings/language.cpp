@@ -2,7 +2,6 @@
 #include "core/settings/language.h"
 
 #include "core/text/text.h"
-#include "platform/program_path.h"
 
 namespace {
 
@@ -61,8 +60,4 @@ bool IsSwedish(const QStringList& arguments, std::uint32_t localeId) {
 
 bool IsSwedish() {
     return IsSwedish(StartupArguments(), StartupLocaleId());
-}
-
-QString ProgramPath() {
-    return ProgramFilePath();
 }

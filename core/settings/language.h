@@ -2,7 +2,7 @@
 #pragma once
 
 // The program's surroundings as the rest of the system asks about them: the
-// command-line switches, the language of the interface and the program's own path.
+// command-line switches and the language of the interface.
 // The arguments and the locale identifier are taken once at start-up and do not
 // change afterwards; every answer is computed afresh from them.
 
@@ -34,6 +34,3 @@ bool HasSwitch(const QString& switchText, bool caseSensitive);
 bool IsSwedish(const QStringList& arguments, std::uint32_t localeId);
 // IsSwedish over the start-up arguments and locale identifier.
 bool IsSwedish();
-
-// Full path of the running program's executable file.
-QString ProgramPath();

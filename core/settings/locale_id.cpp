@@ -27,6 +27,6 @@ std::uint32_t LocaleIdFromPosixName(const QString& name) {
     return 0;
 }
 
-std::uint32_t LocaleIdFromEnvironment() {
-    return LocaleIdFromPosixName(MessagesLocaleName());
+std::uint32_t LocaleIdFromEnvironment(const Environment& environment) {
+    return LocaleIdFromPosixName(MessagesLocaleName(environment));
 }

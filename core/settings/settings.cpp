@@ -6,7 +6,6 @@
 #include "core/settings/ini_file.h"
 #include "core/text/path_separator.h"
 #include "core/text/text.h"
-#include "platform/program_path.h"
 
 namespace {
 
@@ -156,8 +155,8 @@ QString UserConfigFolder(const Environment& environment) {
 
 QString SettingsPath(const SettingsServices& services) {
     if (!PathOverride().isEmpty()) return PathOverride();
-    const QString programPath = services.programPath ? *services.programPath : ProgramFilePath();
-    return ChooseSettingsPath(programPath, UserConfigFolder(services.environment), services.store);
+    return ChooseSettingsPath(services.environment.ProgramFile(),
+                              UserConfigFolder(services.environment), services.store);
 }
 
 void SetSettingsPathOverride(const QString& path) {

@@ -10,19 +10,16 @@
 
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 #include "platform/environment.h"
 #include "platform/settings_store.h"
 
-// What the settings file is reached through. The defaults are this machine's: its files,
-// the environment of this process and the running program's own file.
+// What the settings file is reached through: the store of its files, and the environment,
+// which holds the user's folders and the running program's own file, beside which a
+// portable settings file may lie.
 struct SettingsServices {
-    SettingsStore& store = SystemSettingsStore();
-    const Environment& environment = SystemEnvironment();
-    // The running program's file, beside which a portable settings file may lie; when it
-    // is not given, the system is asked for it where it is needed.
-    std::optional<QString> programPath = std::nullopt;
+    SettingsStore& store;
+    const Environment& environment;
 };
 
 // The section of the window's settings and its keys, in the order they are read.
@@ -44,24 +41,23 @@ inline const QString kHexAlphabet = QStringLiteral("0123456789ABCDEF");
 // The string stored under Key in Section, decoded from its hex text (any length is
 // read whole); Default when there is no such value or it cannot be read.
 QString ReadIniString(const QString& section, const QString& key, const QString& defaultValue,
-                      const QString& fileName = QString(), const SettingsServices& services = {});
+                      const QString& fileName, const SettingsServices& services);
 // True when the value under Key reads as an integer other than 0 by IniTextToInt;
 // Default when it is missing or no such integer.
 bool ReadIniBool(const QString& section, const QString& key, bool defaultValue,
-                 const QString& fileName = QString(), const SettingsServices& services = {});
+                 const QString& fileName, const SettingsServices& services);
 // The value under Key read by IniTextToInt; Default when it is missing or no integer.
 std::int32_t ReadIniInteger(const QString& section, const QString& key, std::int32_t defaultValue,
-                            const QString& fileName = QString(),
-                            const SettingsServices& services = {});
+                            const QString& fileName, const SettingsServices& services);
 // Stores Value under Key as its hex text (empty for the empty text); dropped on failure.
 void WriteIniString(const QString& section, const QString& key, const QString& value,
-                    const QString& fileName = QString(), const SettingsServices& services = {});
+                    const QString& fileName, const SettingsServices& services);
 // Stores "1" for true or "0" for false under Key; dropped on failure.
-void WriteIniBool(const QString& section, const QString& key, bool value,
-                  const QString& fileName = QString(), const SettingsServices& services = {});
+void WriteIniBool(const QString& section, const QString& key, bool value, const QString& fileName,
+                  const SettingsServices& services);
 // Stores the decimal text of Value under Key; dropped on failure.
 void WriteIniInteger(const QString& section, const QString& key, std::int32_t value,
-                     const QString& fileName = QString(), const SettingsServices& services = {});
+                     const QString& fileName, const SettingsServices& services);
 
 // Four digits of Alphabet for each code unit of Text (complemented unless Plain), most
 // significant first. An Alphabet other than 16 characters counts as kHexAlphabet.
@@ -77,16 +73,16 @@ std::int32_t IniTextToInt(const QString& text, std::int32_t defaultValue);
 
 // The settings file: the override when one is set, else ChooseSettingsPath for the
 // running program and the user's configuration folder, as Services have them.
-QString SettingsPath(const SettingsServices& services = {});
+QString SettingsPath(const SettingsServices& services);
 // The portable file beside the program (IniPathFor ProgramPath) when Store holds a
 // regular file of that name; else "nomtide/nomtide.INI" in ConfigFolder. Empty when
 // neither can be named.
 QString ChooseSettingsPath(const QString& programPath, const QString& configFolder,
-                           SettingsStore& store = SystemSettingsStore());
+                           SettingsStore& store);
 // The folder where the user's programs keep their settings: $XDG_CONFIG_HOME when it is
 // set, else ".config" in the home folder; empty when Environment tells neither. A save
 // made there creates the "nomtide" folder below it.
-QString UserConfigFolder(const Environment& environment = SystemEnvironment());
+QString UserConfigFolder(const Environment& environment);
 // Makes SettingsPath() answer Path from now on; the empty text removes the override.
 void SetSettingsPathOverride(const QString& path);
 // The path set by SetSettingsPathOverride; empty when none is set.

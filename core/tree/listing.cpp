@@ -121,6 +121,7 @@ struct Walk {
     PathList* folders;  // where the folders go; null when they are not wanted
     ListingProblems* problems;
     FileSystem& fileSystem;
+    Threads& threads;
     const FolderRead* folderRead = nullptr;
     std::vector<Exclusion> exclusions = {};
     qsizetype topLength = 0;  // of the top folder's path with its final separator
@@ -296,9 +297,10 @@ void WalkSubtrees(const Walk& walk, const Folder& top, std::vector<Pending::Subf
     };
     // A helper the system will not start leaves its subtrees to the others.
     std::vector<std::thread> helpers;
-    try {
-        for (unsigned index = 1; index < threads; ++index) helpers.emplace_back(work, index);
-    } catch (const std::system_error&) {
+    for (unsigned index = 1; index < threads; ++index) {
+        std::thread helper = walk.threads.Start([&work, index] { work(static_cast<int>(index)); });
+        if (!helper.joinable()) break;
+        helpers.push_back(std::move(helper));
     }
     work(0);
     for (std::thread& helper : helpers) helper.join();
@@ -355,20 +357,20 @@ void Start(Walk walk, const QString& folder, const Folder& top = {}) {
 
 TStringArray ListFiles(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
                        bool skipHidden, bool skipDevices, ListingProblems* problems,
-                       FileSystem& fileSystem) {
+                       FileSystem& fileSystem, Threads& threads) {
     PathList entries;
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, &entries, nullptr, problems,
-           fileSystem},
+           fileSystem, threads},
           folder);
     return entries.Paths();
 }
 
 TStringArray ListFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices,
-                         ListingProblems* problems, FileSystem& fileSystem) {
+                         ListingProblems* problems, FileSystem& fileSystem, Threads& threads) {
     PathList entries;
     Start({mask, recursive, skipSystem, skipHidden, skipDevices, nullptr, &entries, problems,
-           fileSystem},
+           fileSystem, threads},
           folder);
     return entries.Paths();
 }
@@ -376,13 +378,13 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
-                         const FolderRead& folderRead, const Folder& top,
+                         Threads& threads, const FolderRead& folderRead, const Folder& top,
                          const QStringList& exclude) {
     PathList fileList;
     PathList folderList;
     ListFilesAndFolders(folder, mask, recursive, skipSystem, skipHidden, skipDevices,
                         files != nullptr ? &fileList : nullptr,
-                        folders != nullptr ? &folderList : nullptr, problems, fileSystem,
+                        folders != nullptr ? &folderList : nullptr, problems, fileSystem, threads,
                         folderRead, top, exclude);
     if (files != nullptr) *files = fileList.Paths();
     if (folders != nullptr) *folders = folderList.Paths();
@@ -391,12 +393,13 @@ void ListFilesAndFolders(const QString& folder, const QString& mask, bool recurs
 bool ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, PathList* files,
                          PathList* folders, ListingProblems* problems, FileSystem& fileSystem,
-                         const FolderRead& folderRead, const Folder& top,
+                         Threads& threads, const FolderRead& folderRead, const Folder& top,
                          const QStringList& exclude, ListingListener* listener) {
     std::optional<Follower> follower;
     if (listener != nullptr) follower.emplace(*listener);
-    Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,
-           fileSystem, &folderRead, ExclusionsOf(exclude), 0, follower ? &*follower : nullptr},
-          folder, top);
+    Start(
+        {mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems, fileSystem,
+         threads, &folderRead, ExclusionsOf(exclude), 0, follower ? &*follower : nullptr},
+        folder, top);
     return !follower || !follower->WasStopped();
 }

@@ -12,6 +12,7 @@
 #include "core/text/text.h"
 #include "core/tree/path_list.h"
 #include "platform/file_system.h"
+#include "platform/threads.h"
 
 // What a listing could not give as text. Paths are raw bytes, the folder as the caller
 // gave it in UTF-8 followed by the name exactly as the system holds it.
@@ -58,14 +59,15 @@ class ListingListener {
 // attribute set; a folder left out is not walked into. Links to folders are never walked
 // into, and each folder is opened inside the one above it without following links, so a
 // folder swapped for a link is never entered. Where the file system allows it
-// (AllowsConcurrentCalls), the subtrees of Folder are read on several threads, and what
-// they find is given in the order above. Each thread holds at most kMaxOpenFolders
-// folders open, so a tree of any depth is walked. A file entry is AddBackslash(folder)
-// followed by the name; the top folder is used as given. Never fails: what cannot be read
-// adds nothing, and is added to Problems, with the system's text, when it is given.
+// (AllowsConcurrentCalls), the subtrees of Folder are read on several threads that Threads
+// starts (where it starts none, on the thread in hand), and what they find is given in the order
+// above. Each thread holds at most kMaxOpenFolders folders open, so a tree of any depth is walked.
+// A file entry is AddBackslash(folder) followed by the name; the top folder is used as given. Never
+// fails: what cannot be read adds nothing, and is added to Problems, with the system's text, when
+// it is given.
 TStringArray ListFiles(const QString& folder, const QString& mask, bool recursive, bool skipSystem,
-                       bool skipHidden, bool skipDevices, ListingProblems* problems = nullptr,
-                       FileSystem& fileSystem = SystemFileSystem());
+                       bool skipHidden, bool skipDevices, ListingProblems* problems,
+                       FileSystem& fileSystem, Threads& threads);
 
 // Full paths, each with a final separator, of the subfolders of Folder and, when
 // Recursive, of every folder below them: all matching subfolders of a folder before
@@ -73,8 +75,7 @@ TStringArray ListFiles(const QString& folder, const QString& mask, bool recursiv
 // folders are listed but never walked into. Otherwise as ListFiles.
 TStringArray ListFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices,
-                         ListingProblems* problems = nullptr,
-                         FileSystem& fileSystem = SystemFileSystem());
+                         ListingProblems* problems, FileSystem& fileSystem, Threads& threads);
 
 // ListFiles and ListFolders of the same arguments in one walk, each list in the order
 // that its own function gives, the problems of both together (each at most once). A
@@ -88,16 +89,15 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 // one name; a pattern ending in "/" matches folders only.
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
-                         TStringArray* folders, ListingProblems* problems,
-                         FileSystem& fileSystem = SystemFileSystem(),
-                         const FolderRead& folderRead = {}, const Folder& top = {},
-                         const QStringList& exclude = {});
+                         TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
+                         Threads& threads, const FolderRead& folderRead = {},
+                         const Folder& top = {}, const QStringList& exclude = {});
 // As above, into lists that hold each folder's path once. Listener, when given, follows
 // the listing (ListingListener) and may stop it. False when it was stopped: the lists
 // and the problems then hold what was found before.
 bool ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, PathList* files,
-                         PathList* folders, ListingProblems* problems,
-                         FileSystem& fileSystem = SystemFileSystem(),
-                         const FolderRead& folderRead = {}, const Folder& top = {},
-                         const QStringList& exclude = {}, ListingListener* listener = nullptr);
+                         PathList* folders, ListingProblems* problems, FileSystem& fileSystem,
+                         Threads& threads, const FolderRead& folderRead = {},
+                         const Folder& top = {}, const QStringList& exclude = {},
+                         ListingListener* listener = nullptr);

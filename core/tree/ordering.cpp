@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -162,10 +161,11 @@ class TextSorter {
         : texts_(texts), collator_(collator) {}
 
     // Appends the indexes of Members (ascending) to Order, in text order. Every member
-    // has the same text before At. TwoThreads lets it order the groups of the first level
-    // that has several on two threads, when there are enough members to pay for it.
+    // has the same text before At. Threads, when given, lets it order the groups of the
+    // first level that has several on two threads, when there are enough members to pay
+    // for it.
     void Sort(const std::vector<qsizetype>& members, qsizetype at, std::vector<qsizetype>& order,
-              bool twoThreads = false) const;
+              Threads* threads = nullptr) const;
 
     // Sort by plain comparisons of the paths of Members.
     void SortPlainly(std::vector<qsizetype> members, qsizetype at,
@@ -211,7 +211,7 @@ class TextSorter {
     void SortRun(const Run& run, qsizetype at, std::vector<qsizetype>& order) const;
     // The runs of one level, the later half of their paths on a second thread.
     void SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at,
-                              std::vector<qsizetype>& order) const;
+                              std::vector<qsizetype>& order, Threads& threads) const;
 
     // Below this many paths, a second thread costs more than it saves.
     static constexpr std::size_t kTwoThreadsFrom = 4096;
@@ -221,7 +221,7 @@ class TextSorter {
 };
 
 void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
-                      std::vector<qsizetype>& order, bool twoThreads) const {
+                      std::vector<qsizetype>& order, Threads* threads) const {
     if (members.size() == 1) {
         order.push_back(members.front());
         return;
@@ -253,7 +253,7 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
         }
     }
     if (items.size() == 1 && items.front().members.size() > 1) {
-        Sort(items.front().members, items.front().next, order, twoThreads);
+        Sort(items.front().members, items.front().next, order, threads);
         return;
     }
     for (Item& item : items) {
@@ -293,8 +293,8 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
         }
         runs.back().push_back(item);
     }
-    if (twoThreads && runs.size() > 1 && members.size() >= kTwoThreadsFrom) {
-        SortRunsOnTwoThreads(runs, at, order);
+    if (threads != nullptr && runs.size() > 1 && members.size() >= kTwoThreadsFrom) {
+        SortRunsOnTwoThreads(runs, at, order, *threads);
         return;
     }
     for (const Run& run : runs) SortRun(run, at, order);
@@ -311,7 +311,7 @@ void TextSorter::SortRun(const Run& run, qsizetype at, std::vector<qsizetype>& o
 }
 
 void TextSorter::SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at,
-                                      std::vector<qsizetype>& order) const {
+                                      std::vector<qsizetype>& order, Threads& threads) const {
     std::size_t paths = 0;
     for (const Run& run : runs)
         for (const Item* item : run) paths += item->members.size();
@@ -326,12 +326,8 @@ void TextSorter::SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at
         for (std::size_t i = split; i < runs.size(); ++i) sorter.SortRun(runs[i], at, later);
     };
     // Where the system will not start a thread, this one orders the later runs too.
-    std::thread helper;
-    try {
-        helper = std::thread(sortLater);
-    } catch (const std::system_error&) {
-        sortLater();
-    }
+    std::thread helper = threads.Start(sortLater);
+    if (!helper.joinable()) sortLater();
     for (std::size_t i = 0; i < split; ++i) SortRun(runs[i], at, order);
     if (helper.joinable()) helper.join();
     order.insert(order.end(), later.begin(), later.end());
@@ -373,7 +369,7 @@ qsizetype SharedFolderEnd(const TStringArray& list) {
 
 // The order of the members 0 to Count - 1 of Texts, from At on.
 std::vector<qsizetype> TextOrder(const SortTexts& texts, qsizetype count, qsizetype at,
-                                 bool bounded, const QCollator& collator) {
+                                 bool bounded, const QCollator& collator, Threads& threads) {
     std::vector<qsizetype> members(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i) members[static_cast<std::size_t>(i)] = i;
     std::vector<qsizetype> order;
@@ -382,19 +378,19 @@ std::vector<qsizetype> TextOrder(const SortTexts& texts, qsizetype count, qsizet
     // The bound of a group is its name followed by U+FFFF; a path in which U+FFFF itself
     // follows a name could lie beyond it.
     if (bounded) {
-        sorter.Sort(members, at, order, true);
+        sorter.Sort(members, at, order, &threads);
     } else {
         sorter.SortPlainly(std::move(members), at, order);
     }
     return order;
 }
 
-void SortText(TStringArray& list, const QCollator& collator) {
+void SortText(TStringArray& list, const QCollator& collator, Threads& threads) {
     const bool bounded = std::none_of(list.begin(), list.end(), [](const QString& text) {
         return text.contains(QChar(kBeyondEverything));
     });
-    Permute(list,
-            TextOrder(StringTexts(list), list.size(), SharedFolderEnd(list), bounded, collator));
+    Permute(list, TextOrder(StringTexts(list), list.size(), SharedFolderEnd(list), bounded,
+                            collator, threads));
 }
 
 }  // namespace
@@ -409,12 +405,12 @@ QCollator CollatorForLocale(const QString& name) {
     return QCollator(QLocale(name));
 }
 
-void SortList(TStringArray& list, bool numeric, const QString& collationLocale) {
+void SortList(TStringArray& list, bool numeric, const QString& collationLocale, Threads& threads) {
     if (list.size() < 2) return;
-    SortList(list, numeric, CollatorForLocale(collationLocale));
+    SortList(list, numeric, CollatorForLocale(collationLocale), threads);
 }
 
-void SortList(PathList& list, const QCollator& collator) {
+void SortList(PathList& list, const QCollator& collator, Threads& threads) {
     if (list.size() < 2) return;
     // The texts share at least the folder that the paths of all used folders share.
     std::vector<bool> used(static_cast<std::size_t>(list.FolderCount()));
@@ -430,7 +426,7 @@ void SortList(PathList& list, const QCollator& collator) {
         // one) has no tail to join: such lists are ordered as whole texts.
         if (!path.endsWith(kPathSeparator)) {
             TStringArray paths = list.Paths();
-            SortList(paths, false, collator);
+            SortList(paths, false, collator, threads);
             list = PathList::FromPaths(paths);
             return;
         }
@@ -445,14 +441,14 @@ void SortList(PathList& list, const QCollator& collator) {
     for (qsizetype i = 0; bounded && i < list.size(); ++i)
         bounded = !list.Tail(i).contains(QChar(kBeyondEverything));
     const qsizetype at = std::max<qsizetype>(shared.lastIndexOf(kPathSeparator), 0);
-    list.Reorder(TextOrder(PathListTexts(list), list.size(), at, bounded, collator));
+    list.Reorder(TextOrder(PathListTexts(list), list.size(), at, bounded, collator, threads));
 }
 
-void SortList(TStringArray& list, bool numeric, const QCollator& collator) {
+void SortList(TStringArray& list, bool numeric, const QCollator& collator, Threads& threads) {
     if (list.size() < 2) return;
     if (numeric) {
         SortNumeric(list);
     } else {
-        SortText(list, collator);
+        SortText(list, collator, threads);
     }
 }

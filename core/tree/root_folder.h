@@ -3,10 +3,8 @@
 
 #include <QString>
 
-#include "platform/real_path.h"
-
 // True when Folder names the root of the file system, however it is written ("/",
-// "//", "/usr/..") or reached (a link to "/"), the second as Resolve says, which is the
-// system's own resolution by default. Neither front end works there: a case change of
+// "//", "/usr/..") or reached (a link to "/"), the second as Resolve says (the system's
+// own resolution, RealPath, in the programs). Neither front end works there: a case change of
 // the system's own folders breaks the system.
-bool IsRootFolder(const QString& folder, QString (*resolve)(const QString&) = RealPath);
+bool IsRootFolder(const QString& folder, QString (*resolve)(const QString&));
