@@ -92,7 +92,7 @@ check() {
 # beside a file that an exception made for the purpose allows.
 declare -A kept=()
 for label in "${!allowed[@]}"; do kept[$label]="${allowed[$label]}"; done
-allowed=([core/journal/journal.cpp]="an exception for the check's own test")
+allowed=([core/journal.cpp]="an exception for the check's own test")
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 calls_seen=(
@@ -124,7 +124,7 @@ for line in "${calls_seen[@]}"; do
     for part in core app; do
         mkdir -p "$scratch/$i/core" "$scratch/$i/app"
         printf '%s\n' "$line" >"$scratch/$i/$part/call.cpp"
-        echo 'QFile file(path);' >"$scratch/$i/core/journal/journal.cpp"
+        echo 'QFile file(path);' >"$scratch/$i/core/journal.cpp"
         if check "$scratch/$i/core" "$scratch/$i/app" >/dev/null; then
             echo "FAIL: the check does not see in $part/: $line" >&2
             exit 1
@@ -134,7 +134,7 @@ for line in "${calls_seen[@]}"; do
 done
 mkdir -p "$scratch/room/core/tree" "$scratch/room/app"
 echo 'QFile file(path);' >"$scratch/room/core/tree/call.cpp"
-echo 'QFile file(path);' >"$scratch/room/core/journal/journal.cpp"
+echo 'QFile file(path);' >"$scratch/room/core/journal.cpp"
 if check "$scratch/room/core" "$scratch/room/app" >/dev/null; then
     echo "FAIL: the check does not look into the rooms of core/" >&2
     exit 1
@@ -152,13 +152,13 @@ cat >"$scratch/clean/app/clean.cpp" <<'CPP'
 if (IsRootFolder(request.folder, services.realPath)) return SessionEnd::RootFolder;
 FinishSecondNames(services.fileSystem, services.journals, services.environment);
 CPP
-echo 'QFile file(path);' >"$scratch/clean/core/journal/journal.cpp"
+echo 'QFile file(path);' >"$scratch/clean/core/journal.cpp"
 if ! check "$scratch/clean/core" "$scratch/clean/app"; then
     echo "FAIL: the check sees calls where there are none" >&2
     exit 1
 fi
 mkdir -p "$scratch/stale/core" "$scratch/stale/app"
-: >"$scratch/stale/core/journal/journal.cpp"
+: >"$scratch/stale/core/journal.cpp"
 if check "$scratch/stale/core" "$scratch/stale/app" >/dev/null; then
     echo "FAIL: the check keeps an exception that is no longer needed" >&2
     exit 1

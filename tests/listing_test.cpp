@@ -601,7 +601,8 @@ TEST(ListingTest, TheListenerHearsTheEntriesReadAndStopsTheWalk) {
         PathList folders;
         RecordingListingListener whole;
         EXPECT_TRUE(ListFilesAndFolders(tree.Root(), "*", true, false, true, false, &files,
-                                        &folders, nullptr, *fileSystem, {}, {}, {}, &whole));
+                                        &folders, nullptr, *fileSystem, SystemThreads(), {}, {}, {},
+                                        &whole));
         EXPECT_FALSE(whole.overlapped);
         EXPECT_EQ(whole.asked, kFolders);
         ASSERT_EQ(whole.counts.size(), static_cast<std::size_t>(kFolders));
@@ -615,8 +616,8 @@ TEST(ListingTest, TheListenerHearsTheEntriesReadAndStopsTheWalk) {
             PathList someFolders;
             RecordingListingListener stopping(stopAfter);
             EXPECT_FALSE(ListFilesAndFolders(tree.Root(), "*", true, false, true, false, &someFiles,
-                                             &someFolders, nullptr, *fileSystem, {}, {}, {},
-                                             &stopping))
+                                             &someFolders, nullptr, *fileSystem, SystemThreads(),
+                                             {}, {}, {}, &stopping))
                 << stopAfter;
             EXPECT_FALSE(stopping.overlapped) << stopAfter;
             // Each folder is read after a question; the first yes is the last question.

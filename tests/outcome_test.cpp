@@ -7,6 +7,7 @@
 #include "app/outcome.h"
 #include "cli/command_line.h"
 #include "core/tree/display_path.h"
+#include "memory_environment.h"
 #include "memory_file_system.h"
 #include "printers.h"
 
@@ -184,7 +185,7 @@ TEST(DescribeOutcome, NothingToRename) {
     RunRequest request;
     request.mode = CaseMode::Upper;
     request.folder = "/d";
-    result.plan = PlanCaseChange(request, fs);
+    result.plan = PlanCaseChange(request, fs, MemoryEnvironment(), SystemThreads());
     ASSERT_EQ(0, result.plan.report.renamed);
 
     const Outcome window = DescribeOutcome(result, WindowStyle());

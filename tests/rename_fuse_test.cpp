@@ -532,7 +532,7 @@ TEST_F(NtfsTest, AMoveLeftHalfDoneIsFinishedOnlyByARunAnsweredYes) {
     const QStringList killed = Snapshot(Path(""));
     ASSERT_EQ(killed, (QStringList{"FILE1.TXT=one", "File1.Txt=one", "File2.Txt=two"}));
 
-    const SessionServices services{SystemFileSystem(), SystemJournalStore(), SystemEnvironment()};
+    const SessionServices services = SystemServices();
     request.mode = CaseMode::Lower;
     AnsweringFrontEnd no(Answer::No);
     const SessionResult dryRun = PlanSession(request, no, services);

@@ -452,7 +452,7 @@ TEST_F(CommandLine, ProgressBarOnATerminalOnly) {
 // While the folder is read, the count of the entries read stands on the terminal in the
 // progress line's place, in the language and with the digits grouped as the locale
 // groups them; it never takes the last column, and is wiped once the reading ends.
-TEST(RunCommandLine, TheEntriesReadAreCountedOnATerminal) {
+TEST_F(CommandLine, TheEntriesReadAreCountedOnATerminal) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     QStringList names;

@@ -224,14 +224,15 @@ TEST(PlanCaseChange, AStopWhileTheFolderIsReadForetellsNothing) {
     };
     const RunRequest request{CaseMode::Lower, temp.path(), true, true, true};
     Follower whole(1000);
-    const RunPlan full = PlanCaseChange(request, SystemFileSystem(), PlanEntries::Kept, &whole);
+    const RunPlan full = PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(),
+                                        SystemThreads(), PlanEntries::Kept, &whole);
     EXPECT_FALSE(full.report.stopped);
     EXPECT_EQ(whole.read, 7);  // 4 at the top, 1 in each folder below it
     EXPECT_EQ(whole.foretold, 7);
 
     Follower stopping(2);  // the top folder and one below it are read
-    const RunPlan stopped =
-        PlanCaseChange(request, SystemFileSystem(), PlanEntries::Kept, &stopping);
+    const RunPlan stopped = PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(),
+                                           SystemThreads(), PlanEntries::Kept, &stopping);
     EXPECT_TRUE(stopped.report.stopped);
     EXPECT_EQ(stopping.read, 5);
     EXPECT_EQ(stopping.foretold, 0);

@@ -77,6 +77,13 @@ class RunThroughWindow : public ::testing::Test {
                 window_->mnuMainFileQuit->isEnabled(), window_->mnuMainHelpAbout->isEnabled()};
     }
 
+    // The window made anew over the file system Names, the rest of its services as before.
+    void UseFileSystem(FileSystem& names) {
+        window_.reset();
+        window_ = std::make_unique<TfrmMain>(Services{names, journals_, SystemSettingsStore(),
+                                                      environment_, SystemThreads(), RealPath});
+    }
+
     // Clicks Run, or chooses Undo, or has the window offer the undo of an interrupted run,
     // and waits for the work to end.
     void Run() {
@@ -811,11 +818,10 @@ void MakeWideTree(const QString& root, int folders) {
 // While a slow folder is read, the count of the entries read so far stands below the
 // status line, growing, in the language's way of writing numbers; it goes with the step.
 TEST_F(RunThroughWindow, TheEntriesReadAreCountedWhileTheFolderIsRead) {
-    ScopedStateFolder state;
     const QString d = temp_.path();
     MakeWideTree(d, 24);
     SlowFileSystem slow(std::chrono::milliseconds(40), std::chrono::milliseconds(0));
-    window_->SetServices({slow, SystemJournalStore(), SystemEnvironment()});
+    UseFileSystem(slow);
     window_->txtFolder->setText(d);
     window_->cbRecursive->setChecked(true);
     MessageBoxRecorder boxes(false);
@@ -860,12 +866,11 @@ TEST_F(RunThroughWindow, TheEntriesReadAreCountedWhileTheFolderIsRead) {
 // Stop while a slow folder is read ends the reading between two folders: the folders
 // left are not read, nothing is asked or renamed, and the window is as it was.
 TEST_F(RunThroughWindow, StopWhileASlowFolderIsReadEndsTheReading) {
-    ScopedStateFolder state;
     const QString d = temp_.path();
     MakeWideTree(d, 40);
     const QStringList before = Tree(d);
     SlowFileSystem slow(std::chrono::milliseconds(40), std::chrono::milliseconds(0));
-    window_->SetServices({slow, SystemJournalStore(), SystemEnvironment()});
+    UseFileSystem(slow);
     window_->txtFolder->setText(d);
     window_->cbRecursive->setChecked(true);
     MessageBoxRecorder boxes;
@@ -892,11 +897,10 @@ TEST_F(RunThroughWindow, StopWhileASlowFolderIsReadEndsTheReading) {
 // Closing the window while slow renames go on stops the run after the rename in hand;
 // the window goes on handling its events meanwhile, and closes once the run has stopped.
 TEST_F(RunThroughWindow, ClosingDuringASlowRunStopsItAndTheWindowCloses) {
-    ScopedStateFolder state;
     const QString d = temp_.path();
     MakeWideTree(d, 15);
     SlowFileSystem slow(std::chrono::milliseconds(0), std::chrono::milliseconds(30));
-    window_->SetServices({slow, SystemJournalStore(), SystemEnvironment()});
+    UseFileSystem(slow);
     window_->txtFolder->setText(d);
     window_->cbRecursive->setChecked(true);
     window_->cbFolders->setChecked(false);
@@ -930,11 +934,10 @@ TEST_F(RunThroughWindow, ClosingDuringASlowRunStopsItAndTheWindowCloses) {
 // A window taken down while its work goes, as when the program quits meanwhile, stops the
 // work after the rename in hand: nothing is renamed once it has gone.
 TEST_F(RunThroughWindow, TakingTheWindowDownStopsItsWork) {
-    ScopedStateFolder state;
     const QString d = temp_.path();
     MakeWideTree(d, 15);
     SlowFileSystem slow(std::chrono::milliseconds(0), std::chrono::milliseconds(30));
-    window_->SetServices({slow, SystemJournalStore(), SystemEnvironment()});
+    UseFileSystem(slow);
     window_->txtFolder->setText(d);
     window_->cbRecursive->setChecked(true);
     window_->cbFolders->setChecked(false);

@@ -179,13 +179,12 @@ TEST(RunSessionSteps, AStopLeavesExactSums) {
     } cases[] = {{WorkStep::Files, 4}, {WorkStep::Files, 6}, {WorkStep::Folders, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stopAfter);
-        MemoryFileSystem fs;
+        MemoryServices memory;
+        MemoryFileSystem& fs = memory.fileSystem;
         fs.Add({"/d/a.txt", "/d/B.TXT", "/d/c.txt", "/d/D.TXT", "/d/e.txt", "/d/F/", "/d/g/",
                 "/d/g/h.txt", "/d/g/I.TXT"});
-        MemoryJournalStore journals;
-        MemoryEnvironment environment;
-        environment.variables["XDG_STATE_HOME"] = "/state";
-        const SessionServices services{fs, journals, environment};
+        memory.environment.variables["XDG_STATE_HOME"] = "/state";
+        const SessionServices services = memory.All();
         ScriptedFrontEnd frontEnd;
         frontEnd.stopIn = c.stopIn;
         frontEnd.stopAfter = c.stopAfter;
