@@ -232,6 +232,12 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
     QObject::connect(window_.get(), &TfrmMain::WorkEnded, &watch, &QTimer::stop);
     watch.start();
     Run();
+    // The end of the last step may reach the window together with the end of the work,
+    // after the last pump the timer saw.
+    if (statuses.isEmpty() || statuses.back() != window_->lblStatus->text())
+        statuses.append(window_->lblStatus->text());
+    if (progress.empty() || progress.back() != window_->ImageProgress->Tag())
+        progress.push_back(window_->ImageProgress->Tag());
 
     EXPECT_EQ((QStringList{"abc.txt", "photo.jpg", "sub"}), Names());
     // Every pump of the work sees the inputs and the menu locked, and the Run button
