@@ -720,6 +720,14 @@ TEST_F(SessionFaults, AMoveLeftHalfDoneIsFinishedOnlyByARunAnsweredYes) {
     EXPECT_EQ(2, dryRun.plan.report.unchanged);
     EXPECT_TRUE(dryRun.plan.report.failures.empty());
     EXPECT_EQ(killed, fs_.Tree("/d"));
+    // Foretold on the folder as the run will find it, the second name gone: FILE1.TXT may
+    // take file1.txt.
+    RunRequest lower = Request("/d");
+    lower.mode = CaseMode::Lower;
+    const SessionResult lowerDryRun = PlanSession(lower, frontEnd, services_);
+    EXPECT_EQ(2, lowerDryRun.plan.report.renamed);
+    EXPECT_TRUE(lowerDryRun.plan.report.failures.empty());
+    EXPECT_EQ(killed, fs_.Tree("/d"));
 
     frontEnd.run = Answer::No;
     EXPECT_EQ(SessionEnd::AnsweredNo, RunSession(Request("/d"), frontEnd, {}, services_).end);

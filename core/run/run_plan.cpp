@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QSet>
 
 #include "core/text/case_rules.h"
 #include "core/text/names.h"
@@ -650,9 +651,19 @@ RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, const Enviro
     plan.folder = request.folder;
     plan.mode = request.mode;
     OverlayFileSystem overlay(disk);
+    // The second names that the run removes before its first rename, finishing the moves an
+    // interrupted run left half done, are gone from the folders the plan foretells in.
+    QSet<QByteArray> gone;
+    for (const QString& path : request.secondNames) gone.insert(EncodeName(path));
     plan.lists = ListRun(
         request, disk, environment, threads,
-        [&overlay](const QByteArray& path, const Folder& folder, std::vector<RawEntry> entries) {
+        [&overlay, &gone](const QByteArray& path, const Folder& folder,
+                          std::vector<RawEntry> entries) {
+            if (!gone.isEmpty()) {
+                std::erase_if(entries, [&](const RawEntry& entry) {
+                    return gone.contains(path + entry.name);
+                });
+            }
             overlay.AddListedFolder(path, folder, std::move(entries));
         },
         follower);
