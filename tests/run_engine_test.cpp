@@ -47,7 +47,7 @@ class RecordingListener : public RunListener {
   private:
 };
 
-TEST(CaseChangedName, RenameRulesOfEachMode) {
+TEST(CaseChangedNameInto, RenameRulesOfEachMode) {
     struct {
         CaseMode mode;
         bool folder;
@@ -71,12 +71,13 @@ TEST(CaseChangedName, RenameRulesOfEachMode) {
         {CaseMode::Upper, false, "ᾀᾐᾠῃῳ", "ᾈᾘᾨῌῼ"},
         {CaseMode::Lower, false, "ᾏᾟᾯ", "ᾇᾗᾧ"},
     };
+    QString result;
     for (const auto& c : cases) {
-        EXPECT_EQ(QString::fromUtf8(c.expected),
-                  CaseChangedName(QString::fromUtf8(c.name), c.mode, c.folder))
+        EXPECT_TRUE(CaseChangedNameInto(QString::fromUtf8(c.name), c.mode, c.folder, &result))
             << c.name;
+        EXPECT_EQ(QString::fromUtf8(c.expected), result) << c.name;
     }
-    EXPECT_EQ(std::nullopt, CaseChangedName("x", CaseMode::None, false));
+    EXPECT_FALSE(CaseChangedNameInto(u"x", CaseMode::None, false, &result));
 }
 
 // The rename examples on disk: only the last component changes, and the chosen folder

@@ -140,7 +140,7 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Enviro
 
 // Runs the file phase and then the folder phase of Request: each renames the entries of
 // its list, inside the folder that holds it as that folder is named on disk at that
-// moment, to CaseChangedName of its last component, through the safe rename. Nothing
+// moment, to CaseChangedNameInto of its last component, through the safe rename. Nothing
 // above the chosen folder is looked at beyond opening it. Without Lists the run lists
 // the entries itself. Entries whose name begins with "." are left out unless
 // Request.hidden. A run stopped by its listener counts the entries of both phases it did

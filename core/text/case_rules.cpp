@@ -53,10 +53,6 @@ char16_t UpperCaseUnit(char16_t unit) {
     return Table().upper[unit];
 }
 
-char16_t LowerCaseUnit(char16_t unit) {
-    return Table().lower[unit];
-}
-
 const char16_t* UpperCaseUnits() {
     return Table().upper.data();
 }
@@ -99,8 +95,3 @@ bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* 
     return true;
 }
 
-std::optional<QString> CaseChangedName(const QString& name, CaseMode mode, bool folder) {
-    QString result;
-    if (!CaseChangedNameInto(name, mode, folder, &result)) return std::nullopt;
-    return result;
-}

@@ -6,7 +6,6 @@
 
 #include <QChar>
 #include <QString>
-#include <optional>
 
 // One-to-one case mapping of single UTF-16 code units. A code unit changes only
 // when its image maps back to it, so the micro sign, long s, dotless i and final
@@ -15,7 +14,6 @@
 // letters with iota subscript) pair with their one-unit title case. Surrogates and
 // code units without a case are returned as they are.
 char16_t UpperCaseUnit(char16_t unit);
-char16_t LowerCaseUnit(char16_t unit);
 // Whether Unit lies in a block of code units that no case mapping touches: the CJK
 // ideographs (U+3400-4DBF, U+4E00-9FFF), and the Hangul syllables, surrogates and
 // private use area (U+AC00-F8FF). The tables are worked out without asking about them.
@@ -33,10 +31,8 @@ bool EqualIgnoringCase(const QString& a, const QString& b);
 // The case modes; None selects none (a window whose case group has no item chosen).
 enum class CaseMode { None, Upper, Lower, Correct };
 
-// The name that an entry called Name gets under Mode; nullopt for CaseMode::None. Upper and Lower
-// convert the whole name; Correct proper-cases a folder's name, and for a file proper-cases the
-// base name and upper-cases the extension (from the last "." on).
-std::optional<QString> CaseChangedName(const QString& name, CaseMode mode, bool folder);
-// As CaseChangedName, written over Result, whose memory is used again where it is large
-// enough; false for CaseMode::None.
+// The name that an entry called Name gets under Mode, written over Result, whose memory is
+// used again where it is large enough; false for CaseMode::None. Upper and Lower convert the
+// whole name; Correct proper-cases a folder's name, and for a file proper-cases the base name
+// and upper-cases the extension (from the last "." on).
 bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* result);
