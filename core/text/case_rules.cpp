@@ -94,4 +94,3 @@ bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* 
     for (qsizetype i = properEnd; i < name.size(); ++i) out[i] = rest[name[i].unicode()];
     return true;
 }
-
