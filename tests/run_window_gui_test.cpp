@@ -42,6 +42,8 @@
 
 namespace {
 
+class SlowFileSystem;
+
 class RunThroughWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -83,6 +85,10 @@ class RunThroughWindow : public ::testing::Test {
         window_ = std::make_unique<TfrmMain>(Services{names, journals_, SystemSettingsStore(),
                                                       environment_, SystemThreads(), RealPath});
     }
+
+    // A tree of Folders folders of two files each in the temporary folder, chosen, with
+    // Recursive ticked, in a window made anew over Slow.
+    void ReadyWideTreeOver(SlowFileSystem& slow, int folders);
 
     // Clicks Run, or chooses Undo, or has the window offer the undo of an interrupted run,
     // and waits for the work to end.
@@ -821,15 +827,19 @@ void MakeWideTree(const QString& root, int folders) {
     MakeTree(root, entries);
 }
 
+void RunThroughWindow::ReadyWideTreeOver(SlowFileSystem& slow, int folders) {
+    MakeWideTree(temp_.path(), folders);
+    UseFileSystem(slow);
+    window_->txtFolder->setText(temp_.path());
+    window_->cbRecursive->setChecked(true);
+}
+
 // While a slow folder is read, the count of the entries read so far stands below the
 // status line, growing, in the language's way of writing numbers; it goes with the step.
 TEST_F(RunThroughWindow, TheEntriesReadAreCountedWhileTheFolderIsRead) {
     const QString d = temp_.path();
-    MakeWideTree(d, 24);
     SlowFileSystem slow(std::chrono::milliseconds(40), std::chrono::milliseconds(0));
-    UseFileSystem(slow);
-    window_->txtFolder->setText(d);
-    window_->cbRecursive->setChecked(true);
+    ReadyWideTreeOver(slow, 24);
     MessageBoxRecorder boxes(false);
     QStringList counts;  // each count shown, with the status line beside it
     RunWatching([&] {
@@ -873,12 +883,9 @@ TEST_F(RunThroughWindow, TheEntriesReadAreCountedWhileTheFolderIsRead) {
 // left are not read, nothing is asked or renamed, and the window is as it was.
 TEST_F(RunThroughWindow, StopWhileASlowFolderIsReadEndsTheReading) {
     const QString d = temp_.path();
-    MakeWideTree(d, 40);
-    const QStringList before = Tree(d);
     SlowFileSystem slow(std::chrono::milliseconds(40), std::chrono::milliseconds(0));
-    UseFileSystem(slow);
-    window_->txtFolder->setText(d);
-    window_->cbRecursive->setChecked(true);
+    ReadyWideTreeOver(slow, 40);
+    const QStringList before = Tree(d);
     MessageBoxRecorder boxes;
     int readAtStop = -1;
     RunWatching([&] {
@@ -904,11 +911,8 @@ TEST_F(RunThroughWindow, StopWhileASlowFolderIsReadEndsTheReading) {
 // the window goes on handling its events meanwhile, and closes once the run has stopped.
 TEST_F(RunThroughWindow, ClosingDuringASlowRunStopsItAndTheWindowCloses) {
     const QString d = temp_.path();
-    MakeWideTree(d, 15);
     SlowFileSystem slow(std::chrono::milliseconds(0), std::chrono::milliseconds(30));
-    UseFileSystem(slow);
-    window_->txtFolder->setText(d);
-    window_->cbRecursive->setChecked(true);
+    ReadyWideTreeOver(slow, 15);
     window_->cbFolders->setChecked(false);
     window_->show();
     MessageBoxRecorder boxes;
@@ -941,11 +945,8 @@ TEST_F(RunThroughWindow, ClosingDuringASlowRunStopsItAndTheWindowCloses) {
 // work after the rename in hand: nothing is renamed once it has gone.
 TEST_F(RunThroughWindow, TakingTheWindowDownStopsItsWork) {
     const QString d = temp_.path();
-    MakeWideTree(d, 15);
     SlowFileSystem slow(std::chrono::milliseconds(0), std::chrono::milliseconds(30));
-    UseFileSystem(slow);
-    window_->txtFolder->setText(d);
-    window_->cbRecursive->setChecked(true);
+    ReadyWideTreeOver(slow, 15);
     window_->cbFolders->setChecked(false);
     MessageBoxRecorder boxes;
     const auto renamed = [&d] {
