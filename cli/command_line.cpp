@@ -15,7 +15,9 @@
 #include "core/run/plan_text.h"
 #include "core/text/catalogue.h"
 #include "core/text/text.h"
+#include "core/tree/absolute_path.h"
 #include "core/tree/display_path.h"
+#include "core/tree/listing.h"
 
 namespace {
 
@@ -177,15 +179,18 @@ QString HelpText(bool swedish) {
             "                   ? one character, letter case ignored), or whose path below\n"
             "                   FOLDER does when PATTERN holds a /; a folder left out is not\n"
             "                   walked into; PATTERN ending in / matches folders only;\n"
-            "                   may be given more than once\n"
+            "                   may be given more than once; one that can match nothing\n"
+            "                   (empty, with a . or .. part, or the absolute path of an\n"
+            "                   entry in FOLDER) is refused\n"
             "  -n, --dry-run    print the plan, change nothing\n"
             "  -y, --yes        do not ask before renaming\n"
             "  -v, --verbose    print each rename as it is made\n"
             "      --undo       give every name of the last run its old name back\n"
             "      --history    list the runs kept, newest first: when, case, names\n"
             "                   renamed, finished, undone or interrupted, and folder\n"
-            "      --null       write each rename on standard output as the old path and\n"
-            "                   the new path, each ending in NUL, unquoted\n"
+            "      --null       write each rename on standard output (the plan, or each\n"
+            "                   rename as it is made) as the old path and the new path,\n"
+            "                   each ending in NUL, unquoted\n"
             "  -h, --help       show this text\n"
             "  -V, --version    show the version\n"
             "\n"
@@ -333,7 +338,7 @@ class TerminalFrontEnd : public FrontEnd {
         label_ = step == WorkStep::Reading ? QString() : StepName(step, console_.swedish);
         shown_ = -1;
         // The undo prints no renames: its bar shows even when verbose.
-        barInPlaceOfRenames_ = options_.verbose && step != WorkStep::Undoing;
+        barInPlaceOfRenames_ = WritesRenames() && step != WorkStep::Undoing;
     }
     void EntriesRead(qint64 entries) override {
         read_ = entries;
@@ -355,10 +360,10 @@ class TerminalFrontEnd : public FrontEnd {
         Write(*console_.err, u'\r' + line);
     }
     bool StopRequested() override { return StopSignal(console_) != 0; }
-    bool FollowsEntries() override { return options_.verbose; }
+    bool FollowsEntries() override { return WritesRenames(); }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
-        if (options_.verbose && result.outcome == RenameOutcome::Renamed)
+        if (WritesRenames() && result.outcome == RenameOutcome::Renamed)
             Write(*console_.out, writeRename_(path, newPath));
     }
     void StepEnded(WorkStep) override {
@@ -415,6 +420,9 @@ class TerminalFrontEnd : public FrontEnd {
     }
 
   private:
+    // Whether each rename is written as it is made: asked for with --verbose, or as pairs
+    // for a script with --null.
+    bool WritesRenames() const { return options_.verbose || options_.null; }
     // Draws the count of the entries read when it has grown since last drawn.
     void DrawEntriesRead() {
         if (read_ == readDrawn_ || !console_.errorIsTerminal) return;
@@ -575,6 +583,34 @@ int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bo
     return kExitDone;
 }
 
+// Why the --exclude Pattern can match nothing below Folder (absolute and clean), as a
+// message; empty when it can match.
+QString PatternFaultText(const QString& pattern, const QString& folder, bool swedish) {
+    switch (FaultOfPattern(pattern, folder)) {
+        case PatternFault::None:
+            break;
+        case PatternFault::Empty:
+            return Tr(swedish, "CommandLine",
+                      QT_TRANSLATE_NOOP("CommandLine",
+                                        "--exclude needs a pattern that is not "
+                                        "empty (see --help)"));
+        case PatternFault::DotParts:
+            return Tr(swedish, "CommandLine",
+                      QT_TRANSLATE_NOOP("CommandLine",
+                                        "--exclude %1 can never match: no entry below the "
+                                        "folder is named . or .."))
+                .arg(CliPath(pattern));
+        case PatternFault::PathOfFolder:
+            return Tr(swedish, "CommandLine",
+                      QT_TRANSLATE_NOOP("CommandLine",
+                                        "--exclude %1 can never match: give the path below the "
+                                        "folder, as %2"))
+                .arg(CliPath(pattern),
+                     CliPath(pattern.sliced(std::min(pattern.size(), folder.size() + 1))));
+    }
+    return {};
+}
+
 // Where Options lead, as the front ends' routes are told apart.
 FrontEndRoute RouteOf(const CliOptions& options) {
     if (options.help || options.version) return FrontEndRoute::Help;
@@ -678,6 +714,12 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console,
         return UsageError(console, Tr(swedish, "CommandLine",
                                       QT_TRANSLATE_NOOP("CommandLine", "more than one folder: %1"))
                                        .arg(CliPath(options.folders_.at(1))));
+    }
+
+    const QString folder = AbsoluteCleanPath(options.folders_.first(), services.environment);
+    for (const QString& pattern : options.exclude) {
+        if (const QString fault = PatternFaultText(pattern, folder, swedish); !fault.isEmpty())
+            return UsageError(console, fault);
     }
 
     RunRequest request =

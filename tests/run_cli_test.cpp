@@ -115,7 +115,7 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
     ASSERT_TRUE(QFile::link("/", d + "/root-link"));
     const struct {
         QStringList arguments;
-        const char* message;
+        QString message;
     } cases[] = {
         {{}, "nomtide-cli: choose exactly one of --upper, --lower and --correct"},
         {{d}, "nomtide-cli: choose exactly one of --upper, --lower and --correct"},
@@ -136,6 +136,15 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
         {{"--lower", file}, "nomtide-cli: Specify an existing folder: "},
         {{"--lower", ""}, "nomtide-cli: Specify an existing folder: \"\""},
         {{"--lower", "--", "--yes"}, "nomtide-cli: Specify an existing folder: --yes"},
+        // A pattern that can match nothing below the folder.
+        {{"--lower", "--exclude", "", d}, "nomtide-cli: --exclude needs a pattern that is not"},
+        {{"--lower", "--exclude=/", d}, "nomtide-cli: --exclude needs a pattern that is not"},
+        {{"--lower", "--exclude", "../x", d},
+         "nomtide-cli: --exclude ../x can never match: no entry below the folder is named"},
+        {{"--lower", "--exclude", "sub/./x", d}, "nomtide-cli: --exclude sub/./x can never match"},
+        {{"--lower", "--exclude", d + "/plain.txt", d},
+         "nomtide-cli: --exclude " + d +
+             "/plain.txt can never match: give the path below the folder, as plain.txt"},
     };
     for (const auto& c : cases) {
         const std::string input = c.arguments.join(u' ').toStdString();
@@ -143,7 +152,7 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
         EXPECT_EQ(result.code, kExitUsageError) << input;
         EXPECT_TRUE(result.out.isEmpty()) << input;
         EXPECT_EQ(Lines(result.err).size(), 1) << input;
-        EXPECT_TRUE(result.err.startsWith(QString::fromUtf8(c.message)))
+        EXPECT_TRUE(result.err.startsWith(c.message))
             << input << " gave " << result.err.toStdString();
     }
     EXPECT_EQ(Tree(d), (QStringList{"plain.txt", "root-link"}));
@@ -244,7 +253,8 @@ TEST_F(CommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPlan
 // new path as they are, each ending in NUL, so that a name holding " -> ", a blank or a
 // line break is read back whole; standard error stays text, its paths quoted.
 TEST_F(CommandLine, NullWritesEachRenameAsTwoPathsEachEndingInNul) {
-    for (const QStringList& options : {QStringList{"-n", "--null"}, QStringList{"-yv", "--null"}}) {
+    for (const QStringList& options :
+         {QStringList{"-n", "--null"}, QStringList{"-yv", "--null"}, QStringList{"-y", "--null"}}) {
         const std::string name = options.join(' ').toStdString();
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
@@ -898,10 +908,15 @@ TEST_F(CommandLine, AFolderSwappedForALinkDuringTheQuestionIsNotFollowed) {
             ASSERT_TRUE(QDir(d).rename("t", "t.old"));
             ASSERT_TRUE(QFile::link(root ? QStringLiteral("/") : d + "/outside", d + "/t"));
         };
-        const CliResult run = RunCli({"--upper", d + "/t"}, setting);
+        const CliResult run = RunCli({"--upper", "-v", d + "/t"}, setting);
         EXPECT_EQ(run.code, kExitDone) << run.err.toStdString();
         EXPECT_EQ(Tree(d + "/t.old"), QStringList{"NOMTIDE-SWAP-TEST.TXT"});
         EXPECT_EQ(Tree(d + "/outside"), QStringList{"b.txt"});
+        // Named where the renames were made, and undone there.
+        EXPECT_EQ(run.out,
+                  d + "/t.old/nomtide-swap-test.txt -> " + d + "/t.old/NOMTIDE-SWAP-TEST.TXT\n");
+        ASSERT_EQ(RunCli({"--undo", "--yes"}).code, kExitDone);
+        EXPECT_EQ(Tree(d + "/t.old"), QStringList{"nomtide-swap-test.txt"});
     }
 }
 

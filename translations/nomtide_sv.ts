@@ -74,6 +74,18 @@
         <translation>%1 behöver ett mönster (se --help)</translation>
     </message>
     <message>
+        <source>--exclude needs a pattern that is not empty (see --help)</source>
+        <translation>--exclude behöver ett mönster som inte är tomt (se --help)</translation>
+    </message>
+    <message>
+        <source>--exclude %1 can never match: no entry below the folder is named . or ..</source>
+        <translation>--exclude %1 kan aldrig matcha: ingen post under mappen heter . eller ..</translation>
+    </message>
+    <message>
+        <source>--exclude %1 can never match: give the path below the folder, as %2</source>
+        <translation>--exclude %1 kan aldrig matcha: ange sökvägen under mappen, som %2</translation>
+    </message>
+    <message>
         <source>interrupted: the undo stopped after the entry in hand; nomtide-cli --undo takes up the rest</source>
         <translation>avbruten: ångringen stoppade efter den post som var i arbete; nomtide-cli --undo tar upp resten</translation>
     </message>
@@ -140,15 +152,18 @@ Changes the letter case of the names of files and folders in FOLDER.
                    ? one character, letter case ignored), or whose path below
                    FOLDER does when PATTERN holds a /; a folder left out is not
                    walked into; PATTERN ending in / matches folders only;
-                   may be given more than once
+                   may be given more than once; one that can match nothing
+                   (empty, with a . or .. part, or the absolute path of an
+                   entry in FOLDER) is refused
   -n, --dry-run    print the plan, change nothing
   -y, --yes        do not ask before renaming
   -v, --verbose    print each rename as it is made
       --undo       give every name of the last run its old name back
       --history    list the runs kept, newest first: when, case, names
                    renamed, finished, undone or interrupted, and folder
-      --null       write each rename on standard output as the old path and
-                   the new path, each ending in NUL, unquoted
+      --null       write each rename on standard output (the plan, or each
+                   rename as it is made) as the old path and the new path,
+                   each ending in NUL, unquoted
   -h, --help       show this text
   -V, --version    show the version
 
@@ -187,15 +202,18 @@ Exit status:
                    följd som helst, ? ett tecken, skiftläget spelar ingen
                    roll), eller vars sökväg under MAPP gör det när MÖNSTER
                    innehåller /; en utelämnad mapp gås inte in i; MÖNSTER som
-                   slutar på / gäller bara mappar; kan anges flera gånger
+                   slutar på / gäller bara mappar; kan anges flera gånger;
+                   ett som aldrig kan matcha (tomt, med en del . eller .., eller
+                   den absoluta sökvägen till en post i MAPP) vägras
   -n, --dry-run    skriv planen, ändra ingenting
   -y, --yes        fråga inte före namnbytena
   -v, --verbose    skriv varje namnbyte när det görs
       --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn
       --history    lista de sparade körningarna, den senaste först: när,
                    skiftläge, bytta namn, klar, ångrad eller avbruten, och mapp
-      --null       skriv varje namnbyte på standard ut som den gamla och den
-                   nya sökvägen, var och en avslutad med NUL, utan citattecken
+      --null       skriv varje namnbyte på standard ut (planen, eller varje
+                   namnbyte när det görs) som den gamla och den nya sökvägen,
+                   var och en avslutad med NUL, utan citattecken
   -h, --help       visa den här texten
   -V, --version    visa versionen
 

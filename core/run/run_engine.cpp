@@ -55,8 +55,12 @@ struct PendingFailure {
 // their new names, and each entry is renamed inside its folder through an open handle.
 class Places {
   public:
-    Places(FileSystem& fileSystem, const QString& root, Folder top)
-        : fileSystem_(fileSystem), prefix_(AddBackslash(root)), top_(std::move(top)) {}
+    // Root is the folder as the lists' paths begin with it; Shown, as paths are shown.
+    Places(FileSystem& fileSystem, const QString& root, const QString& shown, Folder top)
+        : fileSystem_(fileSystem),
+          prefix_(AddBackslash(root)),
+          shown_(AddBackslash(shown)),
+          top_(std::move(top)) {}
 
     // Entry I of List (below the chosen folder); the folders on its way are created as
     // they are first met.
@@ -146,7 +150,7 @@ class Places {
         for (const Node* n : way) path.append(NameForDisplay(n->name)).append(kPathSeparator);
         pathNode_ = node;
         pathGeneration_ = generation_;
-        pathNow_ = prefix_ + path;
+        pathNow_ = shown_ + path;
         relativeNow_ = path;
         return pathNow_;
     }
@@ -212,6 +216,7 @@ class Places {
 
     FileSystem& fileSystem_;
     QString prefix_;
+    QString shown_;
     Node root_;
     // The way from the chosen folder down to the folder of the last entry, and its folders;
     // opened at the first entry.
@@ -440,6 +445,14 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Enviro
     return lists;
 }
 
+QString WorkedInFolder(const RunRequest& request, FileSystem& fileSystem) {
+    QByteArray path;
+    QString name;
+    if (request.top && fileSystem.PathOf(request.top, &path).ok() && DecodeName(path, &name))
+        return name;
+    return request.folder;
+}
+
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem,
                         const Environment& environment, Threads& threads, const RunLists* lists,
                         RunRecorder* recorder) {
@@ -449,7 +462,7 @@ RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSy
         lists = &listed;
     }
     RunReport report;
-    Places places(fileSystem, request.folder, request.top);
+    Places places(fileSystem, request.folder, WorkedInFolder(request, fileSystem), request.top);
     std::vector<PendingFailure> pending;
     for (const RunLists::Problem& problem : lists->problems) {
         pending.push_back({nullptr,

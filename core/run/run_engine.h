@@ -138,6 +138,11 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Enviro
                  Threads& threads, const FolderRead& folderRead = {},
                  ListingListener* listener = nullptr);
 
+// The path of the folder a run of Request works in, as it is now: that of Request.top,
+// which stays the folder opened before the question even when another takes its path
+// meanwhile; Request.folder where there is no Top or its path cannot be told.
+QString WorkedInFolder(const RunRequest& request, FileSystem& fileSystem);
+
 // Runs the file phase and then the folder phase of Request: each renames the entries of
 // its list, inside the folder that holds it as that folder is named on disk at that
 // moment, to CaseChangedNameInto of its last component, through the safe rename. Nothing
@@ -146,6 +151,7 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Enviro
 // Request.hidden. A run stopped by its listener counts the entries of both phases it did
 // not reach: in Report.left those whose name it would have changed, in Report.unchanged
 // those that needed no change. Recorder, when given, hears of every rename request.
+// Paths are told below WorkedInFolder.
 // Temporary names carry the process id of Environment. Never fails as a whole: every
 // outcome is in the report.
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem,

@@ -58,6 +58,23 @@ std::vector<Exclusion> ExclusionsOf(const QStringList& patterns) {
     return exclusions;
 }
 
+}  // namespace
+
+PatternFault FaultOfPattern(const QString& pattern, const QString& folder) {
+    const QList<QStringView> parts =
+        QStringView(pattern).tokenize(kPathSeparator, Qt::SkipEmptyParts).toContainer();
+    if (parts.isEmpty()) return PatternFault::Empty;
+    for (const QStringView part : parts) {
+        if (part == u"." || part == u"..") return PatternFault::DotParts;
+    }
+    const QString inside = folder.endsWith(kPathSeparator) ? folder : folder + kPathSeparator;
+    if (pattern.startsWith(kPathSeparator) && (pattern + kPathSeparator).startsWith(inside))
+        return PatternFault::PathOfFolder;
+    return PatternFault::None;
+}
+
+namespace {
+
 // Whether the entry at Relative (its path below the top folder, without a final
 // separator), whose own name is its last part, matches one of Exclusions.
 bool Excluded(const std::vector<Exclusion>& exclusions, QStringView relative, bool folder) {

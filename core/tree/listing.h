@@ -51,6 +51,13 @@ class ListingListener {
     virtual void EntriesRead(qint64 entries) { (void)entries; }
 };
 
+// Why an exclusion pattern can match no entry below the folder whose absolute, clean
+// path is Folder: it is empty (or only separators), it holds a "." or ".." part, which no
+// entry's path does, or it is an absolute path into Folder itself, which a pattern names
+// below Folder (a leading "/" only ties a pattern to the top of Folder).
+enum class PatternFault { None, Empty, DotParts, PathOfFolder };
+PatternFault FaultOfPattern(const QString& pattern, const QString& folder);
+
 // Full paths of the files in Folder and, when Recursive, in every folder below it, depth
 // first: a folder's own files, then everything below its first subfolder, then below
 // the next. Within a folder entries come in the order of the system's enumeration. Only
