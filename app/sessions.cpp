@@ -187,9 +187,12 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     // between what the run allocates for each entry and slow every one of them.
     std::vector<PlannedEntry>().swap(plan.entries);
 
+    // The folder opened before the question, wherever it is now: the journal and the
+    // sums name it.
+    result.folder = WorkedInFolder(request, services.fileSystem);
     // The journal first: without it the run could not be undone, which the user decides.
     const std::unique_ptr<RunJournal> journal = RunJournal::Begin(
-        request.folder, &result.journalError, services.journals, services.environment,
+        result.folder, &result.journalError, services.journals, services.environment,
         IdentityOf(request.top, services.fileSystem), request.mode);
     if (!journal) {
         if (const Answer answer = frontEnd.ConfirmRunWithoutJournal(result.journalError);
@@ -218,7 +221,7 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
 
 SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionServices& services) {
     SessionResult result;
-    const std::optional<Journal> newest =
+    std::optional<Journal> newest =
         target == UndoTarget::LastRun
             ? LastJournalNotUndone(services.journals, services.environment)
             : InterruptedLastJournal(services.journals, services.environment);
@@ -243,8 +246,12 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     // The older runs left unfinished, or holding an entry under a temporary name, are
     // undone after it, newest first, up to one that cannot be: that one is refused with its
     // reason once it is the newest left.
-    std::vector<Journal> journals{*newest};
-    for (Journal& older : JournalsHeldBefore(*newest, services.journals, services.environment)) {
+    // Each journal is held once: a large one's renames are most of the undo's memory.
+    std::vector<Journal> journals;
+    journals.push_back(std::move(*newest));
+    newest.reset();
+    for (Journal& older :
+         JournalsHeldBefore(journals.front(), services.journals, services.environment)) {
         if (CheckJournal(older, services) != SessionEnd::Done) break;
         journals.push_back(std::move(older));
     }
@@ -254,8 +261,9 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
         count += NamesToGiveBack(journal);
         entries += static_cast<int>(journal.renames.size());
     }
-    const Answer answer = frontEnd.ConfirmUndo(*newest, count, static_cast<int>(journals.size()),
-                                               target == UndoTarget::InterruptedRun);
+    const Answer answer =
+        frontEnd.ConfirmUndo(journals.front(), count, static_cast<int>(journals.size()),
+                             target == UndoTarget::InterruptedRun);
     if (answer != Answer::Yes) {
         result.end = EndOf(answer);
         return result;

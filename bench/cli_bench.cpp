@@ -3,7 +3,7 @@
 // run and summary), against a bare loop that lists the tree with readdir(3) and makes
 // the same renames with rename(2) on an identical fresh tree, in rounds as run_bench
 // measures the window. Prints each round's ratio, their median and, from one more run,
-// the program's peak memory.
+// the peak memory of a run, of its undo and of a dry run.
 // Usage: cli_bench [files] [folders] [rounds]   (default 100000 files in 5000 folders, 5 rounds)
 #include <stdio.h>
 #include <unistd.h>
@@ -57,21 +57,25 @@ Round MeasureRound(const QString& program, const QString& work, int round, const
 // The peak resident set of nomtide-cli in one more run, untimed, read from its status
 // as it runs: a child's resource usage would count the memory of the benchmark that it
 // was forked from.
-double PeakMemoryOfRun(const QString& program, const QString& work, const BenchSize& size,
-                       const QStringList& options) {
-    const QString root = work + QStringLiteral("/memory");
-    QDir(root).removeRecursively();
-    MakeBenchTree(root, size.files, size.folders);
+double PeakMemory(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, options + QStringList{root});
+    process.start(program, arguments);
     process.closeWriteChannel();
     if (!process.waitForStarted(-1)) return 0;
     const QString pid = QString::number(process.processId());
     double peak = 0;
     while (!process.waitForFinished(1)) peak = std::max(peak, StatusMegabytes(pid, "VmHWM:"));
     return peak;
+}
+
+// The tree of the memory runs, made anew.
+QString MemoryTree(const QString& work, const BenchSize& size) {
+    const QString root = work + QStringLiteral("/memory");
+    QDir(root).removeRecursively();
+    MakeBenchTree(root, size.files, size.folders);
+    return root;
 }
 
 }  // namespace
@@ -106,13 +110,15 @@ int main(int argc, char** argv) {
            Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
            *std::max_element(ratios.begin(), ratios.end()));
     const double entries = size->files + size->folders;
-    const double run =
-        PeakMemoryOfRun(program, work.path(), *size, {"--lower", "--recursive", "--yes"});
-    printf("peak memory of nomtide-cli: %.1f MB, %.0f bytes per entry\n", run,
-           run * 1024 * 1024 / entries);
-    const double dry =
-        PeakMemoryOfRun(program, work.path(), *size, {"--lower", "--recursive", "--dry-run"});
-    printf("peak memory of its dry run: %.1f MB, %.0f bytes per entry\n", dry,
-           dry * 1024 * 1024 / entries);
+    const auto print = [entries](const char* what, double megabytes) {
+        printf("peak memory of %s: %.1f MB, %.0f bytes per entry\n", what, megabytes,
+               megabytes * 1024 * 1024 / entries);
+    };
+    const QString tree = MemoryTree(work.path(), *size);
+    print("nomtide-cli", PeakMemory(program, {"--lower", "--recursive", "--yes", tree}));
+    // The undo of that run, every name given back.
+    print("its undo", PeakMemory(program, {"--undo", "--yes"}));
+    print("its dry run", PeakMemory(program, {"--lower", "--recursive", "--dry-run",
+                                              MemoryTree(work.path(), *size)}));
     return 0;
 }

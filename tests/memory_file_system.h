@@ -188,7 +188,8 @@ class MemoryFileSystem : public FileSystem {
         const int source = Position(node, from);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
         if (Position(node, to) >= 0) return Error(FsStatus::Exists, EEXIST);
-        node.children.emplace_back(to, node.children[static_cast<std::size_t>(source)].second);
+        node.children.emplace_back(Owned(to),
+                                   node.children[static_cast<std::size_t>(source)].second);
         return {};
     }
     FsResult Unlink(const Folder& folder, const QByteArray& name) override {
@@ -272,6 +273,12 @@ class MemoryFileSystem : public FileSystem {
         return {status, QString::fromLocal8Bit(std::strerror(error))};
     }
 
+    // Name as a copy of its own: a name given may point into its caller's storage (the
+    // names of a journal), which a disk does not keep.
+    static QByteArray Owned(QByteArray name) {
+        name.detach();
+        return name;
+    }
     static std::shared_ptr<Node> Exact(const Node& folder, const QByteArray& name) {
         for (const auto& [childName, child] : folder.children)
             if (childName == name) return child;
@@ -301,7 +308,7 @@ class MemoryFileSystem : public FileSystem {
         if (Position(node, name) >= 0) return Error(FsStatus::Exists, EEXIST);
         auto child = std::make_shared<Node>();
         child->kind = kind;
-        node.children.emplace_back(name, child);
+        node.children.emplace_back(Owned(name), child);
         cachedNames_.erase({&node, name});
         return {};
     }
@@ -341,7 +348,7 @@ class MemoryFileSystem : public FileSystem {
             folder.children.erase(folder.children.begin() + target);
         }
         const int at = Position(folder, from);
-        folder.children[static_cast<std::size_t>(at)].first = to;
+        folder.children[static_cast<std::size_t>(at)].first = Owned(to);
         return {};
     }
 

@@ -135,6 +135,10 @@ struct Journal {
     CaseMode mode = CaseMode::None;
     int version = 0;    // of its format; records added to it are written in the same
     qint64 length = 0;  // the bytes of its valid whole lines, before any line cut short
+    // The bytes the names of its renames are kept in, shared by its copies: the names
+    // point into them, valid as long as a copy of the journal is. A name kept longer is
+    // copied first (QByteArray::detach).
+    std::shared_ptr<const QByteArray> names;
 };
 
 // The journal at Path; nullopt when it cannot be read or is no journal. A last line

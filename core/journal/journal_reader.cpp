@@ -123,13 +123,23 @@ bool IsChosenFolder(const QString& folder) {
            !folder.split(u'/').contains(QStringLiteral("."));
 }
 
-// The journal of the whole lines Content (its header included) of Version.
-std::optional<Journal> ParseJournal(const QString& path, const QByteArray& content, int version,
+// The journal of the whole lines Content (its header included) of Version. Its names are
+// read in place: each that needs no unescaping stays in Content, which the journal keeps,
+// and the separator after it becomes its terminating NUL, so that a journal of a million
+// renames costs no memory for each name of its own.
+std::optional<Journal> ParseJournal(const QString& path, QByteArray content, int version,
                                     bool damaged) {
     Journal journal;
     journal.path = path;
     journal.version = version;
     journal.damaged = damaged;
+    char* const bytes = content.data();  // the one copy, written to in place
+    const auto name = [bytes](QByteArrayView field) {
+        if (field.contains('%')) return Unescaped(field);
+        bytes[field.constData() + field.size() - bytes] = '\0';
+        return QByteArray::fromRawData(field.constData(), field.size());
+    };
+    journal.renames.reserve(static_cast<std::size_t>(content.count("\nR\t")));
     // Renames in one folder follow each other: they share one copy of its path.
     QByteArrayView lastParentField;
     QByteArray lastParent;
@@ -166,8 +176,8 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
         } else if (kind == "R" && fields.size() == 4) {
             journal.renames.push_back({fields[1] == "d",
                                        folderNamed,
-                                       Unescaped(fields[2]),
-                                       Unescaped(fields[3]),
+                                       name(fields[2]),
+                                       name(fields[3]),
                                        {},
                                        JournalState::Unknown});
         } else if (kind == "R" && fields.size() == 5) {
@@ -177,8 +187,8 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
             }
             journal.renames.push_back({fields[1] == "d",
                                        lastParent,
-                                       Unescaped(fields[3]),
-                                       Unescaped(fields[4]),
+                                       name(fields[3]),
+                                       name(fields[4]),
                                        {},
                                        JournalState::Unknown});
         } else if (kind == "T" && fields.size() == 2) {
@@ -205,6 +215,7 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
         }
     }
     journal.length = headerSize + start;
+    journal.names = std::make_shared<const QByteArray>(std::move(content));
     if (journal.folder.isEmpty()) return std::nullopt;
     journal.untrusted = journal.untrusted || !IsChosenFolder(journal.folder);
     for (const JournalRename& rename : journal.renames) {
@@ -224,7 +235,7 @@ std::optional<Journal> ReadJournal(const QString& path, JournalStore& store) {
     int version = 0;
     bool damaged = false;
     if (!ReadRecords(store, path, &content, &version, &damaged)) return std::nullopt;
-    return ParseJournal(path, content, version, damaged);
+    return ParseJournal(path, std::move(content), version, damaged);
 }
 
 QStringList JournalPaths(JournalStore& store, const Environment& environment) {
