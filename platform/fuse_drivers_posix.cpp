@@ -50,10 +50,15 @@ struct KnownDriver {
 const KnownDriver kDrivers[] = {
     // lowntfs-3g with ignore_case lists every name in lower case, whatever the disk
     // holds: a run cannot see what it would change, and a journal would record names
-    // the disk does not hold. Shown by rename_fuse_test:
-    // NtfsTest.ADriverThatListsNamesInItsOwnCaseIsRefused (its own command), and
-    // RouteTest.LowNtfs3gIgnoringCaseIsRefused for mount(8) on an image and on a loop
-    // device, fstab, the fuse.lowntfs-3g type and each way of giving the option.
+    // the disk does not hold. Shown by rename_fuse_test, on each route:
+    // - its own command: NtfsTest.ADriverThatListsNamesInItsOwnCaseIsRefused, and the
+    //   OptionJoined, OptionInASecondList, OptionAfterAFlag and LongOption cases of
+    //   IgnoringCaseRouteTest.TheRunIsRefusedAndTheNamesStay;
+    // - mount(8) with the type lowntfs-3g, on an image and on a loop device: its
+    //   MountImage and MountLoopDevice cases; through fstab: FstabImage and
+    //   FstabLoopDevice; with the type fuse.lowntfs-3g: FuseType;
+    // - the helper started by hand: HelperWithOptionsLast; a link of another name to
+    //   the program: LinkOfAnotherName.
     {"fuse",
      kLowNtfs3gIgnoringCase,
      "ignore_case",
@@ -67,27 +72,33 @@ const KnownDriver kDrivers[] = {
     // rename of a file leaves its clusters free for the next file written; through a
     // temporary name, a full volume drops the entry while answering EPERM, and a folder
     // with an earlier rename in it ends with two files sharing clusters (plain mv does
-    // the same). Nothing is renamed there. Its type names it on every route (its own
-    // command, and mount(8) with the type fuse.fusefat). Shown by rename_fuse_test:
-    // FatTest.NothingIsRenamedAndTheImageStaysAsItWas.
+    // the same). Nothing is renamed there. Its type names it on every route. Shown by
+    // rename_fuse_test: FatTest.NothingIsRenamedAndTheImageStaysAsItWas (its own
+    // command). Through mount(8), with the type fuse.fusefat and "-o rw+", fusefat 0.1a
+    // refuses to mount for writing, so no test mounts it that way.
     {"fuse.fusefat", {}, nullptr, {true, true, true, RenameRefusal::DamagesFiles}},
     // exfat-fuse, mounted from a block device, renames folders with their contents and
     // files intact, and finds names ignoring case, as exFAT does. Its program is the
     // helper mount.exfat-fuse, whichever way it is started. Shown by rename_fuse_test:
-    // the ExFat cases of FuseRenameTest and RacerTest (its own command), and
-    // RouteTest.TrustedDriversRenameFoldersWithTheirContents (mount(8)).
+    // its own command, the ExFat cases of FuseRenameTest and RacerTest; mount(8), the
+    // ExFatFuseMount case of TrustedRouteTest.FoldersAreRenamedWithTheirContents.
     {"fuseblk", kExFatFuse, nullptr, {true, false, false, RenameRefusal::None, true}},
     // ntfs-3g and lowntfs-3g without ignore_case rename folders with their contents,
     // from a block device (type fuseblk) as from an image file (type fuse). Shown by
-    // rename_fuse_test: NtfsTest and the Ntfs3g and LowNtfs3g cases of RacerTest (their
-    // own commands on an image), and RouteTest.TrustedDriversRenameFoldersWithTheirContents
-    // (mount(8) on an image and on a loop device, and fstab).
+    // rename_fuse_test, on each route:
+    // - their own commands: NtfsTest and the Ntfs3g and LowNtfs3g cases of RacerTest;
+    //   the helper started by hand: the Ntfs3gHelper case of
+    //   TrustedRouteTest.FoldersAreRenamedWithTheirContents;
+    // - mount(8) with the type ntfs-3g: its Ntfs3gMountImage and Ntfs3gMountLoopDevice
+    //   cases; with the type ntfs (the helper mount.ntfs, on a loop device mount(8)
+    //   attaches itself): Ntfs3gMountAsNtfs; through fstab: Ntfs3gFstab; mount(8) with
+    //   the type lowntfs-3g: LowNtfs3gMountImage and LowNtfs3gMountLoopDevice.
     {"fuseblk", kNtfs3g, nullptr, {true, false, false, RenameRefusal::None}},
     {"fuseblk", kLowNtfs3g, nullptr, {true, false, false, RenameRefusal::None}},
     {"fuse", kNtfs3g, nullptr, {true, false, false, RenameRefusal::None}},
     {"fuse", kLowNtfs3g, nullptr, {true, false, false, RenameRefusal::None}},
-    // A block-device driver whose process is not seen (it runs in another PID namespace)
-    // is trusted as the ones above.
+    // Any other driver on a block device, among them one whose process cannot be seen
+    // (it runs in another PID namespace), is trusted as the ones above; no test shows one.
     {"fuseblk", {}, nullptr, {true, false, false, RenameRefusal::None}},
 };
 

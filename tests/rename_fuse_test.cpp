@@ -736,6 +736,7 @@ TEST_P(TrustedRouteTest, FoldersAreRenamedWithTheirContents) {
 const MountRoute kTrustedRoutes[] = {
     {"Ntfs3gMountImage", Kind::Ntfs, false, {"mount", "-t", "ntfs-3g", "%S", "%D"}},
     {"Ntfs3gMountLoopDevice", Kind::Ntfs, true, {"mount", "-t", "ntfs-3g", "%S", "%D"}},
+    // mount(8) attaches a loop device itself for the type ntfs.
     {"Ntfs3gMountAsNtfs", Kind::Ntfs, false, {"mount", "-t", "ntfs", "%S", "%D"}},
     {"Ntfs3gFstab",
      Kind::Ntfs,
