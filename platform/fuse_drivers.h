@@ -9,7 +9,10 @@
 // A driver is named as the mount table names its file system type ("fuse.fusefat",
 // "fuseblk" for the block-device drivers exfat-fuse and ntfs-3g, "fuse" for ntfs-3g
 // and lowntfs-3g on an image file); where the type says too little, by the program
-// that serves the mount and an option it was given.
+// that serves the mount and an option it was given. The program is known by its
+// executable or by the name it was started under, however it was started: by its own
+// command, or by mount(8) (from the command line or fstab) as the helper mount.TYPE,
+// a link to it; its options are read from its command line in every form it takes.
 
 struct FuseDriverFaults {
     bool known = false;  // false for a driver that is not on the list
@@ -33,6 +36,6 @@ struct FuseMount {
 
 // The faults of the FUSE driver that serves Mount; an unknown driver is treated as
 // losing folder contents and damaging case-only renames, so that nothing is trusted to
-// it unseen. Reads the command lines of the running processes where the type alone
-// does not tell the driver.
+// it unseen. Reads the command lines and executables of the running processes where the
+// type alone does not tell the driver; what was found for a mount is kept for a second.
 FuseDriverFaults FaultsOfFuseDriver(const FuseMount& mount);

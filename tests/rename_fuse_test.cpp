@@ -41,6 +41,23 @@ namespace {
 // NTFS through lowntfs-3g with ignore_case, which lists every name in lower case.
 enum class Kind { Fat, ExFat, Ntfs, NtfsLow, NtfsIgnoringCase };
 
+// A way of mounting an image: the program, the driver itself (or a link of another name
+// to it) or mount(8), and its arguments, where %S stands for the image or its loop
+// device, %D for the mount point and %F for a file in the fstab format holding the
+// route's line.
+struct MountRoute {
+    const char* name;
+    Kind kind;        // the image's file system: Ntfs or ExFat
+    bool loopDevice;  // mounted from a loop device, so that the mount's type is fuseblk
+    QStringList command;
+    QString fstab = {};  // the fstab file's line, or empty
+    QString link = {};   // the name of a link to the program to start it by, or empty
+};
+
+void PrintTo(const MountRoute& route, std::ostream* out) {
+    *out << route.name;
+}
+
 QString FindTool(const QString& name) {
     QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty()) {
@@ -71,10 +88,9 @@ dev_t DeviceOf(const QString& path) {
 // detached when it goes.
 class FuseImage {
   public:
-    explicit FuseImage(Kind kind) {
-        const char* reason = Mount(kind);
-        if (reason != nullptr) skipReason_ = QString::fromUtf8(reason);
-    }
+    explicit FuseImage(Kind kind) : FuseImage(kind, nullptr) {}
+    // Mounted by Route, the driver's own command or mount(8).
+    explicit FuseImage(const MountRoute& route) : FuseImage(route.kind, &route) {}
 
     ~FuseImage() {
         Unmount();
@@ -126,8 +142,14 @@ class FuseImage {
     }
 
   private:
-    // Makes, formats and mounts the image; returns why it could not, or null.
-    const char* Mount(Kind kind) {
+    FuseImage(Kind kind, const MountRoute* route) {
+        const char* reason = Mount(kind, route);
+        if (reason != nullptr) skipReason_ = QString::fromUtf8(reason);
+    }
+
+    // Makes, formats and mounts the image, by Route where there is one; returns why it
+    // could not, or null.
+    const char* Mount(Kind kind, const MountRoute* route) {
         if (!dir_.isValid()) return "no temporary folder";
         if (::access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is not available";
         const QString fusermount = FindTool(QStringLiteral("fusermount3")).isEmpty()
@@ -148,8 +170,13 @@ class FuseImage {
             return "the FUSE tools are not installed (fuse3, fusefat, exfat-fuse, dosfstools, "
                    "exfatprogs, ntfs-3g)";
         }
-        if (kind == Kind::ExFat && (losetup.isEmpty() || ::geteuid() != 0)) {
-            return "exfat-fuse needs a loop device, which needs losetup and root";
+        const bool loopDevice = kind == Kind::ExFat || (route != nullptr && route->loopDevice);
+        if (loopDevice && (losetup.isEmpty() || ::geteuid() != 0)) {
+            return "a loop device is needed, which needs losetup and root";
+        }
+        if (route != nullptr && route->command.front() == QLatin1String("mount") &&
+            ::geteuid() != 0) {
+            return "mount(8) mounts a FUSE driver's type for root only";
         }
         fusermount_ = fusermount;
         const QString image = dir_.filePath(QStringLiteral("image"));
@@ -165,7 +192,7 @@ class FuseImage {
                  : QStringList{image};
         if (Run(mkfs, format).isNull()) return "cannot format the image";
         QString device = image;
-        if (kind == Kind::ExFat) {
+        if (loopDevice) {
             device =
                 Run(losetup, {QStringLiteral("-f"), QStringLiteral("--show"), image}).trimmed();
             if (device.isEmpty()) return "cannot attach the image to a loop device";
@@ -182,12 +209,45 @@ class FuseImage {
         mounter_ = mounter;
         mountArguments_ = arguments;
         device_ = device;
+        if (route != nullptr) {
+            const char* reason = ReadRoute(*route);
+            if (reason != nullptr) return reason;
+        }
         fsck_ = FindTool(kind == Kind::Fat     ? QStringLiteral("fsck.vfat")
                          : kind == Kind::ExFat ? QStringLiteral("fsck.exfat")
                                                : QStringLiteral("ntfsfix"));
-        if (Run(mounter, arguments).isNull()) return "cannot mount the image through FUSE";
+        if (Run(mounter_, mountArguments_).isNull()) return "cannot mount the image through FUSE";
         mounted_ = DeviceOf(mountPoint_) != DeviceOf(dir_.path());
         return mounted_ ? nullptr : "the image did not appear at its mount point";
+    }
+
+    // Sets the command that mounts the image to Route's, with the fstab file or the link
+    // it names made; returns why it could not, or null.
+    const char* ReadRoute(const MountRoute& route) {
+        const QString fstab = dir_.filePath(QStringLiteral("fstab"));
+        const auto filled = [&](QString text) {
+            return text.replace(QLatin1String("%S"), device_)
+                .replace(QLatin1String("%D"), mountPoint_)
+                .replace(QLatin1String("%F"), fstab);
+        };
+        mounter_ = FindTool(route.command.front());
+        if (mounter_.isEmpty()) return "a program of the route is not installed";
+        if (!route.link.isEmpty()) {
+            const QString link = dir_.filePath(route.link);
+            if (!QFile::link(mounter_, link)) return "cannot make the link to the driver";
+            mounter_ = link;
+        }
+        mountArguments_.clear();
+        for (const QString& argument : route.command.mid(1))
+            mountArguments_.append(filled(argument));
+        if (!route.fstab.isEmpty()) {
+            QFile file(fstab);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(filled(route.fstab).toLocal8Bit() + '\n') < 0) {
+                return "cannot write the fstab file";
+            }
+        }
+        return nullptr;
     }
 
     QTemporaryDir dir_;
@@ -578,6 +638,122 @@ TEST_F(NtfsTest, ADriverThatListsNamesInItsOwnCaseIsRefused) {
     std::string fsck;
     EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
 }
+
+// lowntfs-3g with ignore_case is refused however it was started and however the option
+// was given: by mount(8) (from the command line or an fstab file, with the options
+// gathered and rearranged, as the helper mount.lowntfs-3g), on an image (type fuse) or a
+// loop device (type fuseblk), by the type fuse.lowntfs-3g, or by its own command under
+// its own name, the helper's or another. The run changes nothing: the names on disk, as
+// a plain mount shows them, stay as they were.
+class IgnoringCaseRouteTest : public ::testing::TestWithParam<MountRoute> {};
+
+TEST_P(IgnoringCaseRouteTest, TheRunIsRefusedAndTheNamesStay) {
+    FuseImage image(GetParam());
+    if (!image.mounted()) GTEST_SKIP() << image.skipReason().toStdString();
+    MakeTree(image.Path(""), {"Notes.txt", "Photo.JPG", "2024/", "Data/", "Data/Inside.txt"});
+    for (const CaseMode mode : {CaseMode::Lower, CaseMode::Upper}) {
+        RecordingRunListener listener;
+        const RunReport report =
+            RunCaseChange({mode, image.Path(""), true, true, true}, listener, SystemFileSystem(),
+                          SystemEnvironment(), SystemThreads());
+        EXPECT_EQ(report.renamed, 0) << static_cast<int>(mode);
+        EXPECT_FALSE(report.failures.empty()) << static_cast<int>(mode);
+        for (const RunFailure& failure : report.failures)
+            EXPECT_EQ(failure.code, FailureCode::DriverShowsOwnCase) << failure.path.toStdString();
+    }
+    ASSERT_TRUE(image.RemountThrough("ntfs-3g"));
+    EXPECT_EQ(Snapshot(image.Path("")),
+              (QStringList{"2024/", "Data/", "Data/Inside.txt=Data/Inside.txt",
+                           "Notes.txt=Notes.txt", "Photo.JPG=Photo.JPG"}));
+}
+
+const MountRoute kIgnoringCaseRoutes[] = {
+    {"MountImage",
+     Kind::Ntfs,
+     false,
+     {"mount", "-t", "lowntfs-3g", "-o", "ignore_case", "%S", "%D"}},
+    {"MountLoopDevice",
+     Kind::Ntfs,
+     true,
+     {"mount", "-t", "lowntfs-3g", "-o", "noatime,ignore_case,rw", "%S", "%D"}},
+    {"FstabImage",
+     Kind::Ntfs,
+     false,
+     {"mount", "--fstab", "%F", "%D"},
+     "%S %D lowntfs-3g ignore_case 0 0"},
+    {"FstabLoopDevice",
+     Kind::Ntfs,
+     true,
+     {"mount", "--fstab", "%F", "%D"},
+     "%S %D lowntfs-3g rw,ignore_case,noatime 0 0"},
+    {"FuseType",
+     Kind::Ntfs,
+     false,
+     {"mount", "-t", "fuse.lowntfs-3g", "-o", "ignore_case", "%S", "%D"}},
+    {"HelperWithOptionsLast",
+     Kind::Ntfs,
+     false,
+     {"mount.lowntfs-3g", "%S", "%D", "-o", "rw,ignore_case"}},
+    {"OptionJoined", Kind::Ntfs, false, {"lowntfs-3g", "-oignore_case", "%S", "%D"}},
+    {"OptionInASecondList",
+     Kind::Ntfs,
+     true,
+     {"lowntfs-3g", "-o", "rw", "-o", "ignore_case", "%S", "%D"}},
+    {"OptionAfterAFlag", Kind::Ntfs, false, {"lowntfs-3g", "-no", "ignore_case", "%S", "%D"}},
+    {"LongOption", Kind::Ntfs, false, {"lowntfs-3g", "--options=ignore_case", "%S", "%D"}},
+    {"LinkOfAnotherName",
+     Kind::Ntfs,
+     false,
+     {"lowntfs-3g", "-o", "ignore_case", "%S", "%D"},
+     {},
+     "ntfs-driver"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ntfs, IgnoringCaseRouteTest, ::testing::ValuesIn(kIgnoringCaseRoutes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ntfs-3g, lowntfs-3g without ignore_case and exfat-fuse are known as themselves
+// whichever way they were started, so a folder with contents is renamed there, as it
+// would not be under a driver that is not known.
+class TrustedRouteTest : public ::testing::TestWithParam<MountRoute> {};
+
+TEST_P(TrustedRouteTest, FoldersAreRenamedWithTheirContents) {
+    FuseImage image(GetParam());
+    if (!image.mounted()) GTEST_SKIP() << image.skipReason().toStdString();
+    MakeTree(image.Path(""), {"notes.txt", "data/", "data/inside.txt"});
+    RecordingRunListener listener;
+    const RunReport report =
+        RunCaseChange({CaseMode::Upper, image.Path(""), true, true, true}, listener,
+                      SystemFileSystem(), SystemEnvironment(), SystemThreads());
+    EXPECT_EQ(report.renamed, 3);
+    EXPECT_TRUE(report.failures.empty())
+        << FailureReasonText(report.failures[0], false).toStdString();
+    ASSERT_TRUE(image.Remount());
+    EXPECT_EQ(Snapshot(image.Path("")),
+              (QStringList{"DATA/", "DATA/INSIDE.TXT=data/inside.txt", "NOTES.TXT=notes.txt"}));
+}
+
+const MountRoute kTrustedRoutes[] = {
+    {"Ntfs3gMountImage", Kind::Ntfs, false, {"mount", "-t", "ntfs-3g", "%S", "%D"}},
+    {"Ntfs3gMountLoopDevice", Kind::Ntfs, true, {"mount", "-t", "ntfs-3g", "%S", "%D"}},
+    // mount(8) attaches a loop device itself for the type ntfs.
+    {"Ntfs3gMountAsNtfs", Kind::Ntfs, false, {"mount", "-t", "ntfs", "%S", "%D"}},
+    {"Ntfs3gFstab",
+     Kind::Ntfs,
+     false,
+     {"mount", "--fstab", "%F", "%D"},
+     "%S %D ntfs-3g defaults 0 0"},
+    {"Ntfs3gHelper", Kind::Ntfs, false, {"mount.ntfs-3g", "%S", "%D"}},
+    {"LowNtfs3gMountImage", Kind::Ntfs, false, {"mount", "-t", "lowntfs-3g", "%S", "%D"}},
+    {"LowNtfs3gMountLoopDevice",
+     Kind::Ntfs,
+     true,
+     {"mount", "-t", "lowntfs-3g", "-o", "noatime", "%S", "%D"}},
+    {"ExFatFuseMount", Kind::ExFat, true, {"mount", "-t", "exfat-fuse", "%S", "%D"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fuse, TrustedRouteTest, ::testing::ValuesIn(kTrustedRoutes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Another program that keeps taking the upper-case names of a tree's entries, files by
 // an exclusive create and folders by mkdir, for as long as a run goes: whatever it gets
