@@ -89,6 +89,12 @@ struct FolderTraits {
     int maxNameLength = 255;
     // Not None when no name is to be changed there at all, and why.
     RenameRefusal refusal = RenameRefusal::None;
+    // Of the folder itself, not of its file system: the system's error (errno) for any
+    // change of a name in it, as the kernel answers a check of the folder before any
+    // change (EACCES where the process may not write it, EROFS on a read-only mount,
+    // EPERM for an immutable folder); 0 where names there may be changed. Only the plan
+    // heeds it: the run asks the system, and reports what the system answers.
+    int changeRefused = 0;
 };
 
 class FileSystem {

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -21,6 +22,18 @@
 namespace {
 
 constexpr long kFuseMagic = 0x65735546;
+
+// The error the system gives to any change of a name in the open folder Fd, as a rename
+// meets it: a read-only mount (ReadOnly, the mount's flag or its file system's) before
+// anything else, then the folder's permissions for this process's effective ids, as the
+// kernel itself checks them (root passes, but not an immutable folder). 0 where a change
+// may be made; errors the check alone gives are left to the rename to meet.
+int ChangeRefused(int fd, bool readOnly) {
+    if (readOnly) return EROFS;
+    if (::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0) return 0;
+    const int error = errno;
+    return error == EACCES || error == EPERM || error == EROFS ? error : 0;
+}
 
 class PosixFolder : public FolderHandle {
   public:
@@ -297,8 +310,10 @@ class PosixFileSystem : public FileSystem {
         struct statfs fileSystem;
         if (::fstatfs(FdOf(folder), &fileSystem) != 0) {
             traits.losesFolderContents = true;
+            traits.changeRefused = ChangeRefused(FdOf(folder), false);
             return traits;
         }
+        traits.changeRefused = ChangeRefused(FdOf(folder), (fileSystem.f_flags & ST_RDONLY) != 0);
         if (fileSystem.f_namelen > 0) traits.maxNameLength = static_cast<int>(fileSystem.f_namelen);
         const auto type = static_cast<unsigned long>(fileSystem.f_type);
         for (const unsigned long faithful : kFaithful) {

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -24,6 +26,7 @@
 #include "gui/confirm_plan.h"
 #include "gui/controls.h"
 #include "gui/main_window.h"
+#include "memory_file_system.h"
 #include "message_box_recorder.h"
 #include "platform/services.h"
 #include "state_folder.h"
@@ -126,6 +129,37 @@ TEST_F(ConfirmPlan, RowsShowTheRenamesFirstThenWhatCannotChange) {
     EXPECT_EQ(QStringLiteral("Name now"), model.headerData(1, Qt::Horizontal).toString());
     EXPECT_EQ(QStringLiteral("Nytt namn"),
               PlanModel(plan, true).headerData(2, Qt::Horizontal).toString());
+}
+
+// The renames the folders refuse are foreseen like a name taken: greyed and without a
+// box, each with the system's reason, and counted with the failures.
+TEST_F(ConfirmPlan, RenamesInAFolderThatMayNotBeWrittenShowTheSystemsReason) {
+    MemoryFileSystem disk;
+    for (const QString& entry : kTree) disk.Add(QStringLiteral("/chosen/") + entry);
+    disk.Find("/chosen/Music")->unwritable = true;
+    RunRequest request;
+    request.mode = CaseMode::Lower;
+    request.folder = QStringLiteral("/chosen");
+    request.recursive = true;
+    const RunPlan plan = PlanCaseChange(request, disk, SystemEnvironment(), SystemThreads());
+    const PlanModel model(plan, false);
+
+    const QStringList rows = MessageBoxRecorder::Rows(model);
+    ASSERT_EQ(7, rows.size());
+    // Music itself is in the chosen folder, which may be written; Live's own entries too.
+    EXPECT_EQ((QStringList{"Music/Live/ | Take.MP3 | take.mp3 | renamed",
+                           " | Music/ | music/ | renamed"}),
+              rows.mid(0, 2))
+        << rows.join('\n').toStdString();
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_EQ((std::set<QString>{
+                  "Music/ | Song.MP3 | song.mp3 | " + denied, "Music/ | Live/ | live/ | " + denied,
+                  " | Notes.TXT | notes.txt | refused, that name already exists "
+                  "on disk",
+                  " | notes.txt | notes.txt | unchanged", " | plain.txt | plain.txt | unchanged"}),
+              std::set<QString>(rows.begin() + 2, rows.end()));
+    for (int row = 0; row < model.rowCount(); ++row) EXPECT_EQ(row < 2, model.IsTickable(row));
+    EXPECT_EQ(3, model.Counts().failures);
 }
 
 // The filter narrows the rows by any column, letter case ignored, and keeps the ticks.

@@ -3,9 +3,10 @@
 
 // A file system in memory for tests: it can ignore case, refuse to list a folder or to
 // rename an entry, lose an entry between the listing and the rename, answer success and
-// change nothing, lack a rename that refuses to replace, or refuse to open more folders
-// than a descriptor limit allows. Open folders stay the same folders when they are renamed,
-// as on disk.
+// change nothing, lack a rename that refuses to replace, refuse to open more folders
+// than a descriptor limit allows, or refuse every change in a folder that may not be
+// written or on a file system mounted read-only. Open folders stay the same folders when they are
+// renamed, as on disk.
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,7 @@ class MemoryFileSystem : public FileSystem {
         QByteArray target;   // links: the path they lead to
         std::vector<std::pair<QByteArray, std::shared_ptr<Node>>> children;  // folders, in order
         bool unlistable = false;  // searchable, not readable
+        bool unwritable = false;  // no name in it may change: EACCES
     };
 
     explicit MemoryFileSystem(bool ignoreCase = false) : ignoreCase_(ignoreCase) {
@@ -108,6 +110,7 @@ class MemoryFileSystem : public FileSystem {
     // Each spelling of a name gives its own identity, as a FUSE driver that numbers the
     // names it was asked for does.
     bool identityBySpelling = false;
+    bool readOnly = false;  // every change of a name fails with EROFS
     FolderTraits traits;
     std::vector<Node*> listed;  // every folder listed, in order
     // Opening a folder while this many are open fails with EMFILE; 0 for no limit.
@@ -188,6 +191,7 @@ class MemoryFileSystem : public FileSystem {
         const int source = Position(node, from);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
         if (Position(node, to) >= 0) return Error(FsStatus::Exists, EEXIST);
+        if (const int refused = ChangeRefused(node)) return Error(FsStatus::Failed, refused);
         node.children.emplace_back(Owned(to),
                                    node.children[static_cast<std::size_t>(source)].second);
         return {};
@@ -196,6 +200,8 @@ class MemoryFileSystem : public FileSystem {
         Node& node = NodeOf(folder);
         for (auto it = node.children.begin(); it != node.children.end(); ++it) {
             if (it->first == name) {
+                if (const int refused = ChangeRefused(node))
+                    return Error(FsStatus::Failed, refused);
                 node.children.erase(it);
                 return {};
             }
@@ -216,6 +222,7 @@ class MemoryFileSystem : public FileSystem {
         const Node& entry = *node.children[static_cast<std::size_t>(at)].second;
         if (entry.kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
         if (!entry.children.empty()) return Error(FsStatus::Exists, ENOTEMPTY);
+        if (const int refused = ChangeRefused(node)) return Error(FsStatus::Failed, refused);
         node.children.erase(node.children.begin() + at);
         return {};
     }
@@ -227,7 +234,11 @@ class MemoryFileSystem : public FileSystem {
         if (identityBySpelling) identity->device = qHash(name) | 2;
         return {};
     }
-    FolderTraits TraitsOf(const Folder&) override { return traits; }
+    FolderTraits TraitsOf(const Folder& folder) override {
+        FolderTraits folderTraits = traits;
+        folderTraits.changeRefused = ChangeRefused(NodeOf(folder));
+        return folderTraits;
+    }
 
   private:
     struct Counts {
@@ -266,6 +277,11 @@ class MemoryFileSystem : public FileSystem {
                 return true;
         }
         return false;
+    }
+    // The error for any change of a name in Folder; 0 where it may change.
+    int ChangeRefused(const Node& folder) const {
+        if (readOnly) return EROFS;
+        return folder.unwritable ? EACCES : 0;
     }
     static Node& NodeOf(const Folder& folder) { return *static_cast<Handle&>(*folder).node; }
 
@@ -306,6 +322,7 @@ class MemoryFileSystem : public FileSystem {
         Node& node = NodeOf(folder);
         if (beforeNaming) beforeNaming(name);
         if (Position(node, name) >= 0) return Error(FsStatus::Exists, EEXIST);
+        if (const int refused = ChangeRefused(node)) return Error(FsStatus::Failed, refused);
         auto child = std::make_shared<Node>();
         child->kind = kind;
         node.children.emplace_back(Owned(name), child);
@@ -316,6 +333,9 @@ class MemoryFileSystem : public FileSystem {
     FsResult Move(Node& folder, const QByteArray& from, const QByteArray& to, bool replace) {
         if (beforeRename) beforeRename(from);
         if (beforeNaming) beforeNaming(to);
+        // As the system orders its checks: a read-only mount first, then the names, then
+        // the folder's permissions.
+        if (readOnly) return Error(FsStatus::Failed, EROFS);
         const int source = Position(folder, from);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
         if (refusedNames.count(folder.children[static_cast<std::size_t>(source)].first) != 0) {
@@ -333,6 +353,7 @@ class MemoryFileSystem : public FileSystem {
         }
         const int target = Position(folder, to);
         if (target >= 0 && !replace) return Error(FsStatus::Exists, EEXIST);
+        if (const int refused = ChangeRefused(folder)) return Error(FsStatus::Failed, refused);
         auto entry = folder.children[static_cast<std::size_t>(source)];
         if (target >= 0 && target != source) {
             // As the system replaces: a folder only an empty folder, anything else only

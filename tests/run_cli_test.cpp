@@ -12,7 +12,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <errno.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -592,13 +595,17 @@ TEST_F(CommandLine, AfterYesRenamesExactlyThePlannedEntries) {
 }
 
 #ifdef NOMTIDE_CLI_PATH
-// The program as a process: its streams are pipes, so it has no terminal.
-CliResult RunProgram(const QStringList& arguments, const QString& locale = "C.UTF-8") {
+// Runs Command (a program and its first arguments, nomtide-cli among them) with Arguments
+// after them, in the C.UTF-8 locale and the environment given beside the test's own.
+CliResult RunCommand(const QStringList& command, const QStringList& arguments,
+                     const QStringList& variables = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", locale);
+    environment.insert("LC_ALL", "C.UTF-8");
+    for (const QString& variable : variables)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(NOMTIDE_CLI_PATH), arguments);
+    process.start(command.first(), command.mid(1) + arguments);
     process.closeWriteChannel();
     CliResult result;
     if (!process.waitForFinished(60000)) return result;
@@ -606,6 +613,11 @@ CliResult RunProgram(const QStringList& arguments, const QString& locale = "C.UT
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+// The program as a process: its streams are pipes, so it has no terminal.
+CliResult RunProgram(const QStringList& arguments, const QString& locale = "C.UTF-8") {
+    return RunCommand({NOMTIDE_CLI_PATH}, arguments, {"LC_ALL=" + locale});
 }
 
 TEST_F(CommandLine, UndoGivesTheLastRunsNamesBackOnce) {
@@ -1194,6 +1206,104 @@ TEST(NomtideCliProgram, AParentThatMayNotBeListedStopsNothing) {
     EXPECT_EQ(process.exitCode(), kExitDone) << process.readAllStandardOutput().toStdString()
                                              << process.readAllStandardError().toStdString();
     EXPECT_EQ(Tree(d + "/site"), (QStringList{"img/", "img/logo.png", "index.html"}));
+}
+
+// The tree of the tests below, in D: A.TXT, b.txt, Sub/C.TXT, open/E.TXT.
+void MakeRefusingTree(const QString& d) {
+    MakeTree(d, {"A.TXT", "b.txt", "Sub/C.TXT", "open/E.TXT"});
+}
+
+// Lower-cases D and what is below it, first as a dry run and then for real, through
+// Command; expects the dry run to foretell every failure of the run, each with the
+// system's Reason, and the same sums: the entries of Failing (below D, as "old -> new")
+// fail, the others are renamed (Renamed of them) or need no change.
+void ExpectTheDryRunForetellsTheRun(const QStringList& command, const QStringList& variables,
+                                    const QString& d, const QStringList& failing,
+                                    const QString& reason, int renamed) {
+    const int unchanged = 6 - renamed - static_cast<int>(failing.size());
+    const QString sums = QStringLiteral("Plan: %1 to rename, %2 unchanged, %3 would fail.")
+                             .arg(renamed)
+                             .arg(unchanged)
+                             .arg(failing.size());
+    QStringList foretold{"Would fail:"};
+    QStringList failed;
+    for (const QString& entry : failing) {
+        const QString old = entry.section(" -> ", 0, 0);
+        foretold.append(d + u'/' + old + " -> " + d + u'/' + entry.section(" -> ", 1) + ": " +
+                        reason);
+        failed.append(d + u'/' + old + ": " + reason);
+    }
+    foretold.append(sums);
+    const QStringList before = Snapshot(d);
+
+    const CliResult plan = RunCommand(command, {"--lower", "-rn", d}, variables);
+    EXPECT_EQ(plan.code, kExitSomeFailed) << plan.err.toStdString();
+    EXPECT_EQ(Lines(plan.err), foretold);
+    EXPECT_EQ(Snapshot(d), before);
+
+    const CliResult run = RunCommand(command, {"--lower", "-r", "--yes", d}, variables);
+    EXPECT_EQ(run.code, kExitSomeFailed) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.err),
+              QStringList{sums} +
+                  QStringList{QStringLiteral("Renamed: %1, unchanged: %2, failed: %3.")
+                                  .arg(renamed)
+                                  .arg(unchanged)
+                                  .arg(failing.size())} +
+                  failed);
+}
+
+// A folder that belongs to root, seen by an ordinary user: the dry run foretells that
+// every change in it fails, as the run then finds; the folder of the user's own inside it
+// is renamed in.
+TEST(NomtideCliProgram, TheDryRunForetellsAFolderTheUserMayNotWrite) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to run the program as an ordinary user";
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    constexpr uid_t kNobody = 65534;
+    const QString d = temp.path() + "/tree";
+    const QString state = temp.path() + "/state";
+    MakeRefusingTree(d);
+    ASSERT_TRUE(QDir().mkpath(state));
+    ASSERT_TRUE(QFile::copy(NOMTIDE_CLI_PATH, temp.path() + "/nomtide-cli"));
+    for (const QString& path : {state, d + "/open", d + "/open/E.TXT"})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    for (const QString& path : {temp.path(), temp.path() + "/nomtide-cli", d, d + "/Sub"})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+
+    ExpectTheDryRunForetellsTheRun({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                    temp.path() + "/nomtide-cli"},
+                                   {"HOME=" + state, "XDG_STATE_HOME=" + state}, d,
+                                   {"A.TXT -> a.txt", "Sub/C.TXT -> Sub/c.txt", "Sub/ -> sub/"},
+                                   QString::fromLocal8Bit(::strerror(EACCES)), 1);
+    EXPECT_EQ(Tree(d), (QStringList{"A.TXT", "Sub/", "Sub/C.TXT", "b.txt", "open/", "open/e.txt"}));
+}
+
+// A folder mounted read-only, even for root: the dry run foretells every change failing.
+TEST(NomtideCliProgram, TheDryRunForetellsAReadOnlyMount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a folder read-only";
+    ScopedStateFolder state;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path() + "/mounted";
+    MakeRefusingTree(temp.path() + "/tree");
+    ASSERT_TRUE(QDir().mkpath(d));
+    const QByteArray source = QFile::encodeName(temp.path() + "/tree");
+    const QByteArray target = QFile::encodeName(d);
+    if (::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a folder cannot be bound here: " << ::strerror(errno);
+    struct Unmount {
+        QByteArray target;
+        ~Unmount() { ::umount2(target.constData(), MNT_DETACH); }
+    } unmount{target};
+    ASSERT_EQ(
+        ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << ::strerror(errno);
+
+    ExpectTheDryRunForetellsTheRun(
+        {NOMTIDE_CLI_PATH}, {}, d,
+        {"A.TXT -> a.txt", "Sub/C.TXT -> Sub/c.txt", "open/E.TXT -> open/e.txt", "Sub/ -> sub/"},
+        QString::fromLocal8Bit(::strerror(EROFS)), 0);
 }
 #endif
 

@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <set>
 
+#include "memory_file_system.h"
 #include "printers.h"
 #include "recording_run_listener.h"
 #include "test_tree.h"
@@ -55,21 +59,24 @@ const QStringList kTree = {
 };
 
 // Plans Request, then runs it, and expects the plan to have foreseen the run entry for
-// entry, in full and in its sums, without touching the disk.
-void ExpectPlanThenRunAlike(const RunRequest& request, const std::string& input) {
-    const QStringList before = Snapshot(request.folder);
+// entry, in full and in its sums, without touching the disk. Disk is the real one unless
+// given, and Tree what it holds (Snapshot of the folder when not given).
+void ExpectPlanThenRunAlike(const RunRequest& request, const std::string& input,
+                            FileSystem& disk = SystemFileSystem(),
+                            std::function<QStringList()> tree = {}) {
+    if (!tree) tree = [&request] { return Snapshot(request.folder); };
+    const QStringList before = tree();
 
-    const RunPlan plan =
-        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
+    const RunPlan plan = PlanCaseChange(request, disk, SystemEnvironment(), SystemThreads());
     // The plan that keeps only its report, as nomtide-cli makes before a run.
-    const RunPlan sums = PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(),
-                                        SystemThreads(), PlanEntries::ReportOnly);
+    const RunPlan sums = PlanCaseChange(request, disk, SystemEnvironment(), SystemThreads(),
+                                        PlanEntries::ReportOnly);
     EXPECT_TRUE(sums.entries.empty()) << input;
-    EXPECT_EQ(Snapshot(request.folder), before) << input << ": the plan changed the disk";
+    EXPECT_EQ(tree(), before) << input << ": the plan changed the disk";
 
     RecordingRunListener listener;
     const RunReport report =
-        RunCaseChange(request, listener, SystemFileSystem(), SystemEnvironment(), SystemThreads());
+        RunCaseChange(request, listener, disk, SystemEnvironment(), SystemThreads());
     const std::vector<EntryOutcome>& done = listener.Outcomes();
     ASSERT_EQ(plan.entries.size(), done.size()) << input;
     for (std::size_t i = 0; i < done.size(); ++i)
@@ -86,7 +93,25 @@ void ExpectPlanThenRunAlike(const RunRequest& request, const std::string& input)
         }
     }
     // Nothing was lost: as many entries as before, every file with its contents.
-    EXPECT_EQ(Snapshot(request.folder).size(), before.size()) << input;
+    EXPECT_EQ(tree().size(), before.size()) << input;
+}
+
+// Each failure of a plan as "path: reason", in the plan's order.
+QStringList FailureLines(const RunPlan& plan) {
+    QStringList lines;
+    for (const RunFailure& failure : plan.report.failures)
+        lines.append(failure.path + QStringLiteral(": ") + FailureReasonText(failure, false));
+    return lines;
+}
+
+Folder OpenedFolder(const QString& path) {
+    Folder folder;
+    EXPECT_TRUE(SystemFileSystem().OpenFolder(EncodeName(path), &folder).ok());
+    return folder;
+}
+
+QString SystemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
@@ -109,6 +134,76 @@ TEST(PlanCaseChange, PlanEqualsWhatTheRunThenDoesEntryForEntry) {
         MakeTree(temp.path(), kTree);
         ExpectPlanThenRunAlike({c.mode, temp.path(), c.recursive, c.files, c.folders}, input);
     }
+}
+
+// What the folders show of the renames they will refuse is foreseen, with the system's
+// reason: a folder that may not be written refuses every change in it, after a name that
+// is taken (the system looks names up first), but the entries of a folder inside it may
+// change; a file system mounted read-only refuses every change before anything else. An
+// entry that needs no change is no failure.
+TEST(PlanCaseChange, FoldersThatRefuseChangesAreForeseenWithTheSystemsReason) {
+    const QString denied = SystemText(EACCES);
+    const QString readOnly = SystemText(EROFS);
+    const QString taken = QStringLiteral("a different entry, c.txt, already has that name");
+    const struct {
+        const char* label;
+        bool readOnly;
+        int renamed;
+        int unchanged;
+        QStringList failures;
+    } cases[] = {
+        {"unwritable folder",
+         false,
+         3,
+         2,
+         // Named as they are after the run, which renames Locked itself.
+         {"/top/locked/A.TXT: " + denied, "/top/locked/C.TXT: " + taken,
+          "/top/locked/Inner/: " + denied}},
+        {"read-only mount",
+         true,
+         0,
+         2,
+         {"/top/E.TXT: " + readOnly, "/top/Locked/A.TXT: " + readOnly,
+          "/top/Locked/C.TXT: " + readOnly, "/top/Locked/Inner/D.TXT: " + readOnly,
+          "/top/Locked/: " + readOnly, "/top/Locked/Inner/: " + readOnly}},
+    };
+    for (const auto& c : cases) {
+        MemoryFileSystem disk;
+        disk.Add({"/top/Locked/A.TXT", "/top/Locked/b.txt", "/top/Locked/C.TXT",
+                  "/top/Locked/c.txt", "/top/Locked/Inner/D.TXT", "/top/E.TXT"});
+        disk.Find("/top/Locked")->unwritable = true;
+        disk.readOnly = c.readOnly;
+        const RunRequest request{CaseMode::Lower, "/top", true, true, true};
+
+        const RunPlan plan = PlanCaseChange(request, disk, SystemEnvironment(), SystemThreads());
+        EXPECT_EQ(plan.report.renamed, c.renamed) << c.label;
+        EXPECT_EQ(plan.report.unchanged, c.unchanged) << c.label;
+        EXPECT_EQ(FailureLines(plan), c.failures) << c.label;
+        ExpectPlanThenRunAlike(request, c.label, disk, [&disk] { return disk.Tree("/top"); });
+    }
+}
+
+// On a real folder: a name that its change makes longer than the file system takes is
+// foreseen, as the run refuses it, while the rest of the folder is renamed.
+TEST(PlanCaseChange, ANameTooLongOnceChangedIsForeseen) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    // 255 bytes, the most the usual file systems take; upper-cased, "ɐ" (2 bytes) becomes
+    // "Ɐ" (3 bytes).
+    const QString longName = QString(253, u'a') + QStringLiteral("\u0250");
+    ASSERT_EQ(EncodeName(longName).size(), 255);
+    MakeTree(temp.path(), {longName, "short.txt"});
+    if (SystemFileSystem().TraitsOf(OpenedFolder(temp.path())).maxNameLength != 255)
+        GTEST_SKIP() << "the temporary folder's file system does not take 255 bytes a name";
+    const RunRequest request{CaseMode::Upper, temp.path(), false, true, true};
+
+    const RunPlan plan =
+        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
+    EXPECT_EQ(plan.report.renamed, 1);
+    EXPECT_EQ(FailureLines(plan),
+              QStringList{temp.path() + u'/' + longName +
+                          ": the new name is longer than the file system allows"});
+    ExpectPlanThenRunAlike(request, "name too long");
 }
 
 // A folder of many names, a fifth of which meet another name of the run once converted:

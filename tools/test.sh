@@ -9,8 +9,9 @@ if [ "$(id -u)" = 0 ]; then
     apt-get install -y cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-tools-dev \
         qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n \
         libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth fuse3 fusefat exfat-fuse \
-        dosfstools exfatprogs ntfs-3g btrfs-progs xfsprogs e2fsprogs mount desktop-file-utils appstream \
-        dpkg-dev file groff-base bsdextrautils gzip git libxml2-utils libglib2.0-bin
+        dosfstools exfatprogs ntfs-3g btrfs-progs xfsprogs e2fsprogs mount util-linux \
+        desktop-file-utils appstream dpkg-dev file groff-base bsdextrautils gzip git \
+        libxml2-utils libglib2.0-bin
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOMTIDE_BUILD_TESTS=ON
 cmake --build build

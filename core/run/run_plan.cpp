@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/run_plan.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -479,20 +480,24 @@ class OverlayFileSystem : public FileSystem {
         Names* names = nullptr;
         const FsResult read = NamesOf(overlay, &names);
         if (!read.ok()) return read;
+        const int refused = names->traits.changeRefused;
+        if (refused == EROFS) return Error(FsStatus::Failed, refused);
         const int source = Find(*names, from);
         if (source < 0) return Error(FsStatus::NotFound, ENOENT);
         const quint32 toHash = HashOfName(to);
         const int target = Find(*names, to, toHash);
-        if (target >= 0 && target != source) {
-            if (!replace) {
-                lastConflict_ = EntryKey{names, target};
-                lastConflictMoved_ = names->DiskName(target) != names->Name(target);
-                return Error(FsStatus::Exists, EEXIST);
-            }
-            names->Gone(target);
-        } else if (target >= 0 && !replace) {
-            return Error(FsStatus::Exists, EEXIST);  // the entry itself, ignoring case
+        if (target >= 0 && target != source && !replace) {
+            lastConflict_ = EntryKey{names, target};
+            lastConflictMoved_ = names->DiskName(target) != names->Name(target);
+            return Error(FsStatus::Exists, EEXIST);
         }
+        if (target >= 0 && !replace)
+            return Error(FsStatus::Exists, EEXIST);  // the entry itself, ignoring case
+        // A folder the process may not change refuses, as the system does, once the
+        // names are looked up (a name taken says so first); a read-only mount refuses
+        // before.
+        if (refused != 0) return Error(FsStatus::Failed, refused);
+        if (target >= 0 && target != source) names->Gone(target);
         names->Renamed(source, to, toHash);
         lastMoved_ = EntryKey{names, source};
         return {};

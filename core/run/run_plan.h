@@ -88,12 +88,14 @@ enum class PlanEntries { Kept, ReportOnly };
 
 // What RunCaseChange(Request) would do, with nothing
 // changed on disk: the same listing, ordering, rename rules and safe rename, over the
-// disk as it is with the earlier renames of the run applied in memory. It cannot
-// foresee what only the attempt shows (a folder that may not be written, a full
-// disk, entries that change in the meantime). Reads through Disk; Environment and Threads
-// serve as they serve the run. Never fails: every outcome is in the plan. Follower, when
-// given, follows the listing first (as a ListingListener: the entries read, and whether
-// to stop between folders), then hears the progress of each entry as it is foretold
+// disk as it is with the earlier renames of the run applied in memory. What the folders
+// themselves show is foreseen as the run will report it, with the system's own text: a
+// folder the process may not write, a read-only mount, a name too long for the file
+// system. It cannot foresee what only the attempt shows (a full disk, a folder whose
+// sticky bit keeps another's entries, entries that change in the meantime). Reads through Disk;
+// Environment and Threads serve as they serve the run. Never fails: every outcome is in the plan.
+// Follower, when given, follows the listing first (as a ListingListener: the entries read, and
+// whether to stop between folders), then hears the progress of each entry as it is foretold
 // (EntryStarted) and is asked before each whether to stop. A stop ends the plan there
 // (Report.stopped); one during the listing foretells nothing.
 RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, const Environment& environment,
