@@ -148,6 +148,15 @@ Outcome DescribeOutcome(const SessionResult& result, const OutcomeStyle& style) 
                                                     "back.")),
                     style));
             }
+            if (result.report.notGivenBack > 0) {
+                outcome.notes.append(Sentence(
+                    Text(swedish,
+                         QT_TRANSLATE_N_NOOP("Session",
+                                             "%n name(s) could not be given back: the run is "
+                                             "partly undone, and the next undo tries them again."),
+                         result.report.notGivenBack),
+                    style));
+            }
             AddWorkDone(result.report, style, outcome);
             break;
         case SessionEnd::JournalFailed:

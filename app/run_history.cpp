@@ -15,15 +15,24 @@ std::vector<KeptRun> KeptRuns(const SessionServices& services) {
         run.startedMs = journal->startedMs;
         run.folder = journal->folder;
         run.mode = journal->mode;
-        run.renamed = static_cast<int>(std::count_if(
-            journal->renames.begin(), journal->renames.end(),
-            [](const JournalRename& rename) { return rename.state == JournalState::New; }));
-        if (JournalInUse(*journal, services.journals))
+        const bool going = JournalInUse(*journal, services.journals);
+        // A run still going is counted as far as its journal has gone.
+        run.renamed =
+            going ? static_cast<int>(std::count_if(journal->renames.begin(), journal->renames.end(),
+                                                   [](const JournalRename& rename) {
+                                                       return rename.state == JournalState::New;
+                                                   }))
+                  : RenamedByRun(*journal, services.fileSystem);
+        if (going)
             run.state = KeptRunState::Going;
         else if (journal->undone)
             run.state = KeptRunState::Undone;
+        else if (journal->partlyUndone)
+            run.state = KeptRunState::PartlyUndone;
         else if (!journal->finished)
             run.state = KeptRunState::Interrupted;
+        else if (journal->stopped)
+            run.state = KeptRunState::Stopped;
         runs.push_back(std::move(run));
     }
     return runs;

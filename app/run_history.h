@@ -12,10 +12,14 @@
 
 // How a kept run stands.
 enum class KeptRunState {
-    Finished,     // the run ended, stopped or not, and has not been undone
-    Undone,       // its names have been given back
-    Interrupted,  // the run ended without finishing (a crash, a kill) and is not undone
-    Going,        // the run, or its undo, is still going
+    Finished,      // the run went to its end, and has not been undone
+    Stopped,       // the run was stopped (SIGTERM, Ctrl-C, the window's Stop) and has not
+                   // been undone
+    Undone,        // its names have been given back
+    PartlyUndone,  // an undo gave back some of its names; the next undo takes up the rest
+    Interrupted,   // the run ended without finishing (a crash, a kill, a journal that could
+                   // not be written) and is not undone
+    Going,         // the run, or its undo, is still going
 };
 
 // One kept run.
@@ -24,7 +28,7 @@ struct KeptRun {
                                      // 0 when its journal does not say (an earlier version's)
     QString folder;                  // the folder it worked in, absolute
     CaseMode mode = CaseMode::None;  // None when its journal does not say
-    int renamed = 0;                 // the names it changed, as its journal recorded them
+    int renamed = 0;  // the names it changed, as its summary counted them (RenamedByRun)
     KeptRunState state = KeptRunState::Finished;
 };
 

@@ -114,10 +114,8 @@ SessionEnd EndOf(Answer answer) {
 
 // How many names the undo of Journal gives back.
 int NamesToGiveBack(const Journal& journal) {
-    return static_cast<int>(std::count_if(
-        journal.renames.begin(), journal.renames.end(), [](const JournalRename& rename) {
-            return rename.state != JournalState::Old && rename.state != JournalState::Gone;
-        }));
+    return static_cast<int>(
+        std::count_if(journal.renames.begin(), journal.renames.end(), ToGiveBack));
 }
 
 // Whether the undo may take Journal: Done when it may; otherwise why not (its records
@@ -209,7 +207,7 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     result.report = RunCaseChange(request, listener, services.fileSystem, services.environment,
                                   services.threads, &plan.lists, journal.get());
     if (journal) {
-        const FsResult finished = journal->Finish();
+        const FsResult finished = journal->Finish(result.report.stopped);
         const FsResult& failure = journal->Failure().ok() ? finished : journal->Failure();
         if (!failure.ok()) {
             result.end = SessionEnd::JournalFailed;
@@ -282,13 +280,14 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
                                       report.failures.end());
         result.report.stopped = report.stopped;
         result.report.left += report.left;
-        // An older run is undone only once this one is marked undone: stopped, or not
-        // marked, it is taken up again by the next undo, before the older ones.
-        const bool marked =
-            !report.stopped && std::none_of(report.failures.begin(), report.failures.end(),
-                                            [&journal](const RunFailure& failure) {
-                                                return failure.path == journal.path;
-                                            });
+        result.report.notGivenBack += report.notGivenBack;
+        // An older run is undone only once this one is marked undone: stopped, partly
+        // undone or not marked, it is taken up again by the next undo, before the older ones.
+        const bool marked = !report.stopped && report.notGivenBack == 0 &&
+                            std::none_of(report.failures.begin(), report.failures.end(),
+                                         [&journal](const RunFailure& failure) {
+                                             return failure.path == journal.path;
+                                         });
         if (!marked) {
             // Stopped, the older runs' names were still to give back too.
             if (report.stopped) {

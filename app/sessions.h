@@ -84,7 +84,8 @@ enum class UndoTarget {
 // temporary name (so that such a run is undone after the runs that came after it), up to
 // one that cannot be undone; asks FrontEnd once to confirm, with the number of names to
 // give back and of runs; and gives them back, newest first. A run whose undo is stopped,
-// or cannot be marked undone, ends the undo there. Result.report counts every run's names
+// leaves names not given back (partly undone: Result.report.notGivenBack counts them) or
+// cannot be marked undone, ends the undo there. Result.report counts every run's names
 // (a stopped undo counts in left those of the runs it did not come to as well),
 // Result.folder is that of the newest.
 [[nodiscard]] SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd,

@@ -187,7 +187,8 @@ QString HelpText(bool swedish) {
             "  -v, --verbose    print each rename as it is made\n"
             "      --undo       give every name of the last run its old name back\n"
             "      --history    list the runs kept, newest first: when, case, names\n"
-            "                   renamed, finished, undone or interrupted, and folder\n"
+            "                   renamed, how it ended (finished, stopped, interrupted,\n"
+            "                   undone or partly undone), and folder\n"
             "      --null       write each rename on standard output (the plan, or each\n"
             "                   rename as it is made) as the old path and the new path,\n"
             "                   each ending in NUL, unquoted\n"
@@ -544,8 +545,12 @@ QString StateWord(KeptRunState state, bool swedish) {
     switch (state) {
         case KeptRunState::Finished:
             return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "finished"));
+        case KeptRunState::Stopped:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "stopped"));
         case KeptRunState::Undone:
             return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "undone"));
+        case KeptRunState::PartlyUndone:
+            return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "partly undone"));
         case KeptRunState::Interrupted:
             return Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "interrupted"));
         case KeptRunState::Going:

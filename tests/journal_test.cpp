@@ -157,6 +157,93 @@ TEST_F(JournalTest, UndoSkipsAndReportsEntriesChangedSinceTheRun) {
     EXPECT_EQ(Snapshot(Root()),
               (QStringList{"C.TXT=c.txt", "c.txt=new file", "d.txt=d.txt", "elsewhere.txt=a.txt",
                            "sub/", "sub/e.txt=sub/e.txt"}));
+    // Only C.TXT still has a name to give back: the run is partly undone, and held.
+    EXPECT_EQ(undo.notGivenBack, 1);
+    std::optional<Journal> journal =
+        LastJournalNotUndone(SystemJournalStore(), SystemEnvironment());
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(journal->partlyUndone);
+    EXPECT_FALSE(journal->undone);
+    EXPECT_TRUE(IsHeldForUndo(*journal, SystemJournalStore()));
+
+    // Once c.txt is free, the next undo gives back that name alone, and the run is undone.
+    ASSERT_TRUE(QFile::rename(Root() + "/c.txt", Root() + "/new.txt"));
+    const RunReport rest =
+        UndoJournal(*journal, SystemFileSystem(), SystemJournalStore(), SystemEnvironment());
+    EXPECT_EQ(rest.renamed, 1);
+    EXPECT_EQ(rest.unchanged, 0);
+    EXPECT_TRUE(rest.failures.empty());
+    EXPECT_EQ(rest.notGivenBack, 0);
+    EXPECT_EQ(Tree(Root()),
+              (QStringList{"c.txt", "d.txt", "elsewhere.txt", "new.txt", "sub/", "sub/e.txt"}));
+    EXPECT_FALSE(LastJournalNotUndone(SystemJournalStore(), SystemEnvironment()));
+}
+
+// How a run ended, as journals of an earlier version are read with the records added
+// since: a run stopped, and one partly undone, whose renames not listed are given back (a
+// temporary name of theirs no longer held); a record that lists a rename the journal does
+// not hold is not to be trusted.
+TEST_F(JournalTest, StoppedAndPartlyUndoneRunsAreReadBack) {
+    const QByteArray head =
+        "nomtide-journal\t2\nfolder\t/d\nP\t\nR\tf\ta\tA\nD\tnew\nR\tf\tb\tB\nT\t.t1\n"
+        "D\ttemp\nR\tf\tc\tC\nD\tnew\n";
+    const struct {
+        const char* name;
+        QByteArray tail;
+        bool stopped;
+        bool partlyUndone;
+        std::vector<bool> givenBack;
+        bool untrusted;
+    } cases[] = {
+        {"finished", "finished\n", false, false, {false, false, false}, false},
+        {"stopped", "stopped\nfinished\n", true, false, {false, false, false}, false},
+        {"partly undone",
+         "finished\nU\t1\t.u1\npartly-undone\t2\n",
+         false,
+         true,
+         {true, true, false},
+         false},
+        {"partly undone twice",
+         "finished\npartly-undone\t0,2\npartly-undone\t2\n",
+         false,
+         true,
+         {true, true, false},
+         false},
+        {"then undone",
+         "finished\npartly-undone\t2\nundone\n",
+         false,
+         false,
+         {true, true, false},
+         false},
+        {"beyond the renames",
+         "finished\npartly-undone\t3\n",
+         false,
+         false,
+         {false, false, false},
+         true},
+        {"not a number",
+         "finished\npartly-undone\t1,x\n",
+         false,
+         false,
+         {false, false, false},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Root() + "/run.journal";
+        WriteFile(path, head + c.tail);
+        const std::optional<Journal> journal = ReadJournal(path, SystemJournalStore());
+        ASSERT_TRUE(journal);
+        EXPECT_EQ(journal->stopped, c.stopped);
+        EXPECT_EQ(journal->partlyUndone, c.partlyUndone);
+        EXPECT_EQ(journal->untrusted, c.untrusted);
+        ASSERT_EQ(journal->renames.size(), 3u);
+        std::vector<bool> givenBack;
+        for (const JournalRename& rename : journal->renames) givenBack.push_back(rename.givenBack);
+        EXPECT_EQ(givenBack, c.givenBack);
+        // B was left under its temporary name; given back, it holds none.
+        EXPECT_EQ(TemporaryPathsOf(*journal).isEmpty(), c.givenBack[1] || journal->undone);
+    }
 }
 
 TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
@@ -174,7 +261,8 @@ TEST_F(JournalTest, OnlyTheNewestJournalsAreKept) {
 }
 
 // A journal an undo still has to take is passed over when the oldest are removed: one
-// whose run did not finish, and one whose run left an entry under a temporary name. One
+// whose run did not finish, one whose run left an entry under a temporary name, and one
+// partly undone. One
 // that finished cleanly, or whose run was undone since, goes as before.
 TEST_F(JournalTest, JournalsHeldForUndoOutliveTheNewestTen) {
     const auto begin = [this](QStringList* made) {
@@ -207,16 +295,29 @@ TEST_F(JournalTest, JournalsHeldForUndoOutliveTheNewestTen) {
     ASSERT_TRUE(UndoJournal(*ReadJournal(made.last(), SystemJournalStore()), SystemFileSystem(),
                             SystemJournalStore(), SystemEnvironment())
                     .failures.empty());
+    {
+        // Its undo cannot give D.TXT back while another d.txt has the name.
+        MakeTree(Root(), {"D.TXT", "d.txt"});
+        const std::unique_ptr<RunJournal> partlyUndone = begin(&made);
+        ASSERT_TRUE(partlyUndone->RenameStarting("", "d.txt", "D.TXT", false).ok());
+        partlyUndone->RenameFinished({RenameOutcome::Renamed, FailureCode::None, {}, {}});
+        ASSERT_TRUE(partlyUndone->Finish().ok());
+    }
+    ASSERT_EQ(UndoJournal(*ReadJournal(made.last(), SystemJournalStore()), SystemFileSystem(),
+                          SystemJournalStore(), SystemEnvironment())
+                  .notGivenBack,
+              1);
     for (int i = 0; i < kJournalsKept; ++i) ASSERT_TRUE(begin(&made)->Finish().ok());
 
     EXPECT_EQ(JournalPaths(SystemJournalStore(), SystemEnvironment()),
-              (QStringList{made[1], made[2]} + made.mid(4)));
+              (QStringList{made[1], made[2], made[4]} + made.mid(5)));
     // Undone, they go with the next run.
-    for (const QString& path : {made[1], made[2]})
+    ASSERT_TRUE(QFile::remove(Root() + "/d.txt"));
+    for (const QString& path : {made[1], made[2], made[4]})
         ASSERT_TRUE(UndoJournal(*ReadJournal(path, SystemJournalStore()), SystemFileSystem(),
                                 SystemJournalStore(), SystemEnvironment())
                         .failures.empty());
-    EXPECT_EQ(Tree(Root()), QStringList{"b.txt"});
+    EXPECT_EQ(Tree(Root()), (QStringList{"b.txt", "d.txt"}));
     ASSERT_TRUE(begin(&made)->Finish().ok());
     EXPECT_EQ(JournalPaths(SystemJournalStore(), SystemEnvironment()),
               made.mid(made.size() - kJournalsKept));

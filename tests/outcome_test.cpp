@@ -56,6 +56,8 @@ TEST(DescribeOutcome, EachEndInTheWordsOfEachFrontEnd) {
     damaged.journalDamaged = true;
     SessionResult journalFailed = Worked(5, 0, true, 2, SessionEnd::JournalFailed);
     journalFailed.journalError = "No space left on device";
+    SessionResult partlyUndone = WithFailure(Worked(7, 0));
+    partlyUndone.report.notGivenBack = 1;
     const struct {
         const char* name;
         SessionResult result;
@@ -82,6 +84,17 @@ TEST(DescribeOutcome, EachEndInTheWordsOfEachFrontEnd) {
          WithFailure(Worked(0, 0)),
          {"done", "", "1 name could not be changed."},
          {"done", "", "Renamed: 0, unchanged: 0, failed: 1."}},
+        // An undo that could not give every name back says so before its sums.
+        {"partly undone",
+         partlyUndone,
+         {"done", "",
+          "1 name could not be given back: the run is partly undone, and the next undo tries it "
+          "again.",
+          "7 names were renamed.", "1 name could not be changed."},
+         {"done", "",
+          "1 name could not be given back: the run is partly undone, and the next undo tries it "
+          "again",
+          "Renamed: 7, unchanged: 0, failed: 1."}},
         {"large counts",
          Worked(70050, 1863, true, 28211),
          {"done", "",
@@ -223,6 +236,11 @@ TEST(DescribeOutcome, InSwedish) {
                            "Bytt namn: 2, oförändrade: 0, misslyckade: 0, kvar att "
                            "ändra: 5."}),
               Shown(DescribeOutcome(Worked(2, 0, true, 5), CommandLineStyle(true))));
+    SessionResult partlyUndone = Worked(4, 0);
+    partlyUndone.report.notGivenBack = 3;
+    EXPECT_EQ(DescribeOutcome(partlyUndone, WindowStyle(true)).notes,
+              QStringList{"3 namn kunde inte ges tillbaka: körningen är delvis ångrad, och nästa "
+                          "ångring försöker med dem igen."});
     EXPECT_EQ("Filer", StepName(WorkStep::Files, true));
     EXPECT_EQ("Reading", StepName(WorkStep::Reading, false));
 }

@@ -873,6 +873,16 @@ TEST_F(CommandLine, AJournalThatFillsItsDiskStopsTheRun) {
     EXPECT_GT(lowered, 0);
     EXPECT_LT(lowered, kFiles);
     ASSERT_EQ(journals_.files.size(), 2);
+    // --history counts the names the run's sums count, the last rename too, whose end the
+    // full disk kept out of the journal; the run's end could not be recorded either.
+    const QRegularExpressionMatch sums = QRegularExpression("Renamed: (\\d+),").match(full.err);
+    ASSERT_TRUE(sums.hasMatch()) << full.err.toStdString();
+    EXPECT_EQ(sums.captured(1).toInt(), lowered);
+    const QStringList history = Lines(RunCli({"--history"}).out);
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_TRUE(history[0].endsWith(
+        QStringLiteral("\tlower\t%1 renamed\tinterrupted\t%2").arg(lowered).arg(tree)))
+        << history[0].toStdString();
 
     journals_.fullAtAppend = 0;  // room again
     const CliResult undo = RunCli({"--undo", "--yes"});
@@ -1022,19 +1032,20 @@ TEST(NomtideCliProgram, KilledMidwayLeavesAJournalFromWhichUndoGivesEveryNameBac
     EXPECT_EQ(Snapshot(d), before);
 }
 
-// Ctrl-C in the middle of a run: the program stops after the entry in hand, says what it
-// did, exits with 130, and the undo gives every name back.
-TEST(NomtideCliProgram, InterruptedBySigintEndsWithTheSumsAndCanBeUndone) {
+// A run stopped by Signal in its middle: the program stops after the entry in hand, says
+// what it did and exits with 128 + Signal; --history lists it as stopped with the names the
+// sums count, and the undo gives every name back.
+void ExpectAStoppedRunListedAndUndone(int signal) {
     ScopedStateFolder state;
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
     QProcess process;
     const QStringList before = StartALongRun(d, process);
-    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.exitCode(), 128 + signal);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     const QRegularExpressionMatch sums =
         QRegularExpression(
@@ -1047,6 +1058,10 @@ TEST(NomtideCliProgram, InterruptedBySigintEndsWithTheSumsAndCanBeUndone) {
     EXPECT_TRUE(err.contains("nomtide-cli: interrupted: the run stopped after the entry in hand"))
         << err.toStdString();
     ASSERT_NE(Snapshot(d), before);
+    const CliResult history = RunProgram({"--history"});
+    EXPECT_TRUE(history.out.endsWith(
+        QStringLiteral("\tupper\t%1 renamed\tstopped\t%2\n").arg(renamed).arg(d)))
+        << history.out.toStdString();
 
     const CliResult undo = RunProgram({"--undo", "--yes"});
     EXPECT_EQ(undo.code, kExitDone) << undo.err.toStdString();
@@ -1054,6 +1069,17 @@ TEST(NomtideCliProgram, InterruptedBySigintEndsWithTheSumsAndCanBeUndone) {
         undo.err.endsWith(QStringLiteral("Renamed: %1, unchanged: 0, failed: 0.\n").arg(renamed)))
         << undo.err.toStdString();
     EXPECT_EQ(Snapshot(d), before);
+    EXPECT_TRUE(
+        RunProgram({"--history"})
+            .out.endsWith(QStringLiteral("\t%1 renamed\tundone\t%2\n").arg(renamed).arg(d)));
+}
+
+// Ctrl-C and SIGTERM alike.
+TEST(NomtideCliProgram, InterruptedBySignalEndsWithTheSumsIsListedStoppedAndCanBeUndone) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        ExpectAStoppedRunListedAndUndone(signal);
+    }
 }
 
 TEST(NomtideCliProgram, RefusesWithoutATerminalRunsWithYesAndExitsByOutcome) {

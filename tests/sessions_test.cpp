@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -268,6 +269,9 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
     EXPECT_EQ(
         (QStringList{"start reading", "end reading", "confirm 5", "start files", "end files"}),
         frontEnd.calls);
+    ASSERT_EQ(KeptRuns(memory.OnDisk()).size(), 1u);
+    EXPECT_EQ(KeptRuns(memory.OnDisk())[0].state, KeptRunState::Stopped);
+    EXPECT_EQ(KeptRuns(memory.OnDisk())[0].renamed, 2);
 
     ScriptedFrontEnd undo;
     undo.undo = Answer::No;
@@ -282,18 +286,74 @@ TEST(RunSessionOnDisk, RunStopAndUndo) {
     EXPECT_TRUE(result.report.stopped);
     EXPECT_EQ(1, result.report.renamed);
     EXPECT_EQ(1, result.report.left);
+    EXPECT_EQ(KeptRuns(memory.OnDisk())[0].state, KeptRunState::PartlyUndone);
 
-    // Not marked undone: the next undo gives back the rest, and then there is no more.
+    // Partly undone: the next undo gives back the rest, and then there is no more.
     ScriptedFrontEnd rest;
     result = UndoSession(UndoTarget::LastRun, rest, memory.OnDisk());
     EXPECT_EQ(SessionEnd::Done, result.end);
-    EXPECT_EQ((QStringList{"undo 2", "start undoing", "end undoing"}), rest.calls);
+    EXPECT_EQ((QStringList{"undo 1", "start undoing", "end undoing"}), rest.calls);
     EXPECT_FALSE(result.report.stopped);
     EXPECT_EQ(1, result.report.renamed);
-    EXPECT_EQ(1, result.report.unchanged);
+    EXPECT_EQ(0, result.report.unchanged);
+    EXPECT_EQ(KeptRuns(memory.OnDisk())[0].state, KeptRunState::Undone);
     EXPECT_EQ((QStringList{"Sub/", "Sub/d.txt", "a.txt", "b.txt", "c.txt"}), Tree(d));
     EXPECT_EQ(SessionEnd::AlreadyUndone,
               UndoSession(UndoTarget::LastRun, rest, memory.OnDisk()).end);
+}
+
+// An undo that cannot give every name back leaves the run partly undone: another entry
+// took the old name of a file and of a folder (whose entry below waits for it), and the
+// user deleted one. The next undo, once the names are free, gives back exactly the names
+// left; the one deleted does not hold the run back.
+TEST(RunSessionOnDisk, AnUndoBlockedForSomeNamesIsTakenUpOnceTheyAreFree) {
+    MemoryServices memory;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"a.txt", "b.txt", "c.txt", "d.txt", "Sub/", "Sub/e.txt"});
+    ScriptedFrontEnd frontEnd;
+    ASSERT_EQ(RunSession(Request(d), frontEnd, {}, memory.OnDisk()).report.renamed, 6);
+    MakeTree(d, {"b.txt", "Sub/"});  // another program's
+    ASSERT_TRUE(QFile::remove(d + "/D.TXT"));
+
+    SessionResult result = UndoSession(UndoTarget::LastRun, frontEnd, memory.OnDisk());
+    EXPECT_EQ(result.end, SessionEnd::Done);
+    EXPECT_EQ(frontEnd.calls.last(), "end undoing");
+    EXPECT_TRUE(frontEnd.calls.contains("undo 6"));
+    EXPECT_EQ(result.report.renamed, 2);  // a.txt, c.txt
+    EXPECT_EQ(result.report.failures.size(), 4u);
+    EXPECT_EQ(result.report.notGivenBack, 3);  // B.TXT, SUB/ and SUB/E.TXT
+    EXPECT_EQ(Tree(d),
+              (QStringList{"B.TXT", "SUB/", "SUB/E.TXT", "Sub/", "a.txt", "b.txt", "c.txt"}));
+    std::vector<KeptRun> runs = KeptRuns(memory.OnDisk());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].state, KeptRunState::PartlyUndone);
+    EXPECT_EQ(runs[0].renamed, 6);
+
+    // Still taken: the same three are tried again, and nothing else.
+    ScriptedFrontEnd again;
+    result = UndoSession(UndoTarget::LastRun, again, memory.OnDisk());
+    EXPECT_EQ(again.calls.value(0), "undo 3");
+    EXPECT_EQ(result.report.renamed, 0);
+    EXPECT_EQ(result.report.failures.size(), 3u);
+    EXPECT_EQ(result.report.notGivenBack, 3);
+
+    ASSERT_TRUE(QFile::remove(d + "/b.txt"));
+    ASSERT_TRUE(QDir(d).rmdir("Sub"));
+    ScriptedFrontEnd freed;
+    result = UndoSession(UndoTarget::LastRun, freed, memory.OnDisk());
+    EXPECT_EQ(freed.calls.value(0), "undo 3");
+    EXPECT_EQ(result.report.renamed, 3);
+    EXPECT_EQ(result.report.unchanged, 0);
+    EXPECT_TRUE(result.report.failures.empty());
+    EXPECT_EQ(result.report.notGivenBack, 0);
+    EXPECT_EQ(Tree(d), (QStringList{"Sub/", "Sub/e.txt", "a.txt", "b.txt", "c.txt"}));
+    runs = KeptRuns(memory.OnDisk());
+    EXPECT_EQ(runs[0].state, KeptRunState::Undone);
+    EXPECT_EQ(runs[0].renamed, 6);
+    EXPECT_EQ(UndoSession(UndoTarget::LastRun, freed, memory.OnDisk()).end,
+              SessionEnd::AlreadyUndone);
 }
 
 // On a real tree: the entries the front end leaves out are not renamed, a folder left out
@@ -564,6 +624,12 @@ TEST_F(SessionFaults, AJournalThatFailsStopsTheRun) {
         EXPECT_EQ(renamed, result.report.renamed);
         EXPECT_GT(renamed, 0);
         EXPECT_LT(renamed, 8);
+        // The history counts as the summary did, the rename whose end the journal could not
+        // record too; the run's end could not be recorded either.
+        const std::vector<KeptRun> runs = KeptRuns(services_);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].renamed, result.report.renamed);
+        EXPECT_EQ(runs[0].state, KeptRunState::Interrupted);
 
         journals_.fullAtAppend = 0;
         journals_.failSyncs = false;
@@ -791,8 +857,8 @@ TEST_F(SessionFaults, AStoppedUndoLeavesTheOlderRunsForTheNext) {
 
     ScriptedFrontEnd rest;
     EXPECT_EQ(SessionEnd::Done, UndoSession(UndoTarget::LastRun, rest, services_).end);
-    // Counted from the journals, which do not know of the two given back.
-    EXPECT_EQ("undo 8 in 2 runs", rest.calls.value(0));
+    // The stopped undo left the newer run partly undone: its two given back are not counted.
+    EXPECT_EQ("undo 6 in 2 runs", rest.calls.value(0));
     EXPECT_EQ(Untouched(), fs_.Tree("/d"));
 }
 

@@ -63,6 +63,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n name(s) could not be given back: the run is partly undone, and the next undo tries them again.</source>
+        <translation>
+            <numerusform>%n name could not be given back: the run is partly undone, and the next undo tries it again.</numerusform>
+            <numerusform>%n names could not be given back: the run is partly undone, and the next undo tries them again.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%Ln name(s) cannot be changed.</source>
         <translation>
             <numerusform>%Ln name cannot be changed.</numerusform>

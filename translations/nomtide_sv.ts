@@ -118,6 +118,14 @@
         <translation>avbruten</translation>
     </message>
     <message>
+        <source>stopped</source>
+        <translation>stoppad</translation>
+    </message>
+    <message>
+        <source>partly undone</source>
+        <translation>delvis ångrad</translation>
+    </message>
+    <message>
         <source>going</source>
         <translation>pågår</translation>
     </message>
@@ -160,7 +168,8 @@ Changes the letter case of the names of files and folders in FOLDER.
   -v, --verbose    print each rename as it is made
       --undo       give every name of the last run its old name back
       --history    list the runs kept, newest first: when, case, names
-                   renamed, finished, undone or interrupted, and folder
+                   renamed, how it ended (finished, stopped, interrupted,
+                   undone or partly undone), and folder
       --null       write each rename on standard output (the plan, or each
                    rename as it is made) as the old path and the new path,
                    each ending in NUL, unquoted
@@ -210,7 +219,8 @@ Exit status:
   -v, --verbose    skriv varje namnbyte när det görs
       --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn
       --history    lista de sparade körningarna, den senaste först: när,
-                   skiftläge, bytta namn, klar, ångrad eller avbruten, och mapp
+                   skiftläge, bytta namn, hur den slutade (klar, stoppad,
+                   avbruten, ångrad eller delvis ångrad), och mapp
       --null       skriv varje namnbyte på standard ut (planen, eller varje
                    namnbyte när det görs) som den gamla och den nya sökvägen,
                    var och en avslutad med NUL, utan citattecken
@@ -599,6 +609,13 @@ Slutstatus:
         <translation>
             <numerusform>%n namn kunde inte ändras.</numerusform>
             <numerusform>%n namn kunde inte ändras.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n name(s) could not be given back: the run is partly undone, and the next undo tries them again.</source>
+        <translation>
+            <numerusform>%n namn kunde inte ges tillbaka: körningen är delvis ångrad, och nästa ångring försöker med det igen.</numerusform>
+            <numerusform>%n namn kunde inte ges tillbaka: körningen är delvis ångrad, och nästa ångring försöker med dem igen.</numerusform>
         </translation>
     </message>
     <message>

@@ -60,9 +60,10 @@ class RunJournal : public RunRecorder {
     void TemporaryNameChosen(const QByteArray& temporary) override;
     void RenameFinished(const RenameResult& result) override;
 
-    // Marks the run finished and forces the journal to the disk; the journal is then
-    // released. Fails, writing nothing, when the journal has failed before.
-    [[nodiscard]] FsResult Finish();
+    // Marks the run finished, after a "stopped" record when Stopped (its listener stopped
+    // it: SIGTERM, Ctrl-C, the window's Stop), and forces the journal to the disk; the
+    // journal is then released. Fails, writing nothing, when the journal has failed before.
+    [[nodiscard]] FsResult Finish(bool stopped = false);
 
     // The first failure to write the journal or force it to the disk; Ok while there is
     // none. Once it has failed, RenameStarting refuses every rename with it.
@@ -109,7 +110,17 @@ struct JournalRename {
     QByteArray temporary;  // the last temporary name the rename went through, if any
     JournalState state = JournalState::Unknown;
     QByteArray undoTemporary = {};  // the temporary name its undo went through, if any
+    // An undo that left the run partly undone gave it back (its old name, or gone from
+    // disk as the user left it); the next undo passes it over.
+    bool givenBack = false;
 };
+
+// Whether an undo of the run has still to give Rename its old name back: the run changed
+// it, or may have, and no undo has given it back yet.
+inline bool ToGiveBack(const JournalRename& rename) {
+    return rename.state != JournalState::Old && rename.state != JournalState::Gone &&
+           !rename.givenBack;
+}
 
 // A journal as read back.
 struct Journal {
@@ -120,7 +131,12 @@ struct Journal {
     std::optional<FolderIdentity> folderIdentity;
     std::vector<JournalRename> renames;
     bool finished = false;
+    // Its listener stopped the run before its end (SIGTERM, Ctrl-C, the window's Stop).
+    bool stopped = false;
     bool undone = false;
+    // An undo gave back some of its names and not all: the renames it gave back are marked
+    // givenBack, and the next undo takes up the rest. Never with undone.
+    bool partlyUndone = false;
     // A record did not read back as written (its checksum differs): the journal is
     // read up to the record before it, and the rest is unreadable.
     bool damaged = false;
@@ -164,8 +180,8 @@ bool IsInterrupted(const Journal& journal, JournalStore& store);
 // have (an interrupted run or undo, a failed case-only change); none once it is undone.
 QStringList TemporaryPathsOf(const Journal& journal);
 
-// True when Journal has not been undone and its run is interrupted or still holds an
-// entry under a temporary name: such a journal is never removed to keep the newest ten,
+// True when Journal has not been undone and its run is interrupted, partly undone or still
+// holds an entry under a temporary name: such a journal is never removed to keep the newest ten,
 // and an undo of the runs after it goes on to it.
 bool IsHeldForUndo(const Journal& journal, JournalStore& store);
 
@@ -204,11 +220,14 @@ void FinishSecondNames(FileSystem& fileSystem, JournalStore& store, const Enviro
 
 // Gives every entry of Journal's run its old name back, in the reverse order of the
 // run, through the safe rename: nothing is replaced, and an entry renamed, moved or
-// deleted since is skipped and reported. Temporary names the undo goes through are
-// added to the journal first, so that an undo cut short is taken up again by the
-// next. The report counts as renamed the entries given back their names and as
-// unchanged those already under them. Marks the journal undone. Records past a damaged
-// one are cut off the file. Fails as a whole, with one SystemError on the journal's
+// deleted since is skipped and reported. Entries an earlier undo gave back (givenBack)
+// are passed over. Temporary names the undo goes through are added to the journal
+// first, so that an undo cut short is taken up again by the next. The report counts as
+// renamed the entries given back their names and as unchanged those already under them.
+// Marks the journal undone when every name it set out to give back is back, or gone from
+// disk as the user left it; otherwise marks it partly undone with the renames still to
+// give back, counted in Report.notGivenBack, which the next undo takes up. Records past a
+// damaged one are cut off the file. Fails as a whole, with one SystemError on the journal's
 // path, when the journal cannot be opened (or another undo holds it); nothing is
 // renamed then. When a temporary name cannot be recorded, the undo stops after that
 // entry, and when "undone" cannot be, the journal is left as not undone; each is
@@ -216,6 +235,13 @@ void FinishSecondNames(FileSystem& fileSystem, JournalStore& store, const Enviro
 // Temporary names carry the process id Environment gives. Listener, when given, hears
 // the progress of each entry before it is given back and is asked whether to stop; an
 // undo stopped there is not marked undone either, and counts in Report.left the names it
-// had still to give back.
+// had still to give back; it marks the journal partly undone too when it gave some back.
 RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalStore& store,
                       const Environment& environment, RunListener* listener = nullptr);
+
+// The names the run of Journal changed, as its summary counted them: the renames recorded
+// as ended under their new name, and, where the journal is neither undone nor partly
+// undone, each rename whose end was not recorded (the journal failed, or the run was
+// killed, just after it) that the disk shows under its new name. The disk is only looked
+// at; a journal whose folder is another now counts only what it recorded.
+int RenamedByRun(const Journal& journal, FileSystem& fileSystem);

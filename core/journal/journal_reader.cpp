@@ -123,6 +123,32 @@ bool IsChosenFolder(const QString& folder) {
            !folder.split(u'/').contains(QStringLiteral("."));
 }
 
+// Marks given back every rename of Journal but those whose indices Left lists (a
+// partly-undone record's field), and Journal partly undone; false, marking nothing, when
+// Left is not a list of indices of its renames.
+bool MarkGivenBack(QByteArrayView left, Journal& journal) {
+    std::vector<bool> stillToGiveBack(journal.renames.size());
+    if (!left.isEmpty()) {
+        for (qsizetype start = 0; start <= left.size();) {
+            qsizetype comma = left.indexOf(',', start);
+            if (comma < 0) comma = left.size();
+            bool number = false;
+            const std::size_t index = left.sliced(start, comma - start).toULongLong(&number);
+            if (!number || index >= journal.renames.size()) return false;
+            stillToGiveBack[index] = true;
+            start = comma + 1;
+        }
+    }
+    for (std::size_t i = 0; i < journal.renames.size(); ++i) {
+        JournalRename& rename = journal.renames[i];
+        if (stillToGiveBack[i]) continue;
+        rename.givenBack = true;
+        rename.undoTemporary.clear();  // the undo went through it to the old name
+    }
+    journal.partlyUndone = true;
+    return true;
+}
+
 // The journal of the whole lines Content (its header included) of Version. Its names are
 // read in place: each that needs no unescaping stays in Content, which the journal keeps,
 // and the separator after it becomes its terminating NUL, so that a journal of a million
@@ -208,6 +234,10 @@ std::optional<Journal> ParseJournal(const QString& path, QByteArray content, int
                 journal.untrusted = true;
             else
                 journal.renames[index].undoTemporary = Unescaped(fields[2]);
+        } else if (kind == kStopped) {
+            journal.stopped = true;
+        } else if (kind == kPartlyUndone && fields.size() == 2) {
+            if (!MarkGivenBack(fields[1], journal)) journal.untrusted = true;
         } else if (kind == "finished") {
             journal.finished = true;
         } else if (kind == "undone") {
@@ -216,6 +246,7 @@ std::optional<Journal> ParseJournal(const QString& path, QByteArray content, int
     }
     journal.length = headerSize + start;
     journal.names = std::make_shared<const QByteArray>(std::move(content));
+    journal.partlyUndone = journal.partlyUndone && !journal.undone;
     if (journal.folder.isEmpty()) return std::nullopt;
     journal.untrusted = journal.untrusted || !IsChosenFolder(journal.folder);
     for (const JournalRename& rename : journal.renames) {
@@ -294,6 +325,7 @@ QStringList TemporaryPathsOf(const Journal& journal) {
     };
     for (std::size_t i = 0; i < journal.renames.size(); ++i) {
         const JournalRename& rename = journal.renames[i];
+        if (rename.givenBack) continue;
         // An undo cut short: the later renames are undone, the folders named as then.
         if (!rename.undoTemporary.isEmpty())
             held.append(pathOf(rename.parent + rename.undoTemporary));
@@ -306,8 +338,8 @@ QStringList TemporaryPathsOf(const Journal& journal) {
 }
 
 bool IsHeldForUndo(const Journal& journal, JournalStore& store) {
-    return !journal.undone &&
-           (IsInterrupted(journal, store) || !TemporaryPathsOf(journal).isEmpty());
+    return !journal.undone && (journal.partlyUndone || IsInterrupted(journal, store) ||
+                               !TemporaryPathsOf(journal).isEmpty());
 }
 
 QStringList HeldTemporaryPaths(JournalStore& store, const Environment& environment) {
@@ -352,7 +384,8 @@ QByteArray ParentAfterRun(const Journal& journal, std::size_t index) {
     QByteArray parent = journal.renames[index].parent;
     for (std::size_t j = index + 1; j < journal.renames.size(); ++j) {
         const JournalRename& later = journal.renames[j];
-        if (!later.folder || later.state != JournalState::New) continue;
+        // A folder given back is under the name it had at the rename again.
+        if (!later.folder || later.state != JournalState::New || later.givenBack) continue;
         const QByteArray before = later.parent + later.oldName + '/';
         if (parent.startsWith(before))
             parent = later.parent + later.newName + '/' + parent.mid(before.size());

@@ -24,6 +24,12 @@ inline const QByteArray kHeaderPrefix = "nomtide-journal\t";
 inline const QString kSuffix = QStringLiteral(".journal");
 // The record before "finished" of a run that chose no temporary name.
 inline const QByteArray kNoTemporaryNames = "no-temporary-names";
+// The record before those that end a run its listener stopped.
+inline const QByteArray kStopped = "stopped";
+// The record an undo ends with instead of "undone" when it did not give every name back:
+// a tab and the indices of the renames still to give back, in the order of the run,
+// separated by ','. The renames not among them are back; a later one replaces it.
+inline const QByteArray kPartlyUndone = "partly-undone";
 constexpr qsizetype kChecksumDigits = 8;
 
 QByteArray Header(int version);
@@ -64,7 +70,7 @@ const Endings& EndingsOf(int version);
 int VersionOf(QByteArrayView content);
 
 // Where the parent of rename Index is on disk after the later folder renames of the
-// run that the journal knows ended under their new names.
+// run that the journal knows ended under their new names and no undo gave back.
 QByteArray ParentAfterRun(const Journal& journal, std::size_t index);
 // Whether the journal file at Path is held for undo (IsHeldForUndo), read no further
 // than needed.

@@ -152,8 +152,14 @@ void RunJournal::RenameFinished(const RenameResult& result) {
     EndRecord(buffer_, start, kVersion);
 }
 
-FsResult RunJournal::Finish() {
+FsResult RunJournal::Finish(bool stopped) {
     if (failure_.ok()) {
+        // Before the records that end every finished run, whose endings are looked for.
+        if (stopped) {
+            const qsizetype start = buffer_.size();
+            buffer_.append(kStopped);
+            EndRecord(buffer_, start, kVersion);
+        }
         // A run that never went through a temporary name says so at its end, where the
         // search for held entries reads it without reading the rest.
         if (!temporaryNamed_) {

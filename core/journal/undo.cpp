@@ -4,6 +4,7 @@
 #include "core/journal/journal.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 #include <QDir>
@@ -56,7 +57,7 @@ bool HasName(FileSystem& fileSystem, const Folder& folder, const QByteArray& nam
 // name (a link, then the removal of the name before it): its end was not recorded, or
 // an undo of it was cut short.
 bool MayHoldSecondName(const JournalRename& rename) {
-    return !rename.folder &&
+    return !rename.folder && !rename.givenBack &&
            (rename.state == JournalState::Unknown || !rename.undoTemporary.isEmpty());
 }
 
@@ -95,6 +96,31 @@ QList<QByteArray> SecondNamesIn(FileSystem& fileSystem, const Folder& folder,
 void DropSecondNames(FileSystem& fileSystem, const Folder& folder, const JournalRename& rename) {
     for (const QByteArray& name : SecondNamesIn(fileSystem, folder, rename))
         (void)fileSystem.Unlink(folder, name);
+}
+
+// Whether an entry the undo could not give back is still in Folder under one of Names
+// (those of its route), for the next undo to give back. Where none of them is there, the
+// entry was deleted or moved away since (by the user, or a rename of the undo's own that
+// the file system lost it in): no undo can give it a name back, and the run counts as
+// undone without it. A folder that cannot be listed is taken to hold it.
+bool StillThere(FileSystem& fileSystem, const Folder& folder,
+                std::initializer_list<QByteArrayView> names) {
+    QList<QByteArray> listed;
+    if (!fileSystem.ListNames(folder, &listed).ok()) return true;
+    return std::any_of(names.begin(), names.end(), [&listed](QByteArrayView name) {
+        return !name.isEmpty() && listed.contains(name);
+    });
+}
+
+// The record that marks Journal partly undone, with the renames Left still to give back.
+QByteArray PartlyUndoneRecord(std::vector<std::size_t> left, int version) {
+    std::sort(left.begin(), left.end());
+    QByteArray record = kPartlyUndone + '\t';
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (i > 0) record.append(',');
+        record.append(QByteArray::number(static_cast<qulonglong>(left[i])));
+    }
+    return RecordLine(record, version);
 }
 
 // Adds each temporary name an undo goes through to the journal, forced to the disk,
@@ -146,27 +172,58 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
     FsResult missed;           // why it could not be opened
     const QString root = journal.folder + u'/';
     const int last = static_cast<int>(journal.renames.size()) - 1;
+    // The renames it could not give back, newest first, for the next undo. An entry that no
+    // longer has any of its names (StillThere) is not among them, nor is one whose folder
+    // is gone (deleted or moved away since), unless it is below a folder of the run still
+    // to give back, under which the next undo reaches it again. The chosen folder found to
+    // be another one keeps every name for the next undo.
+    std::vector<std::size_t> left;
+    std::vector<QByteArray> foldersLeft;  // their paths under their old names, with "/"
+    const auto leave = [&journal, &left, &foldersLeft, &report](std::size_t index) {
+        const JournalRename& rename = journal.renames[index];
+        left.push_back(index);
+        ++report.notGivenBack;
+        if (rename.folder) foldersLeft.push_back(rename.parent + rename.oldName + '/');
+    };
+    const auto belowFolderLeft = [&foldersLeft](const QByteArray& parent) {
+        return std::any_of(
+            foldersLeft.begin(), foldersLeft.end(),
+            [&parent](const QByteArray& folder) { return parent.startsWith(folder); });
+    };
+    const bool rootReplaced = [&] {
+        Folder found;
+        return rootOpened.status == FsStatus::NotFound &&
+               fileSystem.OpenFolder(EncodeName(journal.folder), &found).ok();
+    }();
     for (std::size_t index = journal.renames.size(); index-- > 0;) {
         const JournalRename& rename = journal.renames[index];
         recorder.index = index;
         if (listener != nullptr) {
             if (listener->StopRequested()) {
-                // Not marked undone: the next undo takes up the rest.
+                // Marked partly undone, not undone: the next undo takes up the rest.
                 report.stopped = true;
-                report.left = static_cast<int>(std::count_if(
-                    journal.renames.begin(),
-                    journal.renames.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                    [](const JournalRename& left) {
-                        return left.state != JournalState::Old && left.state != JournalState::Gone;
-                    }));
-                return report;
+                for (std::size_t i = 0; i <= index; ++i) {
+                    if (!ToGiveBack(journal.renames[i])) continue;
+                    ++report.left;
+                    left.push_back(i);
+                }
+                break;
             }
             const int done = last - static_cast<int>(index);
             listener->EntryStarted(done, last, static_cast<int>(ScaledRound(done, last, 100)));
         }
-        if (rename.state == JournalState::Old || rename.state == JournalState::Gone) continue;
+        if (!ToGiveBack(rename)) continue;
         const QString end = rename.folder ? QStringLiteral("/") : QString();
         const QString parentPath = root + NameForDisplay(rename.parent);
+        // Below a folder that did not get its old name back, the path of the entry's folder
+        // names another folder or none: the entry waits for the next undo, which gives the
+        // folder back first.
+        if (belowFolderLeft(rename.parent)) {
+            report.failures.push_back(
+                {parentPath + NameForDisplay(rename.newName) + end, FailureCode::Vanished, {}, {}});
+            leave(index);
+            continue;
+        }
         // The renames of one folder come one after another: its folder, what is known of
         // its file system and its names serve them all.
         if (!here || rename.parent != here->parent) {
@@ -185,6 +242,7 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
                                        FailureCode::Vanished,
                                        opened.message,
                                        {}});
+            if (rootReplaced || opened.status != FsStatus::NotFound) leave(index);
             continue;
         }
         const Folder& folder = here->folder;
@@ -228,6 +286,10 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
                     {parentPath + NameForDisplay(current) + end, result.code, result.systemText,
                      result.holder.isEmpty() ? QString()
                                              : parentPath + NameForDisplay(result.holder) + end});
+                if (StillThere(fileSystem, folder,
+                               {current, rename.newName, rename.oldName, rename.temporary,
+                                rename.undoTemporary, result.holder}))
+                    leave(index);
                 break;
         }
         // An undo whose temporary names cannot be recorded goes no further; the next
@@ -238,7 +300,10 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
         journalFailed(recorder.failure);
         return report;
     }
-    FsResult undone = file->Append(RecordLine("undone", journal.version));
+    // A stop with nothing left to give back leaves the journal as it was.
+    if (report.stopped && left.empty()) return report;
+    FsResult undone = file->Append(left.empty() ? RecordLine("undone", journal.version)
+                                                : PartlyUndoneRecord(left, journal.version));
     if (undone.ok()) undone = file->Sync();
     if (!undone.ok()) journalFailed(undone);
     return report;
@@ -293,4 +358,31 @@ void FinishSecondNames(FileSystem& fileSystem, JournalStore& store,
         [&fileSystem](const Folder& folder, const QString&, const JournalRename& rename) {
             DropSecondNames(fileSystem, folder, rename);
         });
+}
+
+int RenamedByRun(const Journal& journal, FileSystem& fileSystem) {
+    int renamed = 0;
+    std::vector<std::size_t> unknown;
+    for (std::size_t i = 0; i < journal.renames.size(); ++i) {
+        if (journal.renames[i].state == JournalState::New) ++renamed;
+        if (journal.renames[i].state == JournalState::Unknown) unknown.push_back(i);
+    }
+    // After an undo the disk no longer shows where the run left an entry.
+    if (unknown.empty() || journal.undone || journal.partlyUndone || journal.untrusted)
+        return renamed;
+    Folder root;
+    if (!OpenRoot(fileSystem, journal, &root).ok()) return renamed;
+    for (const std::size_t i : unknown) {
+        const JournalRename& rename = journal.renames[i];
+        Folder folder;
+        QList<QByteArray> names;
+        if (!OpenParent(fileSystem, root, ParentAfterRun(journal, i), &folder).ok() ||
+            !fileSystem.ListNames(folder, &names).ok())
+            continue;
+        // As the undo reads it: under the new name alone, not under the old or the temporary.
+        if (names.contains(rename.newName) && !names.contains(rename.oldName) &&
+            (rename.temporary.isEmpty() || !names.contains(rename.temporary)))
+            ++renamed;
+    }
+    return renamed;
 }

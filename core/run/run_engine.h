@@ -66,6 +66,9 @@ struct RunReport {
     bool stopped = false;  // the listener asked the run to stop before its end
     int left = 0;          // entries not reached because the run was stopped, whose name
                            // the run would have changed
+    // An undo: the failures that leave a name for the next undo to give back (not those of
+    // entries gone from disk as the user left them).
+    int notGivenBack = 0;
 };
 
 // The entries of a run, in the order they are renamed, as the listing found them: a
