@@ -123,6 +123,49 @@ bool IsChosenFolder(const QString& folder) {
            !folder.split(u'/').contains(QStringLiteral("."));
 }
 
+// Reads the M or L record of Fields into Journal's step: the run's ("M", folder or file,
+// from, to; "L", from, to, links), of the last rename, or an undo's, which names its
+// rename's index first.
+void ReadStep(QByteArrayView kind, const QVarLengthArray<QByteArrayView, 6>& fields,
+              Journal& journal) {
+    const bool placeholder = kind == "M";
+    const qsizetype runFields = 4;
+    const bool undo = fields.size() == runFields + 1;
+    if (fields.size() != runFields && !undo) {
+        journal.untrusted = true;
+        return;
+    }
+    JournalStep step;
+    qsizetype at = 1;
+    if (undo) {
+        bool number = false;
+        step.index = fields[at++].toULongLong(&number);
+        if (!number || step.index >= journal.renames.size()) {
+            journal.untrusted = true;
+            return;
+        }
+    } else if (journal.renames.empty()) {
+        journal.untrusted = true;  // no rename to go with
+        return;
+    } else {
+        step.index = journal.renames.size() - 1;
+    }
+    step.undo = undo;
+    step.kind = placeholder ? JournalStep::Kind::Placeholder : JournalStep::Kind::SecondName;
+    if (placeholder) {
+        if (fields[at] != "d" && fields[at] != "f") journal.untrusted = true;
+        step.folder = fields[at++] == "d";
+    }
+    step.from = Unescaped(fields[at++]);
+    step.to = Unescaped(fields[at++]);
+    if (!placeholder) {
+        bool number = false;
+        step.links = fields[at].toULongLong(&number);
+        if (!number || step.links < 2) journal.untrusted = true;
+    }
+    journal.step = std::move(step);
+}
+
 // The journal of the whole lines Content (its header included) of Version.
 std::optional<Journal> ParseJournal(const QString& path, const QByteArray& content, int version,
                                     bool damaged) {
@@ -191,6 +234,10 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
                 journal.untrusted = true;
             else
                 journal.renames.back().state = StateOf(fields[1]);
+            // The rename has ended, and every step of it with it.
+            if (journal.step && !journal.step->undo) journal.step.reset();
+        } else if (kind == "M" || kind == "L") {
+            ReadStep(kind, fields, journal);
         } else if (kind == "U" && fields.size() == 3) {
             bool number = false;
             const std::size_t index = fields[1].toULongLong(&number);
@@ -198,10 +245,13 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
                 journal.untrusted = true;
             else
                 journal.renames[index].undoTemporary = Unescaped(fields[2]);
+            // The undo has gone on to an earlier rename: the steps of later ones ended.
+            if (journal.step && journal.step->index > index) journal.step.reset();
         } else if (kind == "finished") {
             journal.finished = true;
         } else if (kind == "undone") {
             journal.undone = true;
+            journal.step.reset();
         }
     }
     journal.length = headerSize + start;
@@ -214,6 +264,9 @@ std::optional<Journal> ParseJournal(const QString& path, const QByteArray& conte
             (!rename.undoTemporary.isEmpty() && !IsSingleName(rename.undoTemporary)))
             journal.untrusted = true;
     }
+    if (journal.step && (!IsSingleName(journal.step->from) || !IsSingleName(journal.step->to) ||
+                         journal.step->from == journal.step->to))
+        journal.untrusted = true;
     return journal;
 }
 
@@ -295,8 +348,8 @@ QStringList TemporaryPathsOf(const Journal& journal) {
 }
 
 bool IsHeldForUndo(const Journal& journal, JournalStore& store) {
-    return !journal.undone &&
-           (IsInterrupted(journal, store) || !TemporaryPathsOf(journal).isEmpty());
+    return !journal.undone && (IsInterrupted(journal, store) || journal.step.has_value() ||
+                               !TemporaryPathsOf(journal).isEmpty());
 }
 
 QStringList HeldTemporaryPaths(JournalStore& store, const Environment& environment) {
@@ -351,9 +404,10 @@ QByteArray ParentAfterRun(const Journal& journal, std::size_t index) {
 
 bool HeldForUndoAt(JournalStore& store, const QString& path) {
     if (EndsUndone(store, path)) return false;
-    // A run that finished holds an entry only where a temporary name is recorded.
+    // A run that finished holds an entry only where a temporary name is recorded, or an
+    // undo of it was cut short in a step.
     if (JournalEndsWith(store, path, {EndingsOf(3).finished, EndingsOf(2).finished}) &&
-        !MayHoldTemporaryNames(store, path))
+        !MayHoldTemporaryNames(store, path) && !JournalMentions(store, path, {"\nM\t", "\nL\t"}))
         return false;
     const std::optional<Journal> journal = ReadJournal(path, store);
     return journal && IsHeldForUndo(*journal, store);

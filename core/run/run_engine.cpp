@@ -269,7 +269,8 @@ void LeaveHeldEntries(PathList& list, const QStringList& held, const Environment
     });
 }
 
-// Takes out of List the entries that SecondNames names, each found first by its name.
+// Takes out of List the entries that SecondNames names, each found first by its name: the
+// second names and placeholders that the run removes first.
 void LeaveOutSecondNames(PathList& list, const QStringList& secondNames,
                          const Environment& environment) {
     if (secondNames.isEmpty()) return;
@@ -278,7 +279,9 @@ void LeaveOutSecondNames(PathList& list, const QStringList& secondNames,
     for (const QString& path : secondNames) names.insert(path.section(u'/', -1));
     list.RemoveIf([&](qsizetype i) {
         if (!names.contains(list.Name(i).toString())) return false;
-        return paths.contains(AbsoluteCleanPath(list.Path(i), environment));
+        const QString path = list.Path(i);
+        return paths.contains(
+            AbsoluteCleanPath(list.IsFolder(i) ? path.chopped(1) : path, environment));
     });
 }
 
@@ -437,6 +440,7 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Enviro
     LeaveHeldEntries(lists.files, request.held, environment, lists.problems);
     LeaveHeldEntries(lists.folders, request.held, environment, lists.problems);
     LeaveOutSecondNames(lists.files, request.secondNames, environment);
+    LeaveOutSecondNames(lists.folders, request.secondNames, environment);
     return lists;
 }
 
