@@ -238,6 +238,16 @@ Outcome DescribeOutcome(const SessionResult& result, const OutcomeStyle& style) 
                          style)
                     .arg(folder));
             break;
+        case SessionEnd::FolderViaLink:
+            say(Severity::Error,
+                Sentence(Text(swedish, QT_TRANSLATE_NOOP("Session",
+                                                         "The journal of the last run does not "
+                                                         "say which folder it worked in, and %1 "
+                                                         "is reached through a link; nothing was "
+                                                         "renamed.")),
+                         style)
+                    .arg(folder));
+            break;
         case SessionEnd::UntrustedJournal:
             say(Severity::Error,
                 Sentence(Text(swedish, QT_TRANSLATE_NOOP("Session",

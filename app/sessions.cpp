@@ -122,11 +122,17 @@ int NamesToGiveBack(const Journal& journal) {
 // could lead outside its folder, the folder is another now, or its run is still going).
 SessionEnd CheckJournal(const Journal& journal, const SessionServices& services) {
     if (journal.untrusted) return SessionEnd::UntrustedJournal;
-    // The names are given back only in the folder the run worked in.
+    // The names are given back only in the folder the run worked in; where the journal
+    // does not say which that was, only in a folder reached without following a link.
     if (journal.folderIdentity) {
         const std::optional<FolderIdentity> now =
             IdentityOfFolder(journal.folder, services.fileSystem);
         if (now && *now != *journal.folderIdentity) return SessionEnd::FolderReplaced;
+    } else {
+        Folder reached;
+        if (services.fileSystem.OpenFolderNoFollow(EncodeName(journal.folder), &reached).status ==
+            FsStatus::NotFolder)
+            return SessionEnd::FolderViaLink;
     }
     if (JournalInUse(journal, services.journals)) return SessionEnd::StillGoing;
     return SessionEnd::Done;
@@ -250,7 +256,9 @@ SessionResult UndoSession(UndoTarget target, FrontEnd& frontEnd, const SessionSe
     newest.reset();
     for (Journal& older :
          JournalsHeldBefore(journals.front(), services.journals, services.environment)) {
-        if (CheckJournal(older, services) != SessionEnd::Done) break;
+        // One that does not say which folder it worked in waits for a question of its own,
+        // which names its folder.
+        if (!older.folderIdentity || CheckJournal(older, services) != SessionEnd::Done) break;
         journals.push_back(std::move(older));
     }
     int count = 0;

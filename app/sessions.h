@@ -34,6 +34,8 @@ enum class SessionEnd {
     FolderReplaced,    // the run's folder is no longer the folder the run worked in (it was
                        // moved away and another put in its place): nothing was renamed
     NotInterrupted,    // asked to undo an interrupted run, and the last run finished
+    FolderViaLink,     // the journal does not say which folder the run worked in, and its
+                       // folder is reached through a link: nothing was renamed
 };
 
 // What a session did.

@@ -185,7 +185,9 @@ QString HelpText(bool swedish) {
             "  -n, --dry-run    print the plan, change nothing\n"
             "  -y, --yes        do not ask before renaming\n"
             "  -v, --verbose    print each rename as it is made\n"
-            "      --undo       give every name of the last run its old name back\n"
+            "      --undo       give every name of the last run its old name back; a\n"
+            "                   journal that does not name its folder's identity is\n"
+            "                   undone only when answered on a terminal\n"
             "      --history    list the runs kept, newest first: when, case, names\n"
             "                   renamed, how it ended (finished, stopped, interrupted,\n"
             "                   undone or partly undone), and folder\n"
@@ -406,6 +408,19 @@ class TerminalFrontEnd : public FrontEnd {
             Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "Run anyway? [y/N] ")));
     }
     Answer ConfirmUndo(const Journal& journal, int count, int runs, bool) override {
+        // A journal that does not say which folder it worked in is undone only once the
+        // user has read the folder's name and answered.
+        if (!journal.folderIdentity && (options_.yes || !console_.inputIsTerminal)) {
+            Write(*console_.err,
+                  kProgram + QStringLiteral(": ") +
+                      Tr(console_.swedish, "CommandLine",
+                         QT_TRANSLATE_NOOP("CommandLine",
+                                           "the journal of the last run does not say which "
+                                           "folder it worked in; to undo it in %1, answer the "
+                                           "question on a terminal, without --yes\n"))
+                          .arg(CliPath(journal.folder)));
+            return Answer::No;
+        }
         if (!options_.yes && !console_.inputIsTerminal) return Answer::CannotAsk;
         Write(*console_.err,
               Tr(console_.swedish, "CommandLine",
@@ -519,6 +534,7 @@ int Report(const SessionResult& result, const CliConsole& console, bool undo = f
         case SessionEnd::AlreadyUndone:
         case SessionEnd::FolderReplaced:
         case SessionEnd::UntrustedJournal:
+        case SessionEnd::FolderViaLink:
         case SessionEnd::StillGoing:
             return UsageError(console, outcome.text);
     }

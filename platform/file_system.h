@@ -62,6 +62,15 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+// What an entry is as a whole, a link not followed: enough to tell whether a name that a
+// step cut short left is still what the step made.
+struct EntryStatus {
+    FolderIdentity identity;
+    EntryKind kind = EntryKind::File;  // a link counts as Link, whatever it leads to
+    quint64 links = 0;                 // how many names the entry has
+    qint64 size = 0;                   // in bytes
+};
+
 // Why a driver is not trusted with any rename at all.
 enum class RenameRefusal {
     None,
@@ -104,6 +113,14 @@ class FileSystem {
     // Opens the folder at path (absolute, or relative to the working folder),
     // following links. Fails with NotFound or NotFolder when path names no folder.
     virtual FsResult OpenFolder(const QByteArray& path, Folder* folder) = 0;
+
+    // Opens the folder at the absolute path Path without following a link anywhere in it:
+    // fails with NotFolder when one of its components is a link, and with NotSupported
+    // where the system cannot tell.
+    virtual FsResult OpenFolderNoFollow(const QByteArray& path, Folder* folder) {
+        (void)path, (void)folder;
+        return {FsStatus::NotSupported, {}};
+    }
 
     // Opens the folder name inside parent, never following a link: a link as name
     // fails with NotFolder. Fails with NotFound when there is no such entry.
@@ -184,6 +201,14 @@ class FileSystem {
     virtual FsResult IdentityOfEntry(const Folder& folder, const QByteArray& name,
                                      FolderIdentity* identity) {
         (void)folder, (void)name, (void)identity;
+        return {FsStatus::NotSupported, {}};
+    }
+
+    // Stores in *status what the entry name inside folder is, a link not followed. Fails
+    // with NotSupported where the file system cannot tell.
+    virtual FsResult StatusOfEntry(const Folder& folder, const QByteArray& name,
+                                   EntryStatus* status) {
+        (void)folder, (void)name, (void)status;
         return {FsStatus::NotSupported, {}};
     }
 

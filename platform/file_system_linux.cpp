@@ -185,6 +185,27 @@ class PosixFileSystem : public FileSystem {
         return {};
     }
 
+    FsResult OpenFolderNoFollow(const QByteArray& path, Folder* folder) override {
+        if (!path.startsWith('/')) return FromErrno(EINVAL);
+        // One component at a time from the root, each refused when it is a link.
+        int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return FromErrno(errno);
+        for (const QByteArray& name : path.split('/')) {
+            if (name.isEmpty() || name == ".") continue;
+            if (name == "..") {
+                ::close(fd);
+                return FromErrno(EINVAL);
+            }
+            const int next =
+                ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            const int error = errno;
+            ::close(fd);
+            if (next < 0) return FromErrno(error);
+            fd = next;
+        }
+        return OpenedFolder(fd, folder);
+    }
+
     FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
         return OpenedFolder(::openat(FdOf(parent), name.constData(),
                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW),
@@ -289,6 +310,19 @@ class PosixFileSystem : public FileSystem {
         if (::fstatat(FdOf(folder), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return FromErrno(errno);
         *identity = {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+        return {};
+    }
+
+    FsResult StatusOfEntry(const Folder& folder, const QByteArray& name,
+                           EntryStatus* entry) override {
+        struct stat status {};
+        if (::fstatat(FdOf(folder), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return FromErrno(errno);
+        entry->identity = {static_cast<quint64>(status.st_dev),
+                           static_cast<quint64>(status.st_ino)};
+        entry->kind = KindOfMode(status.st_mode);
+        entry->links = static_cast<quint64>(status.st_nlink);
+        entry->size = static_cast<qint64>(status.st_size);
         return {};
     }
 

@@ -55,6 +55,14 @@ class ForwardingFileSystem : public FileSystem {
         return real_.IdentityOfEntry(folder, name, identity);
     }
 
+    FsResult OpenFolderNoFollow(const QByteArray& path, Folder* folder) override {
+        return real_.OpenFolderNoFollow(path, folder);
+    }
+    FsResult StatusOfEntry(const Folder& folder, const QByteArray& name,
+                           EntryStatus* status) override {
+        return real_.StatusOfEntry(folder, name, status);
+    }
+
   protected:
     FileSystem& real_ = SystemFileSystem();
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/journal/journal.h"
+#include "core/text/names.h"
 #include "forwarding_file_system.h"
 #include "recording_run_listener.h"
 
@@ -20,8 +21,15 @@
 inline RunReport JournaledRun(const RunRequest& request, RunListener& listener,
                               FileSystem& fileSystem = SystemFileSystem()) {
     QString error;
-    const std::unique_ptr<RunJournal> journal =
-        RunJournal::Begin(request.folder, &error, SystemJournalStore(), SystemEnvironment());
+    // The folder's identity, as the front ends record it.
+    Folder top;
+    FolderIdentity identity;
+    std::optional<FolderIdentity> recorded;
+    if (fileSystem.OpenFolder(EncodeName(request.folder), &top).ok() &&
+        fileSystem.IdentityOf(top, &identity).ok())
+        recorded = identity;
+    const std::unique_ptr<RunJournal> journal = RunJournal::Begin(
+        request.folder, &error, SystemJournalStore(), SystemEnvironment(), recorded, request.mode);
     EXPECT_TRUE(journal) << error.toStdString();
     const RunReport report = RunCaseChange(request, listener, fileSystem, SystemEnvironment(),
                                            SystemThreads(), nullptr, journal.get());
@@ -35,15 +43,22 @@ inline RunReport JournaledRun(const RunRequest& request, RunListener& listener,
 // temporary name; with TwoSteps, case-only renames of files go through a temporary
 // name everywhere, as on FAT. With KillAtLink, it has no rename that refuses to replace
 // (as under FUSE) and kills the process once it has made the KillAtLink-th second name
-// of a file, before the name before it is removed.
+// of a file, before the name before it is removed. With KillAtMade, likewise, once it has
+// made the KillAtMade-th empty folder or file for an entry to be renamed over.
 class KillingFileSystem : public ForwardingFileSystem {
   public:
-    KillingFileSystem(int killAt, bool twoSteps, int killAtLink = 0)
-        : killAt_(killAt), twoSteps_(twoSteps), killAtLink_(killAtLink) {}
+    KillingFileSystem(int killAt, bool twoSteps, int killAtLink = 0, int killAtMade = 0)
+        : killAt_(killAt), twoSteps_(twoSteps), killAtLink_(killAtLink), killAtMade_(killAtMade) {}
 
+    FsResult MakeFolder(const Folder& folder, const QByteArray& name) override {
+        return KillAtMade(real_.MakeFolder(folder, name));
+    }
+    FsResult MakeFile(const Folder& folder, const QByteArray& name) override {
+        return KillAtMade(real_.MakeFile(folder, name));
+    }
     FsResult RenameNoReplace(const Folder& folder, const QByteArray& from,
                              const QByteArray& to) override {
-        if (killAtLink_ > 0) {
+        if (killAtLink_ > 0 || killAtMade_ > 0) {
             // The system finds an entry that answers to the name before the driver
             // refuses the flag.
             EntryKind kind = EntryKind::File;
@@ -67,6 +82,10 @@ class KillingFileSystem : public ForwardingFileSystem {
     }
 
   private:
+    FsResult KillAtMade(const FsResult& made) {
+        if (made.ok() && killAtMade_ > 0 && ++made_ == killAtMade_) ::raise(SIGKILL);
+        return made;
+    }
     FsResult KillUnderTemporary(const QByteArray& to, const FsResult& result) {
         if (result.ok() && to.startsWith(".nomtide-") && ++temporaries_ == killAt_)
             ::raise(SIGKILL);
@@ -76,6 +95,8 @@ class KillingFileSystem : public ForwardingFileSystem {
     int killAt_;
     bool twoSteps_;
     int killAtLink_;
+    int killAtMade_;
+    int made_ = 0;
     int temporaries_ = 0;
     int links_ = 0;
 };
@@ -97,10 +118,10 @@ class KillingListener : public RecordingRunListener {
 // Runs a journaled Upper run of Request in a child process that is killed with SIGKILL
 // at a chosen point; true when it was.
 inline bool RunKilled(const RunRequest& request, int killAtEntry, int killAtTemporary,
-                      bool twoSteps, int killAtLink = 0) {
+                      bool twoSteps, int killAtLink = 0, int killAtMade = 0) {
     const pid_t child = ::fork();
     if (child == 0) {
-        KillingFileSystem fileSystem(killAtTemporary, twoSteps, killAtLink);
+        KillingFileSystem fileSystem(killAtTemporary, twoSteps, killAtLink, killAtMade);
         KillingListener listener(killAtEntry);
         RunRequest upper = request;
         upper.mode = CaseMode::Upper;

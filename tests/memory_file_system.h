@@ -126,6 +126,18 @@ class MemoryFileSystem : public FileSystem {
         if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
         return Opened(node, folder);
     }
+    FsResult OpenFolderNoFollow(const QByteArray& path, Folder* folder) override {
+        std::shared_ptr<Node> node = root_;
+        for (const QByteArray& part : path.split('/')) {
+            if (part.isEmpty() || part == ".") continue;
+            if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
+            node = Answering(*node, part);
+            if (!node) return Error(FsStatus::NotFound, ENOENT);
+            if (node->kind == EntryKind::LinkToFolder) return Error(FsStatus::NotFolder, ELOOP);
+        }
+        if (node->kind != EntryKind::Folder) return Error(FsStatus::NotFolder, ENOTDIR);
+        return Opened(node, folder);
+    }
     FsResult PathOf(const Folder& folder, QByteArray* path) override {
         if (&NodeOf(folder) == root_.get()) {
             *path = "/";
@@ -234,6 +246,16 @@ class MemoryFileSystem : public FileSystem {
         if (identityBySpelling) identity->device = qHash(name) | 2;
         return {};
     }
+    FsResult StatusOfEntry(const Folder& folder, const QByteArray& name,
+                           EntryStatus* status) override {
+        const std::shared_ptr<Node> node = Answering(NodeOf(folder), name);
+        if (!node) return Error(FsStatus::NotFound, ENOENT);
+        IdentityOfEntry(folder, name, &status->identity);
+        status->kind = node->kind == EntryKind::LinkToFolder ? EntryKind::Link : node->kind;
+        status->links = node->kind == EntryKind::Folder ? 2 : NamesOf(*root_, node.get());
+        status->size = node->content.size();
+        return {};
+    }
     FolderTraits TraitsOf(const Folder& folder) override {
         FolderTraits folderTraits = traits;
         folderTraits.changeRefused = ChangeRefused(NodeOf(folder));
@@ -282,6 +304,15 @@ class MemoryFileSystem : public FileSystem {
     int ChangeRefused(const Node& folder) const {
         if (readOnly) return EROFS;
         return folder.unwritable ? EACCES : 0;
+    }
+    // How many names below From lead to Target.
+    static quint64 NamesOf(const Node& from, const Node* target) {
+        quint64 names = 0;
+        for (const auto& [name, child] : from.children) {
+            if (child.get() == target) ++names;
+            if (child->kind == EntryKind::Folder) names += NamesOf(*child, target);
+        }
+        return names;
     }
     static Node& NodeOf(const Folder& folder) { return *static_cast<Handle&>(*folder).node; }
 

@@ -164,6 +164,14 @@ TEST(DescribeOutcome, EachEndInTheWordsOfEachFrontEnd) {
          {"error",
           "the journal of the last run, in /d, holds a record that could lead outside that "
           "folder; nothing was renamed"}},
+        {"folder reached through a link",
+         Ended(SessionEnd::FolderViaLink),
+         {"error",
+          "The journal of the last run does not say which folder it worked in, and /d is "
+          "reached through a link; nothing was renamed."},
+         {"error",
+          "the journal of the last run does not say which folder it worked in, and /d is "
+          "reached through a link; nothing was renamed"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -558,10 +558,11 @@ TEST_F(NtfsTest, ANameTakenJustBeforeTheRenameIsNeverReplaced) {
 }
 
 // Answers the question of a run as told, and remembers how many renames left half done
-// the plan said the run finishes first.
+// the plan said the run finishes first; the question of an undo is answered Undo.
 class AnsweringFrontEnd : public FrontEnd {
   public:
-    explicit AnsweringFrontEnd(Answer answer) : answer_(answer) {}
+    explicit AnsweringFrontEnd(Answer answer, Answer undo = Answer::No)
+        : answer_(answer), undo_(undo) {}
     void StepStarted(WorkStep) override {}
     void StepEnded(WorkStep) override {}
     void Progress(int, int, int) override {}
@@ -571,11 +572,12 @@ class AnsweringFrontEnd : public FrontEnd {
         return answer_;
     }
     Answer ConfirmRunWithoutJournal(const QString&) override { return Answer::No; }
-    Answer ConfirmUndo(const Journal&, int, int, bool) override { return Answer::No; }
+    Answer ConfirmUndo(const Journal&, int, int, bool) override { return undo_; }
     int secondNames = -1;
 
   private:
     Answer answer_;
+    Answer undo_;
 };
 
 // ntfs-3g has no rename that refuses to replace, so a file takes its new name as a second
@@ -613,6 +615,88 @@ TEST_F(NtfsTest, AMoveLeftHalfDoneIsFinishedOnlyByARunAnsweredYes) {
     EXPECT_EQ(Snapshot(Path("")), (QStringList{"file1.txt=one", "file2.txt=two"}));
     std::string fsck;
     EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
+}
+
+// ntfs-3g makes an empty folder under a folder's new name first, for the rename to replace.
+// After a kill between the two, a dry run and a run answered no leave the image as it is;
+// a run answered yes takes the empty folder away first and then renames.
+TEST_F(NtfsTest, APlaceholderLeftByAKillIsTakenAwayOnlyByARunAnsweredYes) {
+    Mount(Kind::Ntfs);
+    ScopedStateFolder state;
+    MakeTree(Path(""), {"Sub/", "Sub/keep.txt"});
+    RunRequest request{CaseMode::Upper, Path(""), false, true, true};
+    ASSERT_TRUE(RunKilled(request, 0, 0, false, 0, 1));
+    const QStringList killed = Snapshot(Path(""));
+    ASSERT_EQ(killed, (QStringList{"SUB/", "Sub/", "Sub/keep.txt=Sub/keep.txt"}));
+
+    const SessionServices services = SystemServices();
+    AnsweringFrontEnd no(Answer::No);
+    const SessionResult dryRun = PlanSession(request, no, services);
+    ASSERT_EQ(dryRun.end, SessionEnd::Done);
+    EXPECT_EQ(dryRun.plan.secondNames, 1);
+    EXPECT_EQ(dryRun.plan.report.renamed, 1);
+    EXPECT_TRUE(dryRun.plan.report.failures.empty());
+    EXPECT_EQ(Snapshot(Path("")), killed);
+    EXPECT_EQ(RunSession(request, no, {}, services).end, SessionEnd::AnsweredNo);
+    EXPECT_EQ(Snapshot(Path("")), killed);
+
+    AnsweringFrontEnd yes(Answer::Yes);
+    const SessionResult run = RunSession(request, yes, {}, services);
+    ASSERT_EQ(run.end, SessionEnd::Done);
+    EXPECT_EQ(run.report.renamed, 1);
+    EXPECT_TRUE(run.report.failures.empty());
+    EXPECT_EQ(Snapshot(Path("")), (QStringList{"SUB/", "SUB/keep.txt=Sub/keep.txt"}));
+    std::string fsck;
+    EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
+}
+
+// A run killed at each intermediate state a rename on ntfs-3g and lowntfs-3g can leave
+// (neither has a rename that refuses to replace) is undone to the names it began with,
+// and a run after that gives every name its new case, with nothing left beside them.
+TEST_F(NtfsTest, EachStateAKillLeavesIsUndoneAndRunAgainCleanly) {
+    struct KillPoint {
+        const char* name;
+        int atTemporary;
+        bool twoSteps;
+        int atLink;
+        int atMade;
+    };
+    const KillPoint points[] = {
+        {"between a second name and the removal of the first", 0, false, 1, 0},
+        {"between a folder's placeholder and its rename", 0, false, 0, 1},
+        {"under a temporary name", 1, true, 0, 0},
+    };
+    const QStringList before{"File1.Txt=one", "Sub/", "Sub/keep.txt=Sub/keep.txt"};
+    for (const Kind kind : {Kind::Ntfs, Kind::NtfsLow}) {
+        for (const KillPoint& point : points) {
+            SCOPED_TRACE(std::string(point.name) + (kind == Kind::Ntfs ? " ntfs-3g" : " lowntfs"));
+            Mount(kind);
+            ScopedStateFolder state;
+            WriteFile(Path("File1.Txt"), "one");
+            MakeTree(Path(""), {"Sub/", "Sub/keep.txt"});
+            RunRequest request{CaseMode::Upper, Path(""), false, true, true};
+            ASSERT_TRUE(RunKilled(request, 0, point.atTemporary, point.twoSteps, point.atLink,
+                                  point.atMade));
+            ASSERT_NE(Snapshot(Path("")), before);
+
+            const SessionServices services = SystemServices();
+            AnsweringFrontEnd undoYes(Answer::No, Answer::Yes);
+            const SessionResult undone = UndoSession(UndoTarget::LastRun, undoYes, services);
+            ASSERT_EQ(undone.end, SessionEnd::Done);
+            EXPECT_TRUE(undone.report.failures.empty());
+            EXPECT_EQ(Snapshot(Path("")), before);
+
+            AnsweringFrontEnd yes(Answer::Yes);
+            const SessionResult run = RunSession(request, yes, {}, services);
+            ASSERT_EQ(run.end, SessionEnd::Done);
+            EXPECT_EQ(run.report.renamed, 2);
+            EXPECT_TRUE(run.report.failures.empty());
+            EXPECT_EQ(Snapshot(Path("")),
+                      (QStringList{"FILE1.TXT=one", "SUB/", "SUB/keep.txt=Sub/keep.txt"}));
+            std::string fsck;
+            EXPECT_TRUE(image_->CheckedClean(&fsck)) << fsck;
+        }
+    }
 }
 
 // lowntfs-3g with ignore_case lists every name in lower case, so what a run would change

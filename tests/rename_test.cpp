@@ -348,6 +348,81 @@ TEST(RenameInMemory, TemporaryNamesCarryTheProcessIdOfTheEnvironment) {
     EXPECT_EQ(fs.Tree("/d"), QStringList{"Notes.txt=/d/notes.txt"});
 }
 
+// Hears of every step that leaves a second entry beside the one renamed, with the entries
+// of the folder as they were when it heard; refuses them all when told to.
+class StepNames : public TemporaryNameObserver {
+  public:
+    StepNames(MemoryFileSystem& fs, bool refuse) : fs_(fs), refuse_(refuse) {}
+    void TemporaryNameChosen(const QByteArray&) override {}
+    FsResult PlaceholderMaking(const QByteArray& from, const QByteArray& to, bool folder) override {
+        steps.append((folder ? "M d " : "M f ") + from + ' ' + to);
+        return Heard();
+    }
+    FsResult SecondNameMaking(const QByteArray& from, const QByteArray& to,
+                              quint64 links) override {
+        steps.append("L " + from + ' ' + to + ' ' + QByteArray::number(links));
+        return Heard();
+    }
+    QList<QByteArray> steps;
+    QStringList seen;
+
+  private:
+    FsResult Heard() {
+        seen = fs_.Tree("/d");
+        return refuse_ ? FsResult{FsStatus::Failed, QStringLiteral("journal full")} : FsResult{};
+    }
+    MemoryFileSystem& fs_;
+    bool refuse_;
+};
+
+// Where the system cannot refuse to replace in its rename, every second name and every
+// placeholder is told of before it is made, with the names a file has once linked; one
+// that cannot be recorded is not made, and the entry keeps its name.
+TEST(RenameInMemory, StepsThatLeaveASecondEntryAreToldOfBeforeTheyAreMade) {
+    struct Case {
+        const char* name;
+        bool hardLinks;
+        bool folder;
+        QList<QByteArray> steps;
+    };
+    // Where the system has no hard links, the second name it refuses was told of first.
+    const Case cases[] = {
+        {"file by a second name", true, false, {"L notes NOTES 2"}},
+        {"file over an empty file", false, false, {"L notes NOTES 2", "M f notes NOTES"}},
+        {"folder over an empty folder", true, true, {"M d notes NOTES"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool refuse : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (refuse ? ", refused" : ""));
+            MemoryFileSystem fs;
+            fs.noReplaceUnsupported = true;
+            fs.hardLinks = c.hardLinks;
+            fs.Add(c.folder ? "/d/notes/" : "/d/notes");
+            const QStringList before = fs.Tree("/d");
+            Folder folder;
+            ASSERT_TRUE(fs.OpenFolder("/d", &folder).ok());
+            StepNames observer(fs, refuse);
+            const RenameResult result = RenameInFolder(fs, folder, {}, "notes", "NOTES", c.folder,
+                                                       &observer, SystemEnvironment());
+            // A refused change of case is tried once more through a temporary name, whose
+            // step is refused too.
+            ASSERT_FALSE(observer.steps.isEmpty());
+            EXPECT_EQ(observer.steps[0], c.steps[0]);
+            EXPECT_EQ(observer.seen, before);
+            if (refuse) {
+                EXPECT_EQ(FailureCode::SystemError, result.code);
+                EXPECT_EQ(QStringLiteral("journal full"), result.systemText);
+                EXPECT_EQ(fs.Tree("/d"), before);
+            } else {
+                EXPECT_EQ(observer.steps, c.steps);
+                EXPECT_EQ(RenameOutcome::Renamed, result.outcome) << CodeName(result.code);
+                EXPECT_EQ(fs.Tree("/d").size(), 1);
+                EXPECT_TRUE(fs.Tree("/d")[0].startsWith("NOTES")) << fs.Tree("/d")[0].toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(RenameTest, GoesOnAfterAnEntryVanishes) {
     MakeTree(root_, {"first.txt", "second.txt"});
     ASSERT_TRUE(QFile::remove(Path("first.txt")));

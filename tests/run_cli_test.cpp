@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "core/journal/journal.h"
+#include "core/text/names.h"
 #include "deep_tree.h"
 #include "faulty_journal_store.h"
 #include "interrupted_run.h"
@@ -652,6 +653,40 @@ TEST_F(CommandLine, UndoGivesTheLastRunsNamesBackOnce) {
     EXPECT_EQ(again.code, kExitUsageError);
     EXPECT_EQ(again.err, "nomtide-cli: senaste körningen, i " + d + ", är redan ångrad\n");
     EXPECT_EQ(Snapshot(d), before);
+}
+
+// A journal that does not say which folder its run worked in (one of an earlier version)
+// is undone only once the question, which names the folder, is answered on a terminal:
+// --yes and the lack of a terminal are refused, and nothing is renamed.
+TEST_F(CommandLine, AJournalWithoutTheFoldersIdentityIsUndoneOnlyWhenAnswered) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"A.TXT"});
+    const QString journals = JournalFolder(environment_);
+    ASSERT_TRUE(journals_.MakeFolder(journals).ok());
+    journals_.files.insert(journals + "/0000000001.journal",
+                           {"nomtide-journal\t2\nfolder\t" + EncodeName(d) +
+                            "\nP\t\nR\tf\ta.txt\tA.TXT\nD\tnew\nfinished\n"});
+    const QString refusal =
+        "nomtide-cli: the journal of the last run does not say which folder "
+        "it worked in; to undo it in " +
+        d + ", answer the question on a terminal, without --yes\n";
+    for (const CliSetting& setting : {CliSetting{false, false, {}}, CliSetting{true, false, {}}}) {
+        const CliResult refused = RunCli({"--undo", "--yes"}, setting);
+        EXPECT_EQ(refused.code, kExitAnsweredNo);
+        EXPECT_EQ(refused.err, refusal);
+    }
+    const CliResult noTerminal = RunCli({"--undo"});
+    EXPECT_EQ(noTerminal.code, kExitAnsweredNo);
+    EXPECT_EQ(noTerminal.err, refusal);
+    EXPECT_EQ(Snapshot(d), QStringList{"A.TXT=A.TXT"});
+
+    const CliResult yes = RunCli({"--undo"}, {true, false, {"y"}});
+    EXPECT_EQ(yes.code, kExitDone);
+    EXPECT_TRUE(yes.err.startsWith("Undo the last run, in " + d + ": 1 names to give back."))
+        << yes.err.toStdString();
+    EXPECT_EQ(Snapshot(d), QStringList{"a.txt=A.TXT"});
 }
 
 // The undo shows its progress as the run does, on a terminal only.

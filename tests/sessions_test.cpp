@@ -13,6 +13,7 @@
 #include "app/run_history.h"
 #include "app/run_request.h"
 #include "app/sessions.h"
+#include "core/text/crc32c.h"
 #include "faulty_journal_store.h"
 #include "killed_run.h"
 #include "memory_environment.h"
@@ -563,10 +564,10 @@ class SessionFaults : public testing::Test {
     // disk file0.txt renamed and file1.txt under the temporary name.
     void KillRunUnderATemporaryName() {
         ASSERT_TRUE(journals_.MakeFolder("/state/nomtide").ok());
-        journals_.files.insert(
-            "/state/nomtide/0000000001.journal",
-            {"nomtide-journal\t2\nfolder\t/d\nP\t\nR\tf\tfile0.txt\tFILE0.TXT\nD\tnew\n"
-             "R\tf\tfile1.txt\tFILE1.TXT\nT\t.nomtide-9-1.tmp\n"});
+        journals_.files.insert("/state/nomtide/0000000001.journal",
+                               {"nomtide-journal\t2\nfolder\t/d\n" + IdentityRecord("/d") +
+                                "P\t\nR\tf\tfile0.txt\tFILE0.TXT\nD\tnew\n"
+                                "R\tf\tfile1.txt\tFILE1.TXT\nT\t.nomtide-9-1.tmp\n"});
         for (auto& [name, node] : fs_.Find("/d")->children) {
             if (name == "file0.txt") name = "FILE0.TXT";
             if (name == "file1.txt") name = ".nomtide-9-1.tmp";
@@ -577,15 +578,26 @@ class SessionFaults : public testing::Test {
     // finished, and on disk file0.txt renamed and file1.txt also named FILE1.TXT.
     void KillRunBetweenTheTwoNames() {
         ASSERT_TRUE(journals_.MakeFolder("/state/nomtide").ok());
-        journals_.files.insert("/state/nomtide/0000000001.journal",
-                               {"nomtide-journal\t2\nfolder\t/d\nP\t\nR\tf\tfile0.txt\tFILE0.TXT\n"
-                                "D\tnew\nR\tf\tfile1.txt\tFILE1.TXT\n"});
+        journals_.files.insert(
+            "/state/nomtide/0000000001.journal",
+            {"nomtide-journal\t2\nfolder\t/d\n" + IdentityRecord("/d") +
+             "P\t\nR\tf\tfile0.txt\tFILE0.TXT\n"
+             "D\tnew\nR\tf\tfile1.txt\tFILE1.TXT\nL\tfile1.txt\tFILE1.TXT\t2\n"});
         for (auto& [name, node] : fs_.Find("/d")->children) {
             if (name == "file0.txt") name = "FILE0.TXT";
         }
         Folder d;
         ASSERT_TRUE(fs_.OpenFolder("/d", &d).ok());
         ASSERT_TRUE(fs_.Link(d, "file1.txt", "FILE1.TXT").ok());
+    }
+    // The record of the identity of the folder at Path, as runs write it.
+    QByteArray IdentityRecord(const char* path) {
+        Folder folder;
+        FolderIdentity identity;
+        EXPECT_TRUE(fs_.OpenFolder(path, &folder).ok());
+        EXPECT_TRUE(fs_.IdentityOf(folder, &identity).ok());
+        return "id\t" + QByteArray::number(identity.device) + '\t' +
+               QByteArray::number(identity.inode) + '\n';
     }
     // The names of SetUp, each under its own.
     static QStringList Untouched() {
@@ -816,6 +828,71 @@ TEST_F(SessionFaults, AMoveLeftHalfDoneIsFinishedOnlyByARunAnsweredYes) {
     EXPECT_EQ(Untouched(), fs_.Tree("/d"));
 }
 
+// A run killed between a placeholder and the rename over it: the run answered yes takes
+// the placeholder away first, but only while it is still the run's own (empty, and the
+// entry to be renamed over it still beside it); the dry run changes nothing.
+TEST_F(SessionFaults, APlaceholderIsTakenAwayOnlyWhileItIsStillTheRunsOwn) {
+    struct Case {
+        const char* name;
+        QStringList tree;  // besides file0.txt to file7.txt
+        QByteArray rename;
+        QByteArray step;
+        int taken;
+    };
+    const Case cases[] = {
+        {"empty file", {}, "R\tf\tfile1.txt\tFILE1.TXT\n", "M\tf\tfile1.txt\tFILE1.TXT\n", 1},
+        {"empty folder", {"/d/sub/"}, "R\td\tsub\tSUB\n", "M\td\tsub\tSUB\n", 1},
+        {"folder filled since",
+         {"/d/sub/", "/d/SUB/mine.txt"},
+         "R\td\tsub\tSUB\n",
+         "M\td\tsub\tSUB\n",
+         0},
+        {"file written since",
+         {},
+         "R\tf\tfile1.txt\tFILE1.TXT\n",
+         "M\tf\tfile1.txt\tFILE1.TXT\n",
+         0},
+        {"renamed over it", {"/d/SUB/"}, "R\td\tsub\tSUB\n", "M\td\tsub\tSUB\n", 0},
+        {"ended", {"/d/sub/"}, "R\td\tsub\tSUB\n", "M\td\tsub\tSUB\nD\told\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs_ = MemoryFileSystem();
+        SetUp();
+        for (const QString& entry : c.tree) fs_.Add(entry);
+        Folder d;
+        ASSERT_TRUE(fs_.OpenFolder("/d", &d).ok());
+        if (c.rename.startsWith("R\tf")) {
+            // The placeholder: empty as made, or written to since.
+            ASSERT_TRUE(fs_.MakeFile(d, "FILE1.TXT").ok());
+            if (c.taken == 0) fs_.Find("/d/FILE1.TXT")->content = "written";
+        } else if (!c.tree.contains("/d/SUB/") && !c.tree.contains("/d/SUB/mine.txt")) {
+            ASSERT_TRUE(fs_.MakeFolder(d, "SUB").ok());
+        }
+        journals_.files.clear();
+        ASSERT_TRUE(journals_.MakeFolder("/state/nomtide").ok());
+        journals_.files.insert("/state/nomtide/0000000001.journal",
+                               {"nomtide-journal\t2\nfolder\t/d\n" + IdentityRecord("/d") +
+                                "P\t\n" + c.rename + c.step});
+        const QStringList killed = fs_.Tree("/d");
+
+        ScriptedFrontEnd frontEnd;
+        const SessionResult dryRun = PlanSession(Request("/d"), frontEnd, services_);
+        ASSERT_EQ(SessionEnd::Done, dryRun.end);
+        EXPECT_EQ(c.taken, dryRun.plan.secondNames);
+        EXPECT_EQ(killed, fs_.Tree("/d"));
+
+        ScriptedFrontEnd yes;
+        ASSERT_EQ(SessionEnd::Done, RunSession(Request("/d"), yes, {}, services_).end);
+        const QStringList after = fs_.Tree("/d");
+        EXPECT_EQ(c.taken, killed.size() - after.size()) << after.join(' ').toStdString();
+        if (c.taken == 1) {
+            EXPECT_FALSE(after.contains("file1.txt=/d/file1.txt"));
+            EXPECT_FALSE(after.join(' ').contains("sub"));
+        }
+    }
+}
+
 // The undo of an interrupted run is offered where the user is about to work on names,
 // and nowhere once it is undone.
 TEST_F(SessionFaults, TheUndoOfAnInterruptedRunIsOfferedWhereNamesAreWorkedOn) {
@@ -958,6 +1035,95 @@ TEST_F(SessionFaults, TheUndoRefusesAJournalThatCouldLeadOutsideItsFolder) {
             EXPECT_TRUE(undo.calls.isEmpty());
             EXPECT_EQ(before, fs_.Tree("/"));
         }
+    }
+}
+
+// A journal that does not say which folder its run worked in (those of earlier versions,
+// or one whose identity record was taken out) is undone only where its folder is reached
+// without following a link: one replaced by a link to another folder is refused, and
+// nothing is renamed there.
+TEST_F(SessionFaults, AJournalWithoutTheFoldersIdentityIsNotUndoneThroughALink) {
+    // Version 3, its identity record taken out and every checksum right.
+    QByteArray version3 = "nomtide-journal\t3\n";
+    for (const QByteArray record : {"folder\t/d", "P\t", "R\tf\tx\tX", "D\tnew", "finished"}) {
+        const quint32 crc = Crc32c(record);
+        version3 += record + '\t' + QByteArray::number(crc, 16).rightJustified(8, '0') + '\n';
+    }
+    const QByteArray version2 =
+        "nomtide-journal\t2\nfolder\t/d\nP\t\nR\tf\tx\tX\nD\tnew\nfinished\n";
+    for (const QByteArray& journal : {version2, version3}) {
+        SCOPED_TRACE(journal.left(18).toStdString());
+        for (const bool link : {true, false}) {
+            fs_ = MemoryFileSystem();
+            fs_.Add({"/victim/X", "/keep/"});
+            if (link)
+                fs_.AddLinkToFolder("/d", "/victim");
+            else
+                fs_.Add({"/d/X"});
+            journals_.files.clear();
+            ASSERT_TRUE(journals_.MakeFolder("/state/nomtide").ok());
+            journals_.files.insert("/state/nomtide/0000000001.journal", {journal});
+            const QStringList before = fs_.Tree("/");
+            ScriptedFrontEnd undo;
+            const SessionResult result = UndoSession(UndoTarget::LastRun, undo, services_);
+            if (link) {
+                EXPECT_EQ(SessionEnd::FolderViaLink, result.end);
+                EXPECT_TRUE(undo.calls.isEmpty());
+                EXPECT_EQ(before, fs_.Tree("/"));
+                // Taken directly, the undo renames nothing there either.
+                const std::optional<Journal> read =
+                    ReadJournal("/state/nomtide/0000000001.journal", journals_);
+                ASSERT_TRUE(read);
+                const RunReport report = UndoJournal(*read, fs_, journals_, environment_);
+                EXPECT_EQ(0, report.renamed);
+                EXPECT_EQ(1u, report.failures.size());
+                EXPECT_EQ(before, fs_.Tree("/"));
+            } else {
+                EXPECT_EQ(SessionEnd::Done, result.end);
+                EXPECT_EQ(1, result.report.renamed);
+                EXPECT_TRUE(fs_.Tree("/d").contains("x=/d/X"));
+            }
+        }
+    }
+}
+
+// Nothing is unlinked on a journal's word alone: a second name goes only where the journal
+// recorded the link that made it and both names are still of one file with as many names
+// as recorded. A crafted journal with an unfinished rename between two names of one file
+// unlinks neither, nor does the run after it.
+TEST_F(SessionFaults, AJournalCannotMakeTheUndoUnlinkAName) {
+    struct Case {
+        const char* name;
+        QByteArray step;
+    };
+    const Case cases[] = {
+        {"no link recorded", ""},
+        {"another count of names", "L\tREADME\treadme\t3\n"},
+        {"a link between other names", "L\tNOTES\treadme\t2\n"},
+        {"the names the other way", "L\treadme\tREADME\t3\n"},
+        {"a placeholder that is a file with content", "M\tf\tREADME\treadme\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs_ = MemoryFileSystem();
+        fs_.Add({"/d/README"});
+        Folder d;
+        ASSERT_TRUE(fs_.OpenFolder("/d", &d).ok());
+        ASSERT_TRUE(fs_.Link(d, "README", "readme").ok());
+        journals_.files.clear();
+        ASSERT_TRUE(journals_.MakeFolder("/state/nomtide").ok());
+        journals_.files.insert("/state/nomtide/0000000001.journal",
+                               {"nomtide-journal\t2\nfolder\t/d\n" + IdentityRecord("/d") +
+                                "P\t\nR\tf\tREADME\treadme\n" + c.step});
+        const QStringList before = fs_.Tree("/");
+        EXPECT_TRUE(SecondNamesToFinish(fs_, journals_, environment_).isEmpty());
+        // The run finds README taken for readme, and renames nothing.
+        ScriptedFrontEnd run;
+        static_cast<void>(RunSession(Request("/d"), run, {}, services_));
+        EXPECT_EQ(before, fs_.Tree("/"));
+        ScriptedFrontEnd undo;
+        EXPECT_EQ(SessionEnd::Done, UndoSession(UndoTarget::LastRun, undo, services_).end);
+        EXPECT_EQ(before, fs_.Tree("/"));
     }
 }
 

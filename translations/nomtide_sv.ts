@@ -4,6 +4,12 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <source>the journal of the last run does not say which folder it worked in; to undo it in %1, answer the question on a terminal, without --yes
+</source>
+        <translation>journalen för senaste körningen säger inte vilken mapp den arbetade i; för att ångra den i %1, svara på frågan i en terminal, utan --yes
+</translation>
+    </message>
+    <message>
         <source>Plan: %1 to rename, %2 unchanged, %3 would fail.</source>
         <translation>Plan: %1 att byta namn på, %2 oförändrade, %3 skulle misslyckas.</translation>
     </message>
@@ -166,7 +172,9 @@ Changes the letter case of the names of files and folders in FOLDER.
   -n, --dry-run    print the plan, change nothing
   -y, --yes        do not ask before renaming
   -v, --verbose    print each rename as it is made
-      --undo       give every name of the last run its old name back
+      --undo       give every name of the last run its old name back; a
+                   journal that does not name its folder's identity is
+                   undone only when answered on a terminal
       --history    list the runs kept, newest first: when, case, names
                    renamed, how it ended (finished, stopped, interrupted,
                    undone or partly undone), and folder
@@ -217,7 +225,9 @@ Exit status:
   -n, --dry-run    skriv planen, ändra ingenting
   -y, --yes        fråga inte före namnbytena
   -v, --verbose    skriv varje namnbyte när det görs
-      --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn
+      --undo       ge varje namn från senaste körningen tillbaka sitt gamla namn;
+                   en journal som inte anger sin mapps identitet ångras bara
+                   när frågan besvaras i en terminal
       --history    lista de sparade körningarna, den senaste först: när,
                    skiftläge, bytta namn, hur den slutade (klar, stoppad,
                    avbruten, ångrad eller delvis ångrad), och mapp
@@ -564,6 +574,10 @@ Slutstatus:
 </context>
 <context>
     <name>Session</name>
+    <message>
+        <source>The journal of the last run does not say which folder it worked in, and %1 is reached through a link; nothing was renamed.</source>
+        <translation>Journalen för senaste körningen säger inte vilken mapp den arbetade i, och %1 nås genom en länk; inget bytte namn.</translation>
+    </message>
     <message>
         <source>Renamed: %1, unchanged: %2, failed: %3.</source>
         <translation>Bytt namn: %1, oförändrade: %2, misslyckade: %3.</translation>

@@ -58,6 +58,10 @@ class RunJournal : public RunRecorder {
     // Records the temporary name and forces the journal to the disk; a failure is kept
     // in Failure.
     void TemporaryNameChosen(const QByteArray& temporary) override;
+    // Record the step and force the journal to the disk; a failure is kept in Failure and
+    // returned, and the step is then not made.
+    FsResult PlaceholderMaking(const QByteArray& from, const QByteArray& to, bool folder) override;
+    FsResult SecondNameMaking(const QByteArray& from, const QByteArray& to, quint64 links) override;
     void RenameFinished(const RenameResult& result) override;
 
     // Marks the run finished, after a "stopped" record when Stopped (its listener stopped
@@ -122,6 +126,23 @@ inline bool ToGiveBack(const JournalRename& rename) {
            !rename.givenBack;
 }
 
+// A step of the run's own or of an undo's that leaves a second entry beside the one renamed
+// while it lasts, recorded before it is made: the last one a journal records, unless the
+// rename it belongs to is recorded as ended since, may have been cut short by a kill.
+struct JournalStep {
+    enum class Kind {
+        Placeholder,  // an empty folder or file made under To, for From to be renamed over it
+        SecondName,   // To made a second name of the file From, before From is removed
+    };
+    Kind kind = Kind::Placeholder;
+    std::size_t index = 0;  // of the rename it belongs to
+    bool undo = false;      // a step of an undo: made in the rename's folder as it was named
+    bool folder = false;    // Placeholder: an empty folder, not a file
+    QByteArray from;
+    QByteArray to;
+    quint64 links = 0;  // SecondName: how many names the file has once linked
+};
+
 // A journal as read back.
 struct Journal {
     QString path;
@@ -130,6 +151,8 @@ struct Journal {
     // versions of the program do not).
     std::optional<FolderIdentity> folderIdentity;
     std::vector<JournalRename> renames;
+    // The step a kill may have cut short (JournalStep), where there is one.
+    std::optional<JournalStep> step;
     bool finished = false;
     // Its listener stopped the run before its end (SIGTERM, Ctrl-C, the window's Stop).
     bool stopped = false;
@@ -206,16 +229,20 @@ std::optional<Journal> InterruptedLastJournal(JournalStore& store, const Environ
 QStringList HeldTemporaryPaths(JournalStore& store, const Environment& environment);
 
 // The absolute, clean paths of the names FinishSecondNames would remove now; nothing is
-// changed. The plan of a run leaves them out (RunRequest::secondNames).
+// changed. The plan of a run leaves them out (RunRequest::secondNames). Journals that do
+// not say which folder they worked in are left to their undo, whose question names it.
 QStringList SecondNamesToFinish(FileSystem& fileSystem, JournalStore& store,
                                 const Environment& environment);
 
-// Finishes each move by a second name that a run or an undo not undone was cut short in
-// (a kill between the link and the removal of the name before it): of the two names of
-// one file, the earlier in the route goes. A run does this once it is confirmed, before
-// its first rename, so that the entry is not refused for the name it already has, and so
-// does the undo for each entry. Journals that could lead outside their folder, or whose
-// folder is another now, are left alone.
+// Takes away what a step cut short by a kill left of a run or an undo not undone
+// (Journal::step): of a move by a second name (between the link and the removal of the
+// name before it), the name before the link, when both names are still of one file with as
+// many names as the journal recorded; a placeholder, while the entry to be renamed over it
+// is still there and it is still empty (a folder someone filled stays). A run does this
+// once it is confirmed, before its first rename, so that the entry is not refused for the
+// name it already has, and so does the undo for each entry. Journals that could lead
+// outside their folder, whose folder is another now, or that do not say which folder they
+// worked in, are left alone.
 void FinishSecondNames(FileSystem& fileSystem, JournalStore& store, const Environment& environment);
 
 // Gives every entry of Journal's run its old name back, in the reverse order of the

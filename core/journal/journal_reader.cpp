@@ -149,6 +149,49 @@ bool MarkGivenBack(QByteArrayView left, Journal& journal) {
     return true;
 }
 
+// Reads the M or L record of Fields into Journal's step: the run's ("M", folder or file,
+// from, to; "L", from, to, links), of the last rename, or an undo's, which names its
+// rename's index first.
+void ReadStep(QByteArrayView kind, const QVarLengthArray<QByteArrayView, 6>& fields,
+              Journal& journal) {
+    const bool placeholder = kind == "M";
+    const qsizetype runFields = 4;
+    const bool undo = fields.size() == runFields + 1;
+    if (fields.size() != runFields && !undo) {
+        journal.untrusted = true;
+        return;
+    }
+    JournalStep step;
+    qsizetype at = 1;
+    if (undo) {
+        bool number = false;
+        step.index = fields[at++].toULongLong(&number);
+        if (!number || step.index >= journal.renames.size()) {
+            journal.untrusted = true;
+            return;
+        }
+    } else if (journal.renames.empty()) {
+        journal.untrusted = true;  // no rename to go with
+        return;
+    } else {
+        step.index = journal.renames.size() - 1;
+    }
+    step.undo = undo;
+    step.kind = placeholder ? JournalStep::Kind::Placeholder : JournalStep::Kind::SecondName;
+    if (placeholder) {
+        if (fields[at] != "d" && fields[at] != "f") journal.untrusted = true;
+        step.folder = fields[at++] == "d";
+    }
+    step.from = Unescaped(fields[at++]);
+    step.to = Unescaped(fields[at++]);
+    if (!placeholder) {
+        bool number = false;
+        step.links = fields[at].toULongLong(&number);
+        if (!number || step.links < 2) journal.untrusted = true;
+    }
+    journal.step = std::move(step);
+}
+
 // The journal of the whole lines Content (its header included) of Version. Its names are
 // read in place: each that needs no unescaping stays in Content, which the journal keeps,
 // and the separator after it becomes its terminating NUL, so that a journal of a million
@@ -227,6 +270,10 @@ std::optional<Journal> ParseJournal(const QString& path, QByteArray content, int
                 journal.untrusted = true;
             else
                 journal.renames.back().state = StateOf(fields[1]);
+            // The rename has ended, and every step of it with it.
+            if (journal.step && !journal.step->undo) journal.step.reset();
+        } else if (kind == "M" || kind == "L") {
+            ReadStep(kind, fields, journal);
         } else if (kind == "U" && fields.size() == 3) {
             bool number = false;
             const std::size_t index = fields[1].toULongLong(&number);
@@ -234,14 +281,18 @@ std::optional<Journal> ParseJournal(const QString& path, QByteArray content, int
                 journal.untrusted = true;
             else
                 journal.renames[index].undoTemporary = Unescaped(fields[2]);
+            // The undo has gone on to an earlier rename: the steps of later ones ended.
+            if (journal.step && journal.step->index > index) journal.step.reset();
         } else if (kind == kStopped) {
             journal.stopped = true;
         } else if (kind == kPartlyUndone && fields.size() == 2) {
             if (!MarkGivenBack(fields[1], journal)) journal.untrusted = true;
+            journal.step.reset();  // the undo that wrote it ended
         } else if (kind == "finished") {
             journal.finished = true;
         } else if (kind == "undone") {
             journal.undone = true;
+            journal.step.reset();
         }
     }
     journal.length = headerSize + start;
@@ -256,6 +307,9 @@ std::optional<Journal> ParseJournal(const QString& path, QByteArray content, int
             (!rename.undoTemporary.isEmpty() && !IsSingleName(rename.undoTemporary)))
             journal.untrusted = true;
     }
+    if (journal.step && (!IsSingleName(journal.step->from) || !IsSingleName(journal.step->to) ||
+                         journal.step->from == journal.step->to))
+        journal.untrusted = true;
     return journal;
 }
 
@@ -339,6 +393,7 @@ QStringList TemporaryPathsOf(const Journal& journal) {
 
 bool IsHeldForUndo(const Journal& journal, JournalStore& store) {
     return !journal.undone && (journal.partlyUndone || IsInterrupted(journal, store) ||
+                               journal.step.has_value() ||
                                !TemporaryPathsOf(journal).isEmpty());
 }
 
@@ -395,9 +450,10 @@ QByteArray ParentAfterRun(const Journal& journal, std::size_t index) {
 
 bool HeldForUndoAt(JournalStore& store, const QString& path) {
     if (EndsUndone(store, path)) return false;
-    // A run that finished holds an entry only where a temporary name is recorded.
+    // A run that finished holds an entry only where a temporary name is recorded, or an
+    // undo of it was cut short in a step.
     if (JournalEndsWith(store, path, {EndingsOf(3).finished, EndingsOf(2).finished}) &&
-        !MayHoldTemporaryNames(store, path))
+        !MayHoldTemporaryNames(store, path) && !JournalMentions(store, path, {"\nM\t", "\nL\t"}))
         return false;
     const std::optional<Journal> journal = ReadJournal(path, store);
     return journal && IsHeldForUndo(*journal, store);

@@ -145,6 +145,29 @@ void RunJournal::TemporaryNameChosen(const QByteArray& temporary) {
     static_cast<void>(Write(Reach::Disk));  // a failure is kept for Failure
 }
 
+FsResult RunJournal::PlaceholderMaking(const QByteArray& from, const QByteArray& to, bool folder) {
+    if (!failure_.ok()) return failure_;
+    const qsizetype start = buffer_.size();
+    buffer_.append(folder ? "M\td\t" : "M\tf\t");
+    AppendEscaped(buffer_, from);
+    buffer_.append('\t');
+    AppendEscaped(buffer_, to);
+    EndRecord(buffer_, start, kVersion);
+    return Write(Reach::Disk);
+}
+
+FsResult RunJournal::SecondNameMaking(const QByteArray& from, const QByteArray& to, quint64 links) {
+    if (!failure_.ok()) return failure_;
+    const qsizetype start = buffer_.size();
+    buffer_.append("L\t");
+    AppendEscaped(buffer_, from);
+    buffer_.append('\t');
+    AppendEscaped(buffer_, to);
+    buffer_.append('\t').append(QByteArray::number(links));
+    EndRecord(buffer_, start, kVersion);
+    return Write(Reach::Disk);
+}
+
 void RunJournal::RenameFinished(const RenameResult& result) {
     if (!failure_.ok()) return;
     const qsizetype start = buffer_.size();

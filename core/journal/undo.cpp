@@ -18,8 +18,12 @@ using namespace journal_records;
 namespace {
 
 // Opens the chosen folder of Journal once: the folder at its path, when it is the folder
-// the run worked in (where the journal says which that was); NotFound otherwise.
+// the run worked in (where the journal says which that was); NotFound otherwise. Where the
+// journal does not say, only a folder reached without following a link is taken:
+// NotFolder otherwise.
 FsResult OpenRoot(FileSystem& fileSystem, const Journal& journal, Folder* root) {
+    if (!journal.folderIdentity)
+        return fileSystem.OpenFolderNoFollow(EncodeName(journal.folder), root);
     const FsResult opened = fileSystem.OpenFolder(EncodeName(journal.folder), root);
     if (!opened.ok()) return opened;
     FolderIdentity identity;
@@ -53,48 +57,46 @@ bool HasName(FileSystem& fileSystem, const Folder& folder, const QByteArray& nam
     return names.contains(name);
 }
 
-// Whether the end of Rename may have come between the two steps of a move by a second
-// name (a link, then the removal of the name before it): its end was not recorded, or
-// an undo of it was cut short.
-bool MayHoldSecondName(const JournalRename& rename) {
-    return !rename.folder && !rename.givenBack &&
-           (rename.state == JournalState::Unknown || !rename.undoTemporary.isEmpty());
-}
-
-// The names in Folder that a run or an undo left to a file beside a later name of Rename's
-// route, between the two steps of a move by a second name: finishing the move removes
-// them, and the file keeps only the later one. The
-// route is the run's (old name, temporary name, new name) or, where an undo of it began,
-// the undo's (from where the run left it, through the undo's temporary name, to the old
-// name). Only names listed exactly, of one and the same file, are taken for such.
-QList<QByteArray> SecondNamesIn(FileSystem& fileSystem, const Folder& folder,
-                                const JournalRename& rename) {
-    QList<QByteArray> route =
-        rename.undoTemporary.isEmpty()
-            ? QList<QByteArray>{rename.oldName, rename.temporary, rename.newName}
-            : QList<QByteArray>{rename.temporary, rename.newName, rename.undoTemporary,
-                                rename.oldName};
-    route.removeAll(QByteArray());
-    QList<QByteArray> second;
+// The name that taking away what Step left in Folder removes; empty where nothing is left
+// there that can be shown to be the step's own. A second name goes only while both names
+// are of one file with as many names as the journal recorded once it was linked; a
+// placeholder only while the entry to be renamed over it is still there beside it, and it
+// is still an empty folder, or an empty file of one name.
+QByteArray LeftByStep(FileSystem& fileSystem, const Folder& folder, const JournalStep& step) {
     QList<QByteArray> names;
-    if (!fileSystem.ListNames(folder, &names).ok()) return second;
-    qsizetype last = route.size();
-    while (last-- > 0 && !names.contains(route[last])) {
+    if (!fileSystem.ListNames(folder, &names).ok() || !names.contains(step.from) ||
+        !names.contains(step.to))
+        return {};
+    EntryStatus from;
+    EntryStatus to;
+    if (!fileSystem.StatusOfEntry(folder, step.from, &from).ok() ||
+        !fileSystem.StatusOfEntry(folder, step.to, &to).ok())
+        return {};
+    if (step.kind == JournalStep::Kind::SecondName) {
+        if (from.identity != to.identity || to.kind == EntryKind::Folder || to.links != step.links)
+            return {};
+        return step.from;
     }
-    FolderIdentity kept;
-    if (last <= 0 || !fileSystem.IdentityOfEntry(folder, route[last], &kept).ok()) return second;
-    for (qsizetype i = 0; i < last; ++i) {
-        FolderIdentity other;
-        if (names.contains(route[i]) && fileSystem.IdentityOfEntry(folder, route[i], &other).ok() &&
-            other == kept)
-            second.append(route[i]);
-    }
-    return second;
+    if (from.identity == to.identity) return {};
+    if (!step.folder)
+        return to.kind == EntryKind::File && to.size == 0 && to.links == 1 ? step.to : QByteArray();
+    if (to.kind != EntryKind::Folder) return {};
+    Folder placeholder;
+    QList<QByteArray> inside;
+    if (!fileSystem.OpenSubfolder(folder, step.to, &placeholder).ok() ||
+        !fileSystem.ListNames(placeholder, &inside).ok() || !inside.isEmpty())
+        return {};
+    return step.to;
 }
 
-// Finishes the moves by a second name of Rename in Folder (SecondNamesIn).
-void DropSecondNames(FileSystem& fileSystem, const Folder& folder, const JournalRename& rename) {
-    for (const QByteArray& name : SecondNamesIn(fileSystem, folder, rename))
+// Takes away what Step left in Folder (LeftByStep). A folder is removed only while it is
+// empty, whatever entered it since it was looked at.
+void TakeAwayStep(FileSystem& fileSystem, const Folder& folder, const JournalStep& step) {
+    const QByteArray name = LeftByStep(fileSystem, folder, step);
+    if (name.isEmpty()) return;
+    if (step.kind == JournalStep::Kind::Placeholder && step.folder)
+        (void)fileSystem.RemoveFolder(folder, name);
+    else
         (void)fileSystem.Unlink(folder, name);
 }
 
@@ -136,10 +138,37 @@ class UndoRecorder : public TemporaryNameObserver {
         failure = file_.Append(record);
         if (failure.ok()) failure = file_.Sync();
     }
+    FsResult PlaceholderMaking(const QByteArray& from, const QByteArray& to, bool folder) override {
+        QByteArray fields = folder ? "d\t" : "f\t";
+        AppendEscaped(fields, from);
+        fields.append('\t');
+        AppendEscaped(fields, to);
+        return Step("M", fields);
+    }
+    FsResult SecondNameMaking(const QByteArray& from, const QByteArray& to,
+                              quint64 links) override {
+        QByteArray fields;
+        AppendEscaped(fields, from);
+        fields.append('\t');
+        AppendEscaped(fields, to);
+        fields.append('\t').append(QByteArray::number(links));
+        return Step("L", fields);
+    }
     std::size_t index = 0;
     FsResult failure;
 
   private:
+    // Adds the step of Kind with Fields, forced to the disk, for the rename at index.
+    FsResult Step(const char* kind, const QByteArray& fields) {
+        if (!failure.ok()) return failure;
+        QByteArray record =
+            kind + ('\t' + QByteArray::number(static_cast<qulonglong>(index))) + '\t' + fields;
+        EndRecord(record, 0, version_);
+        failure = file_.Append(record);
+        if (failure.ok()) failure = file_.Sync();
+        return failure;
+    }
+
     JournalFile& file_;
     int version_;
 };
@@ -246,8 +275,8 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
             continue;
         }
         const Folder& folder = here->folder;
-        if (MayHoldSecondName(rename)) {
-            DropSecondNames(fileSystem, folder, rename);
+        if (journal.step && journal.step->index == index) {
+            TakeAwayStep(fileSystem, folder, *journal.step);
             here->names.Forget();
         }
         QByteArray current = rename.newName;
@@ -311,29 +340,26 @@ RunReport UndoJournal(const Journal& journal, FileSystem& fileSystem, JournalSto
 
 namespace {
 
-// Calls Visit(folder, path of the folder, rename) for each rename of the journals held for
-// undo that may hold a second name (MayHoldSecondName), in the folder that holds the entry
-// now; the folder's path is absolute, with its final separator. Journals that could lead
-// outside their folder, or whose folder is another now, are passed over.
+// Calls Visit(folder, path of the folder, step) for the step a kill may have cut short
+// (Journal::step) of each journal held for undo, in the folder it was made in; the folder's
+// path is absolute, with its final separator. Journals that could lead outside their
+// folder, whose folder is another now, or that do not say which folder they worked in, are
+// passed over: those are left to their undo, whose question names the folder.
 template <typename Visit>
-void ForEachInterruptedMove(FileSystem& fileSystem, JournalStore& store,
-                            const Environment& environment, Visit visit) {
+void ForEachCutStep(FileSystem& fileSystem, JournalStore& store, const Environment& environment,
+                    Visit visit) {
     for (const QString& path : JournalPaths(store, environment)) {
         if (!HeldForUndoAt(store, path)) continue;
         const std::optional<Journal> journal = ReadJournal(path, store);
-        if (!journal || journal->untrusted) continue;
+        if (!journal || journal->untrusted || !journal->step || !journal->folderIdentity) continue;
         Folder root;
         if (!OpenRoot(fileSystem, *journal, &root).ok()) continue;
-        for (std::size_t i = 0; i < journal->renames.size(); ++i) {
-            const JournalRename& rename = journal->renames[i];
-            if (!MayHoldSecondName(rename)) continue;
-            // An undo begun on the entry had undone every later rename first.
-            const QByteArray parent =
-                rename.undoTemporary.isEmpty() ? ParentAfterRun(*journal, i) : rename.parent;
-            Folder folder;
-            if (OpenParent(fileSystem, root, parent, &folder).ok())
-                visit(folder, journal->folder + u'/' + NameForDisplay(parent), rename);
-        }
+        // The run's step is of its last rename; an undo's, of a rename whose later ones it
+        // had undone: either is made in the folder as the rename named it.
+        const QByteArray& parent = journal->renames[journal->step->index].parent;
+        Folder folder;
+        if (OpenParent(fileSystem, root, parent, &folder).ok())
+            visit(folder, journal->folder + u'/' + NameForDisplay(parent), *journal->step);
     }
 }
 
@@ -342,22 +368,21 @@ void ForEachInterruptedMove(FileSystem& fileSystem, JournalStore& store,
 QStringList SecondNamesToFinish(FileSystem& fileSystem, JournalStore& store,
                                 const Environment& environment) {
     QStringList paths;
-    ForEachInterruptedMove(
-        fileSystem, store, environment,
-        [&](const Folder& folder, const QString& folderPath, const JournalRename& rename) {
-            for (const QByteArray& name : SecondNamesIn(fileSystem, folder, rename))
-                paths.append(QDir::cleanPath(folderPath + NameForDisplay(name)));
-        });
+    ForEachCutStep(fileSystem, store, environment,
+                   [&](const Folder& folder, const QString& folderPath, const JournalStep& step) {
+                       const QByteArray name = LeftByStep(fileSystem, folder, step);
+                       if (!name.isEmpty())
+                           paths.append(QDir::cleanPath(folderPath + NameForDisplay(name)));
+                   });
     return paths;
 }
 
 void FinishSecondNames(FileSystem& fileSystem, JournalStore& store,
                        const Environment& environment) {
-    ForEachInterruptedMove(
-        fileSystem, store, environment,
-        [&fileSystem](const Folder& folder, const QString&, const JournalRename& rename) {
-            DropSecondNames(fileSystem, folder, rename);
-        });
+    ForEachCutStep(fileSystem, store, environment,
+                   [&fileSystem](const Folder& folder, const QString&, const JournalStep& step) {
+                       TakeAwayStep(fileSystem, folder, step);
+                   });
 }
 
 int RenamedByRun(const Journal& journal, FileSystem& fileSystem) {

@@ -308,6 +308,17 @@ RenameResult Request::Removed(const QByteArray& oldName) {
 }
 
 FsResult Request::LinkThenUnlink(const QByteArray& from, const QByteArray& to) {
+    if (observer_ != nullptr) {
+        // The record says how many names the file has once linked, for the second name to
+        // be told from one that another program gives it later. Where that cannot be told,
+        // the file is moved another way.
+        EntryStatus status;
+        if (const FsResult looked = fs_.StatusOfEntry(folder_, from, &status); !looked.ok())
+            return looked;
+        if (const FsResult recorded = observer_->SecondNameMaking(from, to, status.links + 1);
+            !recorded.ok())
+            return recorded;
+    }
     const FsResult linked = fs_.Link(folder_, from, to);
     if (!linked.ok()) return linked;
     return fs_.Unlink(folder_, from);
@@ -345,10 +356,15 @@ FsResult Request::MoveWithoutReplacing(const QByteArray& from, const QByteArray&
     // when the name is taken comes first: a second name for a file (anything but a
     // folder), or else an empty entry of our own under the new name, which the rename
     // then replaces. A rename over an empty folder fails once anything has entered it.
-    if (file) {
+    if (file && !names_.lacksHardLinks) {
         const FsResult linked = LinkThenUnlink(from, to);
         linked_ = linked.ok();
         if (linked.status != FsStatus::NotSupported) return linked;
+        names_.lacksHardLinks = true;
+    }
+    if (observer_ != nullptr) {
+        if (const FsResult recorded = observer_->PlaceholderMaking(from, to, !file); !recorded.ok())
+            return recorded;
     }
     const FsResult made = file ? fs_.MakeFile(folder_, to) : fs_.MakeFolder(folder_, to);
     if (!made.ok()) return made;

@@ -47,11 +47,25 @@ struct RenameResult {
 };
 
 // Told of each temporary name a rename goes through, before the entry is moved to it,
-// so that a record of the rename can say where the entry is should the process end there.
+// so that a record of the rename can say where the entry is should the process end there;
+// and of each step that leaves a second entry of the rename's own beside the entry while
+// it lasts, before it is made, so that what a kill leaves there can be taken away.
 class TemporaryNameObserver {
   public:
     virtual ~TemporaryNameObserver() = default;
     virtual void TemporaryNameChosen(const QByteArray& temporary) = 0;
+    // An empty folder (Folder), or an empty file, is about to be made under To, for the
+    // entry From to be renamed over it. The step is not made when this fails.
+    virtual FsResult PlaceholderMaking(const QByteArray& from, const QByteArray& to, bool folder) {
+        (void)from, (void)to, (void)folder;
+        return {};
+    }
+    // To is about to be made a second name of the file From, which then has Links names,
+    // before From is removed. The step is not made when this fails.
+    virtual FsResult SecondNameMaking(const QByteArray& from, const QByteArray& to, quint64 links) {
+        (void)from, (void)to, (void)links;
+        return {};
+    }
 };
 
 // The names of the folder a run renames in, kept from one rename to the next there: a
@@ -82,6 +96,9 @@ class FolderNames {
     // entry for the other spelling of a name that is there: the folder respects case.
     bool lacksNoReplace = false;
     bool respectsCase = false;
+    // The file system was seen to have no hard links: a file is not given a second name
+    // there, nor is one recorded.
+    bool lacksHardLinks = false;
 
   private:
     bool known_ = false;

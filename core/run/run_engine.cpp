@@ -274,7 +274,8 @@ void LeaveHeldEntries(PathList& list, const QStringList& held, const Environment
     });
 }
 
-// Takes out of List the entries that SecondNames names, each found first by its name.
+// Takes out of List the entries that SecondNames names, each found first by its name: the
+// second names and placeholders that the run removes first.
 void LeaveOutSecondNames(PathList& list, const QStringList& secondNames,
                          const Environment& environment) {
     if (secondNames.isEmpty()) return;
@@ -283,7 +284,9 @@ void LeaveOutSecondNames(PathList& list, const QStringList& secondNames,
     for (const QString& path : secondNames) names.insert(path.section(u'/', -1));
     list.RemoveIf([&](qsizetype i) {
         if (!names.contains(list.Name(i).toString())) return false;
-        return paths.contains(AbsoluteCleanPath(list.Path(i), environment));
+        const QString path = list.Path(i);
+        return paths.contains(
+            AbsoluteCleanPath(list.IsFolder(i) ? path.chopped(1) : path, environment));
     });
 }
 
@@ -442,6 +445,7 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Enviro
     LeaveHeldEntries(lists.files, request.held, environment, lists.problems);
     LeaveHeldEntries(lists.folders, request.held, environment, lists.problems);
     LeaveOutSecondNames(lists.files, request.secondNames, environment);
+    LeaveOutSecondNames(lists.folders, request.secondNames, environment);
     return lists;
 }
 
