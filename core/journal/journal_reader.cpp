@@ -393,8 +393,7 @@ QStringList TemporaryPathsOf(const Journal& journal) {
 
 bool IsHeldForUndo(const Journal& journal, JournalStore& store) {
     return !journal.undone && (journal.partlyUndone || IsInterrupted(journal, store) ||
-                               journal.step.has_value() ||
-                               !TemporaryPathsOf(journal).isEmpty());
+                               journal.step.has_value() || !TemporaryPathsOf(journal).isEmpty());
 }
 
 QStringList HeldTemporaryPaths(JournalStore& store, const Environment& environment) {
