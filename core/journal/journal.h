@@ -106,17 +106,18 @@ enum class JournalState {
 
 // One rename of a journal.
 struct JournalRename {
+    // The small fields first: a journal of a million renames holds a million of these.
     bool folder = false;
+    JournalState state = JournalState::Unknown;
+    // An undo that left the run partly undone gave it back (its old name, or gone from
+    // disk as the user left it); the next undo passes it over.
+    bool givenBack = false;
     QByteArray
         parent;  // relative to the chosen folder, as named at the rename; "" or ending in "/"
     QByteArray oldName;
     QByteArray newName;
-    QByteArray temporary;  // the last temporary name the rename went through, if any
-    JournalState state = JournalState::Unknown;
+    QByteArray temporary = {};      // the last temporary name the rename went through, if any
     QByteArray undoTemporary = {};  // the temporary name its undo went through, if any
-    // An undo that left the run partly undone gave it back (its old name, or gone from
-    // disk as the user left it); the next undo passes it over.
-    bool givenBack = false;
 };
 
 // Whether an undo of the run has still to give Rename its old name back: the run changed

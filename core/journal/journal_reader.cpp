@@ -98,6 +98,14 @@ bool MayHoldTemporaryNames(JournalStore& store, const QString& path) {
            JournalMentions(store, path, {"\nT\t", "\nU\t"});
 }
 
+// Whether the journal file at Path is of a run that finished and holds no entry: a run
+// that finished holds one only where a temporary name is recorded, or an undo of it was
+// cut short in a step. Read no further than needed.
+bool FinishedHoldingNothing(JournalStore& store, const QString& path) {
+    return JournalEndsWith(store, path, {EndingsOf(3).finished, EndingsOf(2).finished}) &&
+           !MayHoldTemporaryNames(store, path) && !JournalMentions(store, path, {"\nM\t", "\nL\t"});
+}
+
 // Whether Name can only be a name inside its folder: not empty, not "." or "..", without
 // "/" or NUL.
 bool IsSingleName(QByteArrayView name) {
@@ -243,23 +251,19 @@ std::optional<Journal> ParseJournal(const QString& path, QByteArray content, int
         } else if (kind == "P" && fields.size() == 2) {
             folderNamed = Unescaped(fields[1]);
         } else if (kind == "R" && fields.size() == 4) {
-            journal.renames.push_back({fields[1] == "d",
-                                       folderNamed,
-                                       name(fields[2]),
-                                       name(fields[3]),
-                                       {},
-                                       JournalState::Unknown});
+            journal.renames.push_back({.folder = fields[1] == "d",
+                                       .parent = folderNamed,
+                                       .oldName = name(fields[2]),
+                                       .newName = name(fields[3])});
         } else if (kind == "R" && fields.size() == 5) {
             if (fields[2] != lastParentField || lastParentField.isNull()) {
                 lastParentField = fields[2];
                 lastParent = Unescaped(fields[2]);
             }
-            journal.renames.push_back({fields[1] == "d",
-                                       lastParent,
-                                       name(fields[3]),
-                                       name(fields[4]),
-                                       {},
-                                       JournalState::Unknown});
+            journal.renames.push_back({.folder = fields[1] == "d",
+                                       .parent = lastParent,
+                                       .oldName = name(fields[3]),
+                                       .newName = name(fields[4])});
         } else if (kind == "T" && fields.size() == 2) {
             if (journal.renames.empty())
                 journal.untrusted = true;  // no rename to go with
@@ -422,6 +426,9 @@ std::vector<Journal> JournalsHeldBefore(const Journal& newer, JournalStore& stor
     const QStringList paths = JournalPaths(store, environment);
     for (qsizetype i = paths.indexOf(newer.path); i-- > 0;) {
         if (EndsUndone(store, paths[i])) continue;
+        // Read whole only when it may be held: a large journal's renames are most of the
+        // undo's memory.
+        if (FinishedHoldingNothing(store, paths[i])) break;
         std::optional<Journal> journal = ReadJournal(paths[i], store);
         if (!journal || journal->undone) continue;
         if (!IsHeldForUndo(*journal, store)) break;
@@ -448,12 +455,7 @@ QByteArray ParentAfterRun(const Journal& journal, std::size_t index) {
 }
 
 bool HeldForUndoAt(JournalStore& store, const QString& path) {
-    if (EndsUndone(store, path)) return false;
-    // A run that finished holds an entry only where a temporary name is recorded, or an
-    // undo of it was cut short in a step.
-    if (JournalEndsWith(store, path, {EndingsOf(3).finished, EndingsOf(2).finished}) &&
-        !MayHoldTemporaryNames(store, path) && !JournalMentions(store, path, {"\nM\t", "\nL\t"}))
-        return false;
+    if (EndsUndone(store, path) || FinishedHoldingNothing(store, path)) return false;
     const std::optional<Journal> journal = ReadJournal(path, store);
     return journal && IsHeldForUndo(*journal, store);
 }
