@@ -282,6 +282,18 @@ Slutstatus:
         <source>Plan</source>
         <translation>Plan</translation>
     </message>
+    <message>
+        <source>&amp;Tick shown</source>
+        <translation>&amp;Markera visade</translation>
+    </message>
+    <message>
+        <source>&amp;Untick shown</source>
+        <translation>&amp;Avmarkera visade</translation>
+    </message>
+    <message>
+        <source>%1 shown, %2 ticked</source>
+        <translation>%1 visas, %2 markerade</translation>
+    </message>
 </context>
 <context>
     <name>DisplayFailure</name>
