@@ -2,7 +2,8 @@
 // Prints what the Confirm dialog's plan list costs on a plan of 1,000,000 entries made in
 // memory (1,000 folders of 999 files each, a few refused and a few already in the case):
 // the time from creating the dialog to its list painted, to scroll to the end with
-// Ctrl+End, and of a filter pass and its clearing, and the memory the dialog adds for
+// Ctrl+End, of a filter pass and its clearing, of Untick shown under a filter and of Tick
+// and Untick shown over every row, and the memory the dialog adds for
 // each entry beyond the plan (resident and peak, from /proc/self/status).
 //   plan_list_bench [ENTRIES]
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -140,6 +142,27 @@ int main(int argc, char** argv) {
     const bool tickedOff = dialog.Model().SetTicked({folderRow}, false);
     Settle(dialog.View());
     const double folderSeconds = SecondsSince(start);
+    const int filesLeft = dialog.Model().Counts().files;
+
+    // Untick shown and Tick shown under a filter, then over every row.
+    dialog.Model().SetFilter(QStringLiteral("track 09"));
+    Settle(dialog.View());
+    const int filtered = dialog.Model().rowCount();
+    start = std::chrono::steady_clock::now();
+    dialog.UntickShownButton()->click();
+    Settle(dialog.View());
+    const double untickFilteredSeconds = SecondsSince(start);
+    dialog.Model().SetFilter(QString());
+    Settle(dialog.View());
+    start = std::chrono::steady_clock::now();
+    dialog.TickShownButton()->click();
+    Settle(dialog.View());
+    const double tickAllSeconds = SecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    dialog.UntickShownButton()->click();
+    Settle(dialog.View());
+    const double untickAllSeconds = SecondsSince(start);
+    const int tickedAtEnd = dialog.Model().TickedShown();
 
     const double residentAfter = ResidentMemoryMegabytes();
     const double peak = PeakMemoryMegabytes();
@@ -150,7 +173,10 @@ int main(int argc, char** argv) {
     std::printf("filter pass (%d rows):   %.3f s, cleared in %.3f s\n", matching, filterSeconds,
                 clearSeconds);
     std::printf("folder ticked off:       %.3f s (%s, %d files left)\n", folderSeconds,
-                tickedOff ? "done" : "refused", dialog.Model().Counts().files);
+                tickedOff ? "done" : "refused", filesLeft);
+    std::printf("untick shown (%d rows):  %.3f s\n", filtered, untickFilteredSeconds);
+    std::printf("tick shown, every row:   %.3f s, untick shown %.3f s (%d ticked)\n",
+                tickAllSeconds, untickAllSeconds, tickedAtEnd);
     std::printf(
         "memory added, resident:  %.1f MB when shown (%.1f bytes/entry), %.1f MB after "
         "(%.1f bytes/entry)\n",

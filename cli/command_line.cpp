@@ -39,6 +39,7 @@ struct CliOptions {
     bool undo = false;
     bool history = false;
     QStringList exclude;
+    QStringList include;
     QStringList folders_;
     QString unknown;         // the first argument that is no option
     QString missingPattern;  // an option that wants a pattern and came last
@@ -132,6 +133,13 @@ CliOptions ParseArguments(const QStringList& arguments) {
                 options.missingPattern = argument;
         } else if (argument.startsWith(QLatin1String("--exclude="))) {
             options.exclude.append(argument.sliced(qsizetype(sizeof "--exclude=") - 1));
+        } else if (argument == QLatin1String("--include")) {
+            if (i + 1 < arguments.size())
+                options.include.append(arguments[++i]);
+            else
+                options.missingPattern = argument;
+        } else if (argument.startsWith(QLatin1String("--include="))) {
+            options.include.append(argument.sliced(qsizetype(sizeof "--include=") - 1));
         } else if (options.unknown.isEmpty()) {
             options.unknown = argument;
         }
@@ -182,6 +190,11 @@ QString HelpText(bool swedish) {
             "                   may be given more than once; one that can match nothing\n"
             "                   (empty, with a . or .. part, or the absolute path of an\n"
             "                   entry in FOLDER) is refused\n"
+            "      --include PATTERN\n"
+            "                   rename only the entries that match PATTERN (as --exclude);\n"
+            "                   every folder is still walked into, but renamed only when it\n"
+            "                   matches; --exclude wins where both match; may be given more\n"
+            "                   than once; one that can match nothing is refused\n"
             "  -n, --dry-run    print the plan, change nothing\n"
             "  -y, --yes        do not ask before renaming\n"
             "  -v, --verbose    print each rename as it is made\n"
@@ -604,29 +617,30 @@ int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bo
     return kExitDone;
 }
 
-// Why the --exclude Pattern can match nothing below Folder (absolute and clean), as a
-// message; empty when it can match.
-QString PatternFaultText(const QString& pattern, const QString& folder, bool swedish) {
+// Why Pattern, given to Option (--exclude or --include), can match nothing below Folder
+// (absolute and clean), as a message; empty when it can match.
+QString PatternFaultText(const QString& option, const QString& pattern, const QString& folder,
+                         bool swedish) {
     switch (FaultOfPattern(pattern, folder)) {
         case PatternFault::None:
             break;
         case PatternFault::Empty:
             return Tr(swedish, "CommandLine",
                       QT_TRANSLATE_NOOP("CommandLine",
-                                        "--exclude needs a pattern that is not "
-                                        "empty (see --help)"));
+                                        "%1 needs a pattern that is not empty (see --help)"))
+                .arg(option);
         case PatternFault::DotParts:
             return Tr(swedish, "CommandLine",
                       QT_TRANSLATE_NOOP("CommandLine",
-                                        "--exclude %1 can never match: no entry below the "
-                                        "folder is named . or .."))
-                .arg(CliPath(pattern));
+                                        "%1 %2 can never match: no entry below the folder is "
+                                        "named . or .."))
+                .arg(option, CliPath(pattern));
         case PatternFault::PathOfFolder:
             return Tr(swedish, "CommandLine",
                       QT_TRANSLATE_NOOP("CommandLine",
-                                        "--exclude %1 can never match: give the path below the "
-                                        "folder, as %2"))
-                .arg(CliPath(pattern),
+                                        "%1 %2 can never match: give the path below the "
+                                        "folder, as %3"))
+                .arg(option, CliPath(pattern),
                      CliPath(pattern.sliced(std::min(pattern.size(), folder.size() + 1))));
     }
     return {};
@@ -738,14 +752,20 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console,
     }
 
     const QString folder = AbsoluteCleanPath(options.folders_.first(), services.environment);
-    for (const QString& pattern : options.exclude) {
-        if (const QString fault = PatternFaultText(pattern, folder, swedish); !fault.isEmpty())
-            return UsageError(console, fault);
+    const std::pair<QString, const QStringList*> patterns[] = {
+        {QStringLiteral("--exclude"), &options.exclude},
+        {QStringLiteral("--include"), &options.include}};
+    for (const auto& [option, list] : patterns) {
+        for (const QString& pattern : *list) {
+            if (const QString fault = PatternFaultText(option, pattern, folder, swedish);
+                !fault.isEmpty())
+                return UsageError(console, fault);
+        }
     }
 
     RunRequest request =
         RequestOf({options.mode, options.folders_.first(), options.recursive, options.files,
-                   options.folders, options.hidden, options.exclude});
+                   options.folders, options.hidden, options.exclude, options.include});
     request.collationLocale = CollationLocaleName(services.environment);
 
     if (options.dryRun) {

@@ -4,13 +4,13 @@ _nomtide_cli() {
     local cur prev
     cur="${COMP_WORDS[COMP_CWORD]}"
     prev="${COMP_WORDS[COMP_CWORD-1]}"
-    # The pattern of --exclude is the user's own.
-    if [[ "$prev" == --exclude ]]; then
+    # The pattern of --exclude and of --include is the user's own.
+    if [[ "$prev" == --exclude || "$prev" == --include ]]; then
         COMPREPLY=()
         return 0
     fi
     if [[ "$cur" == -* ]]; then
-        local options="--upper --lower --correct --recursive --files --folders --hidden --exclude --dry-run --yes --verbose --undo --history --null --help --version"
+        local options="--upper --lower --correct --recursive --files --folders --hidden --exclude --include --dry-run --yes --verbose --undo --history --null --help --version"
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return 0
     fi

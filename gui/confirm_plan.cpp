@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/confirm_plan.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -34,8 +37,8 @@ ConfirmPlanPresenter& Presenter() {
 
 ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSummaryWriter summary,
                                      const SettingsServices& settings)
-    : QDialog(owner), summaryWriter_(std::move(summary)), settings_(settings) {
-    const bool swedish = IsSwedish();
+    : QDialog(owner), swedish_(IsSwedish()), summaryWriter_(std::move(summary)), settings_(settings) {
+    const bool swedish = swedish_;
     // The caption and question of the Confirm box.
     setWindowTitle(Tr(swedish, "MessageBoxes", QT_TRANSLATE_NOOP("MessageBoxes", "Confirm")));
     setSizeGripEnabled(true);
@@ -64,6 +67,16 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     filter_->setClearButtonEnabled(true);
     filter_->installEventFilter(this);
 
+    // What the filter shows, ticked or unticked at once, and counted.
+    tickShown_ = new QPushButton(
+        Tr(swedish, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "&Tick shown")), this);
+    untickShown_ = new QPushButton(
+        Tr(swedish, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "&Untick shown")), this);
+    for (QPushButton* button : {tickShown_, untickShown_}) button->setAutoDefault(false);
+    shownCount_ = new QLabel(this);
+    shownCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shownCount_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     model_ = new PlanModel(plan, swedish, this);
     view_ = new QTableView(this);
     view_->setAccessibleName(Tr(swedish, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "Plan")));
@@ -87,6 +100,11 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     columns->setStretchLastSection(true);
     columns->setHighlightSections(false);
     view_->installEventFilter(this);
+    // The same choices in the list's context menu.
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tickShownAction_ = new QAction(tickShown_->text(), view_);
+    untickShownAction_ = new QAction(untickShown_->text(), view_);
+    for (QAction* action : {tickShownAction_, untickShownAction_}) view_->addAction(action);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, this);
     yes_ = buttons->button(QDialogButtonBox::Yes);
@@ -105,6 +123,12 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(filter_);
+    auto* shown = new QHBoxLayout;
+    shown->addWidget(tickShown_);
+    shown->addWidget(untickShown_);
+    shown->addStretch(1);
+    shown->addWidget(shownCount_);
+    layout->addLayout(shown);
     layout->addWidget(view_, 1);
     layout->addWidget(buttons);
 
@@ -115,6 +139,12 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     });
     connect(filter_, &QLineEdit::textChanged, model_, &PlanModel::SetFilter);
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateSummary(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateSummary(); });
+    for (const bool ticked : {true, false}) {
+        const auto set = [this, ticked] { model_->SetShownTicked(ticked); };
+        connect(ticked ? tickShown_ : untickShown_, &QPushButton::clicked, this, set);
+        connect(ticked ? tickShownAction_ : untickShownAction_, &QAction::triggered, this, set);
+    }
     UpdateSummary();
 
     // The size it was last left at, within the screen.
@@ -134,6 +164,15 @@ void ConfirmPlanDialog::UpdateSummary() {
     summary_->setText(summaryWriter_ ? summaryWriter_(counts) : QString());
     // Nothing ticked leaves nothing to run.
     yes_->setEnabled(counts.files + counts.folders > 0);
+    // Counts as the interface's language writes numbers: 1,234 or 1 234.
+    const QLocale numbers(swedish_ ? QLocale::Swedish : QLocale::English);
+    shownCount_->setText(
+        Tr(swedish_, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "%1 shown, %2 ticked"))
+            .arg(numbers.toString(model_->rowCount()), numbers.toString(model_->TickedShown())));
+    tickShown_->setEnabled(model_->TickedShown() < model_->TickableShown());
+    untickShown_->setEnabled(model_->TickedShown() > 0);
+    tickShownAction_->setEnabled(tickShown_->isEnabled());
+    untickShownAction_->setEnabled(untickShown_->isEnabled());
 }
 
 void ConfirmPlanDialog::ToggleSelectedRows() {

@@ -3,9 +3,10 @@
 
 // The question before a run: the Confirm box's caption, "Continue?" and summary line
 // with Yes and No, over the plan as a list the user can narrow with a filter and choose
-// from with tick boxes. The dialog can be resized, and keeps its size in the settings.
-// Like the message boxes, it goes through a seam, so that tests can look into it, tick,
-// filter and answer.
+// from with tick boxes, or tick and untick at once every row the filter shows, under the
+// count of the rows shown and of those ticked. The dialog can be resized, and keeps its
+// size in the settings. Like the message boxes, it goes through a seam, so that tests can
+// look into it, tick, filter and answer.
 
 #include <QDialog>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "core/settings/settings.h"
 #include "gui/plan_model.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +36,9 @@ class ConfirmPlanDialog : public QDialog {
     QLabel* Summary() const { return summary_; }
     QLineEdit* FilterField() const { return filter_; }
     QTableView* View() const { return view_; }
+    QPushButton* TickShownButton() const { return tickShown_; }
+    QPushButton* UntickShownButton() const { return untickShown_; }
+    QLabel* ShownCount() const { return shownCount_; }
     QPushButton* YesButton() const { return yes_; }
     QPushButton* NoButton() const { return no_; }
 
@@ -53,12 +58,18 @@ class ConfirmPlanDialog : public QDialog {
     // Clicks Yes or No when Event is its letter, pressed without a modifier.
     bool ClickButtonOfKey(const QKeyEvent* event);
 
+    bool swedish_;
     PlanModel* model_;
     PlanSummaryWriter summaryWriter_;
     SettingsServices settings_;
     QLabel* question_;
     QLabel* summary_;
     QLineEdit* filter_;
+    QPushButton* tickShown_;
+    QPushButton* untickShown_;
+    QLabel* shownCount_;
+    QAction* tickShownAction_;  // the buttons' choices in the list's context menu
+    QAction* untickShownAction_;
     QTableView* view_;
     QPushButton* yes_;
     QPushButton* no_;

@@ -41,6 +41,7 @@ PlanModel::PlanModel(const RunPlan& plan, bool swedish, QObject* parent)
     for (int item = entries; item < items; ++item) order_.push_back(item);
     counts_.failures = static_cast<int>(plan.report.failures.size());
     counts_.secondNames = plan.secondNames;
+    CountShown();
 }
 
 int PlanModel::rowCount(const QModelIndex& parent) const {
@@ -188,6 +189,7 @@ void PlanModel::Count(int item, bool ticked) {
     const PlannedEntry& entry = plan_.entries[static_cast<std::size_t>(item)];
     if (entry.outcome == RenameOutcome::Renamed) {
         (IsPlannedFolder(plan_, entry) ? counts_.folders : counts_.files) += change;
+        if (IsShown(item)) tickedShown_ += change;
     } else if (entry.outcome == RenameOutcome::Failed) {
         counts_.failures += change;
     }
@@ -201,6 +203,19 @@ bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
         items.push_back(filtered_ ? shown_[static_cast<std::size_t>(row)]
                                   : order_[static_cast<std::size_t>(row)]);
     }
+    return SetItemsTicked(items, ticked);
+}
+
+bool PlanModel::SetShownTicked(bool ticked) {
+    std::vector<int> items;
+    items.reserve(static_cast<std::size_t>(tickableShown_));
+    for (const std::int32_t item : filtered_ ? shown_ : order_) {
+        if (IsRename(item)) items.push_back(item);
+    }
+    return SetItemsTicked(items, ticked);
+}
+
+bool PlanModel::SetItemsTicked(const std::vector<int>& items, bool ticked) {
     const bool changed =
         selection_.Set(items, ticked, [this, ticked](int item) { Count(item, ticked); });
     if (changed && rowCount() > 0) {
@@ -246,19 +261,35 @@ bool PlanModel::Matches(int item, const QString& renamed, const QString& unchang
     return holds(relative) || holds(Outcome(item));
 }
 
+void PlanModel::CountShown() {
+    tickableShown_ = 0;
+    tickedShown_ = 0;
+    for (const std::int32_t item : filtered_ ? shown_ : order_) {
+        if (!IsRename(item)) continue;
+        ++tickableShown_;
+        if (selection_.IsTaken(item)) ++tickedShown_;
+    }
+}
+
 void PlanModel::SetFilter(const QString& text) {
     if (text == filter_ && filtered_ == !text.isEmpty()) return;
     beginResetModel();
     filter_ = text;
     filtered_ = !text.isEmpty();
     shown_.clear();
+    shownItems_.clear();
     if (filtered_) {
         const QString renamed = PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "renamed"));
         const QString unchanged = PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "unchanged"));
+        shownItems_.resize(order_.size());
         for (const std::int32_t item : order_) {
-            if (Matches(item, renamed, unchanged)) shown_.push_back(item);
+            if (!Matches(item, renamed, unchanged)) continue;
+            shown_.push_back(item);
+            shownItems_[static_cast<std::size_t>(item)] = true;
         }
     }
     shown_.shrink_to_fit();
+    shownItems_.shrink_to_fit();
+    CountShown();
     endResetModel();
 }

@@ -62,6 +62,11 @@ class PlanModel : public QAbstractTableModel {
     // A rename below an unticked folder is not ticked: the folder keeps what is below it
     // as it is. True when a tick changed.
     bool SetTicked(const std::vector<int>& rows, bool ticked);
+    // Ticks or unticks, as SetTicked, every row shown, in one pass over the selection.
+    bool SetShownTicked(bool ticked);
+    // Of the rows shown: how many carry a tick box, and how many of those are ticked.
+    int TickableShown() const { return tickableShown_; }
+    int TickedShown() const { return tickedShown_; }
 
     // What the ticks leave to the run.
     const PlanCounts& Counts() const { return counts_; }
@@ -82,6 +87,14 @@ class PlanModel : public QAbstractTableModel {
     bool Matches(int item, const QString& renamed, const QString& unchanged) const;
     // Counts the change of the tick of the entry Item to Ticked.
     void Count(int item, bool ticked);
+    // Ticks or unticks the entries Items, each a rename.
+    bool SetItemsTicked(const std::vector<int>& items, bool ticked);
+    // Whether Item has a row shown.
+    bool IsShown(int item) const {
+        return !filtered_ || shownItems_[static_cast<std::size_t>(item)];
+    }
+    // Counts the rows shown that carry a tick box, and those ticked.
+    void CountShown();
 
     const RunPlan& plan_;
     bool swedish_;
@@ -89,6 +102,9 @@ class PlanModel : public QAbstractTableModel {
     std::vector<std::int32_t> order_;  // every item, in the order of the rows
     std::vector<std::int32_t> shown_;  // the items of the rows shown, when filtered
     bool filtered_ = false;
+    std::vector<bool> shownItems_;  // one flag for each item, when filtered
+    int tickableShown_ = 0;
+    int tickedShown_ = 0;
     PlanSelection selection_;  // the ticks, one for each entry
     QString filter_;
     PlanCounts counts_;

@@ -275,6 +275,87 @@ TEST_F(ConfirmPlan, KeysTicksAndSummary) {
     EXPECT_EQ(QDialog::Rejected, dialog.result());
 }
 
+// Tick shown and Untick shown act on every row the filter shows, and only on those, by
+// button or from the list's context menu; a folder still takes what is below it. The count
+// of the rows shown and of those ticked follows the filter and the ticks.
+TEST_F(ConfirmPlan, TickAndUntickShownActOnTheFilteredRows) {
+    const RunPlan plan = Plan();
+    ConfirmPlanDialog dialog(nullptr, plan, {},
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    Show(dialog);
+    PlanModel& model = dialog.Model();
+    QLabel* count = dialog.ShownCount();
+    EXPECT_EQ(QStringLiteral("7 shown, 4 ticked"), count->text());
+    EXPECT_FALSE(dialog.TickShownButton()->isEnabled());
+
+    QTest::keyClicks(dialog.FilterField(), ".mp3");
+    EXPECT_EQ(QStringLiteral("2 shown, 2 ticked"), count->text());
+    dialog.UntickShownButton()->click();
+    EXPECT_EQ(QStringLiteral("2 shown, 0 ticked"), count->text());
+    EXPECT_FALSE(dialog.UntickShownButton()->isEnabled());
+    EXPECT_TRUE(dialog.TickShownButton()->isEnabled());
+    dialog.FilterField()->clear();
+    EXPECT_EQ(QStringLiteral("7 shown, 2 ticked"), count->text());
+    for (const char* name : {"Music/", "Live/"}) EXPECT_TRUE(model.IsTicked(RowOf(model, name)));
+    EXPECT_EQ(0, model.Counts().files);
+
+    // From the context menu: a folder shown takes what is below it, shown or not.
+    QTest::keyClicks(dialog.FilterField(), "live/");
+    EXPECT_EQ((QStringList{"Take.MP3", "Live/"}), Names(model));
+    const QList<QAction*> menu = dialog.View()->actions();
+    ASSERT_EQ(2, menu.size());
+    EXPECT_EQ(dialog.TickShownButton()->text(), menu[0]->text());
+    menu[0]->trigger();
+    EXPECT_EQ(QStringLiteral("2 shown, 2 ticked"), count->text());
+    menu[1]->trigger();
+    EXPECT_EQ(QStringLiteral("2 shown, 0 ticked"), count->text());
+    // What is below a folder ticked off cannot be ticked by itself.
+    dialog.FilterField()->setText("take");
+    dialog.TickShownButton()->click();
+    EXPECT_EQ(QStringLiteral("1 shown, 0 ticked"), count->text());
+    dialog.FilterField()->setText("music");
+    EXPECT_EQ(QStringLiteral("4 shown, 1 ticked"), count->text());  // Music/ alone
+
+    // The unticked file outside the filter is left as it was; the folder ticks its own.
+    dialog.TickShownButton()->click();
+    dialog.FilterField()->clear();
+    EXPECT_EQ(QStringLiteral("7 shown, 4 ticked"), count->text());
+    EXPECT_EQ(std::vector<bool>(plan.entries.size(), false), model.LeftOut());
+
+    // Alt and the underlined letter press the buttons (which answer a moment later).
+    dialog.View()->setFocus();
+    QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([count] { return count->text() == "7 shown, 0 ticked"; }));
+    EXPECT_FALSE(dialog.YesButton()->isEnabled());
+    QTest::keyClick(&dialog, Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([count] { return count->text() == "7 shown, 4 ticked"; }));
+}
+
+// The counts are written as the interface's language writes numbers, in its words.
+TEST_F(ConfirmPlan, CountsFollowTheLanguage) {
+    MemoryFileSystem disk;
+    for (int i = 0; i < 1234; ++i) disk.Add(QStringLiteral("/chosen/File%1.TXT").arg(i));
+    RunRequest request;
+    request.mode = CaseMode::Lower;
+    request.folder = QStringLiteral("/chosen");
+    const RunPlan plan = PlanCaseChange(request, disk, SystemEnvironment(), SystemThreads());
+    for (const bool swedish : {false, true}) {
+        SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        ConfirmPlanDialog dialog(nullptr, plan, {},
+                                 SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+        dialog.FilterField()->setText("file1");  // File1, File10-19, File100-199, File1000-1233
+        dialog.UntickShownButton()->click();
+        dialog.FilterField()->clear();
+        EXPECT_EQ(swedish ? QStringLiteral("1\u00A0234 visas, 889 markerade")
+                          : QStringLiteral("1,234 shown, 889 ticked"),
+                  dialog.ShownCount()->text());
+        EXPECT_EQ(swedish ? QStringLiteral("Markera visade") : QStringLiteral("Tick shown"),
+                  dialog.TickShownButton()->text().remove(u'&'));
+        EXPECT_EQ(swedish ? QStringLiteral("Avmarkera visade") : QStringLiteral("Untick shown"),
+                  dialog.UntickShownButton()->text().remove(u'&'));
+    }
+}
+
 // The letters of Yes and No answer from the list as they do in a message box, and the
 // names follow the interface's language.
 TEST_F(ConfirmPlan, LettersAnswerAndNamesFollowTheLanguage) {
@@ -330,6 +411,7 @@ TEST_F(ConfirmPlan, TheWindowRunsExactlyTheTickedRows) {
         QString summary;
         QStringList after;
         int renamed;
+        QString filter = {};  // when given, what the filter shows is unticked
     } cases[] = {
         {"a file",
          {"Song.MP3"},
@@ -345,6 +427,13 @@ TEST_F(ConfirmPlan, TheWindowRunsExactlyTheTickedRows) {
          {"Notes.TXT", "music/", "music/Live/", "music/Live/Take.MP3", "music/song.mp3",
           "notes.txt", "plain.txt"},
          2},
+        {"what a filter shows",
+         {},
+         "2 folders will be renamed in Lower case in " + d + ". 1 name cannot be changed.",
+         {"Notes.TXT", "music/", "music/Song.MP3", "music/live/", "music/live/Take.MP3",
+          "notes.txt", "plain.txt"},
+         2,
+         ".MP3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,9 +449,14 @@ TEST_F(ConfirmPlan, TheWindowRunsExactlyTheTickedRows) {
         QString summary;
         boxes.onPlan = [&](ConfirmPlanDialog& dialog) {
             Show(dialog);
+            if (!c.filter.isEmpty()) {
+                QTest::keyClicks(dialog.FilterField(), c.filter);
+                dialog.UntickShownButton()->click();
+                dialog.FilterField()->clear();
+            }
             dialog.View()->setFocus();
             Select(dialog, c.untick);
-            QTest::keyClick(dialog.View(), Qt::Key_Space);
+            if (!c.untick.isEmpty()) QTest::keyClick(dialog.View(), Qt::Key_Space);
             // A file below a folder ticked off cannot be ticked on its own.
             if (c.untick.contains("Live/")) {
                 Select(dialog, {"Take.MP3"});

@@ -471,6 +471,51 @@ TEST(ListingTest, ExcludedEntriesAreLeftOutAndExcludedFoldersNotWalkedInto) {
     }
 }
 
+// With patterns to include, only the entries that match one are listed, at every depth, and
+// every folder is walked into all the same; a pattern to exclude still wins, folder and all.
+// A name that cannot be decoded is reported only where it would have been listed.
+TEST(ListingTest, IncludedEntriesAloneAreListedAndEveryFolderIsWalkedInto) {
+    Tree tree;
+    tree.Add({"a.txt", "a.o", "Build/", "Build/out.txt", "Build/deep/", "src/", "src/main.c",
+              "src/main.O", "src/build/", "src/build/x.txt", "src/lib/", "src/lib/util.c"});
+    tree.AddRaw("Build/bad\xff.txt");
+    const struct {
+        QStringList include;
+        QStringList exclude;
+        QStringList files;
+        QStringList folders;
+        bool undecodable;
+    } cases[] = {
+        {{"*.c"}, {}, {"src/lib/util.c", "src/main.c"}, {}, false},
+        {{"*.txt"}, {}, {"Build/out.txt", "a.txt", "src/build/x.txt"}, {}, true},
+        {{"*.txt"}, {"/build/"}, {"a.txt", "src/build/x.txt"}, {}, false},
+        {{"*.txt", "build"},
+         {"src/build/*"},
+         {"Build/out.txt", "a.txt"},
+         {"Build/", "src/build/"},
+         true},
+        {{"src/*/"}, {}, {}, {"src/build/", "src/lib/"}, false},
+        {{"build/", "src/main.?"},
+         {},
+         {"src/main.O", "src/main.c"},
+         {"Build/", "src/build/"},
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            (c.include.join(u' ') + " - " + c.exclude.join(u' ')).toStdString();
+        TStringArray files;
+        TStringArray folders;
+        ListingProblems problems;
+        ListFilesAndFolders(tree.Root(), "*.*", true, false, false, false, &files, &folders,
+                            &problems, SystemFileSystem(), SystemThreads(), {}, {}, c.exclude,
+                            c.include);
+        EXPECT_EQ(Sorted(files), tree.Full(c.files)) << name;
+        EXPECT_EQ(Sorted(folders), tree.Full(c.folders)) << name;
+        EXPECT_EQ(problems.undecodableNames.size(), c.undecodable ? 1 : 0) << name;
+    }
+}
+
 // The system's file system is read on several threads at once; a file system that allows
 // only one is read on one, and so is any where no thread can be started. All give the same
 // lists, in the same order, the same problems in the same order, and hear of every folder

@@ -149,6 +149,12 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
         {{"--lower", "--exclude", d + "/plain.txt", d},
          "nomtide-cli: --exclude " + d +
              "/plain.txt can never match: give the path below the folder, as plain.txt"},
+        {{"--lower", "--include", "", d}, "nomtide-cli: --include needs a pattern that is not"},
+        {{"--lower", "--include", "a/../b", d},
+         "nomtide-cli: --include a/../b can never match: no entry below the folder is named"},
+        {{"--lower", "--include=" + d + "/plain.txt", d},
+         "nomtide-cli: --include " + d +
+             "/plain.txt can never match: give the path below the folder, as plain.txt"},
     };
     for (const auto& c : cases) {
         const std::string input = c.arguments.join(u' ').toStdString();
@@ -172,8 +178,8 @@ TEST_F(CommandLine, HelpAndVersion) {
     EXPECT_TRUE(help.out.startsWith("Usage: nomtide-cli [options] FOLDER\n"));
     for (const char* option :
          {"--upper", "--lower", "--correct", "-r, --recursive", "--files", "--folders", "--hidden",
-          "-n, --dry-run", "-y, --yes", "-v, --verbose", "--null", "--undo", "-h, --help",
-          "-V, --version", "  3  the question was answered no"})
+          "--exclude PATTERN", "--include PATTERN", "-n, --dry-run", "-y, --yes", "-v, --verbose",
+          "--null", "--undo", "-h, --help", "-V, --version", "  3  the question was answered no"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     for (const char* letter : {"-h", "-V"}) EXPECT_EQ(RunCli({QString(letter)}).code, kExitDone);
     EXPECT_EQ(RunCli({"-V"}).out, "nomtide-cli " NOMTIDE_VERSION "\n");
@@ -379,6 +385,50 @@ TEST_F(CommandLine, ExcludeLeavesOutTheSameEntriesInThePlanAndTheRun) {
     }
     EXPECT_EQ(RunCli({"--lower", "-n", "/tmp", "--exclude"}).err,
               "nomtide-cli: --exclude needs a pattern (see --help)\n");
+}
+
+// --include: only the entries that match are renamed, in the plan and the run alike; a
+// folder that matches no include is walked into but keeps its name, and --exclude wins.
+TEST_F(CommandLine, IncludeRenamesOnlyTheMatchingEntriesAndExcludeWins) {
+    const QStringList tree = {"A.JPG",      "Notes.TXT",   "Trip/",           "Trip/B.JPG",
+                              "Trip/C.PNG", "Trip/Day/",   "Trip/Day/D.jpg",  "Skip/",
+                              "Skip/E.JPG", "Photos.JPG/", "Photos.JPG/F.TXT"};
+    const struct {
+        QStringList arguments;
+        QStringList after;
+    } cases[] = {
+        // A folder named like a match is renamed; one left out by --exclude is not walked into.
+        {{"--include", "*.jpg", "--exclude", "Skip/"},
+         {"a.jpg", "Notes.TXT", "Trip/", "Trip/b.jpg", "Trip/C.PNG", "Trip/Day/", "Trip/Day/d.jpg",
+          "Skip/", "Skip/E.JPG", "photos.jpg/", "photos.jpg/F.TXT"}},
+        // Folders only, and a path below FOLDER, given more than once.
+        {{"--include=*/", "--include", "trip/*.png"},
+         {"A.JPG", "Notes.TXT", "trip/", "trip/B.JPG", "trip/c.png", "trip/day/", "trip/day/D.jpg",
+          "skip/", "skip/E.JPG", "photos.jpg/", "photos.jpg/F.TXT"}},
+        // Where the include and the exclude name the same entries, nothing is renamed.
+        {{"--include", "*.jpg", "--exclude", "*.JPG"}, tree},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.join(u' ').toStdString();
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString d = temp.path();
+        MakeTree(d, tree);
+        const QStringList before = Tree(d);
+        const CliResult plan = RunCli(c.arguments + QStringList{"--lower", "-rn", d});
+        EXPECT_EQ(plan.code, kExitDone) << name;
+        EXPECT_EQ(Tree(d), before) << name;
+        const CliResult run = RunCli(c.arguments + QStringList{"--lower", "-ryv", d});
+        EXPECT_EQ(run.code, kExitDone) << name << run.err.toStdString();
+        EXPECT_EQ(run.out, plan.out) << name;
+        QStringList after = Tree(d);
+        QStringList expected = c.after;
+        after.sort(Qt::CaseInsensitive);
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(after, expected) << name;
+    }
+    EXPECT_EQ(RunCli({"--lower", "-n", "/tmp", "--include"}).err,
+              "nomtide-cli: --include needs a pattern (see --help)\n");
 }
 
 TEST_F(CommandLine, ConfirmationOnATerminalOnlyAndYesSkipsIt) {

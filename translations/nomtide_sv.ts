@@ -80,16 +80,16 @@
         <translation>%1 behöver ett mönster (se --help)</translation>
     </message>
     <message>
-        <source>--exclude needs a pattern that is not empty (see --help)</source>
-        <translation>--exclude behöver ett mönster som inte är tomt (se --help)</translation>
+        <source>%1 needs a pattern that is not empty (see --help)</source>
+        <translation>%1 behöver ett mönster som inte är tomt (se --help)</translation>
     </message>
     <message>
-        <source>--exclude %1 can never match: no entry below the folder is named . or ..</source>
-        <translation>--exclude %1 kan aldrig matcha: ingen post under mappen heter . eller ..</translation>
+        <source>%1 %2 can never match: no entry below the folder is named . or ..</source>
+        <translation>%1 %2 kan aldrig matcha: ingen post under mappen heter . eller ..</translation>
     </message>
     <message>
-        <source>--exclude %1 can never match: give the path below the folder, as %2</source>
-        <translation>--exclude %1 kan aldrig matcha: ange sökvägen under mappen, som %2</translation>
+        <source>%1 %2 can never match: give the path below the folder, as %3</source>
+        <translation>%1 %2 kan aldrig matcha: ange sökvägen under mappen, som %3</translation>
     </message>
     <message>
         <source>interrupted: the undo stopped after the entry in hand; nomtide-cli --undo takes up the rest</source>
@@ -169,6 +169,11 @@ Changes the letter case of the names of files and folders in FOLDER.
                    may be given more than once; one that can match nothing
                    (empty, with a . or .. part, or the absolute path of an
                    entry in FOLDER) is refused
+      --include PATTERN
+                   rename only the entries that match PATTERN (as --exclude);
+                   every folder is still walked into, but renamed only when it
+                   matches; --exclude wins where both match; may be given more
+                   than once; one that can match nothing is refused
   -n, --dry-run    print the plan, change nothing
   -y, --yes        do not ask before renaming
   -v, --verbose    print each rename as it is made
@@ -222,6 +227,11 @@ Exit status:
                    slutar på / gäller bara mappar; kan anges flera gånger;
                    ett som aldrig kan matcha (tomt, med en del . eller .., eller
                    den absoluta sökvägen till en post i MAPP) vägras
+      --include MÖNSTER
+                   byt bara namn på posterna som matchar MÖNSTER (som
+                   --exclude); varje mapp gås ändå in i, men får nytt namn
+                   bara när den matchar; --exclude vinner där båda matchar;
+                   kan anges flera gånger; ett som aldrig kan matcha vägras
   -n, --dry-run    skriv planen, ändra ingenting
   -y, --yes        fråga inte före namnbytena
   -v, --verbose    skriv varje namnbyte när det görs
@@ -271,6 +281,18 @@ Slutstatus:
     <message>
         <source>Plan</source>
         <translation>Plan</translation>
+    </message>
+    <message>
+        <source>&amp;Tick shown</source>
+        <translation>&amp;Markera visade</translation>
+    </message>
+    <message>
+        <source>&amp;Untick shown</source>
+        <translation>&amp;Avmarkera visade</translation>
+    </message>
+    <message>
+        <source>%1 shown, %2 ticked</source>
+        <translation>%1 visas, %2 markerade</translation>
     </message>
 </context>
 <context>

@@ -435,7 +435,8 @@ RunLists ListRun(const RunRequest& request, FileSystem& fileSystem, const Enviro
     lists.stopped = !ListFilesAndFolders(
         request.folder, kMask, request.recursive, false, !request.hidden, false,
         request.files ? &lists.files : nullptr, request.folders ? &lists.folders : nullptr,
-        &problems, fileSystem, threads, folderRead, request.top, request.exclude, listener);
+        &problems, fileSystem, threads, folderRead, request.top, request.exclude, listener,
+        request.include);
     if (lists.stopped) return lists;
     const QCollator collator = CollatorForLocale(request.collationLocale);
     SortList(lists.files, collator, threads);

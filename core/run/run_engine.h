@@ -32,6 +32,9 @@ struct RunRequest {
     // Wildcard patterns of entries to leave out, each folder with everything below it
     // (ListFilesAndFolders): against the name, or the path below Folder when it holds "/".
     QStringList exclude = {};
+    // When not empty, wildcard patterns of the same form of the only entries to rename;
+    // an entry that matches one of Exclude too is left out. Every folder is walked into.
+    QStringList include = {};
     // The chosen folder as it was opened once, before the plan; when set, the listing and
     // the run work in it and never open Folder by path again, so that a folder put in its
     // place meanwhile (or a link to another) is not worked in.

@@ -33,9 +33,9 @@ Attributes AttributesOf(const RawEntry& entry) {
     return attributes;
 }
 
-// A pattern of entries to leave out: its text split at "/"; matched against the name
-// alone when it is one part, otherwise part by part against the path below the top folder.
-// A final "/" makes it match folders only.
+// A pattern of entries to leave out or to take in: its text split at "/"; matched against
+// the name alone when it is one part, otherwise part by part against the path below the top
+// folder. A final "/" makes it match folders only.
 struct Exclusion {
     QStringList parts;
     bool path = false;  // holds a "/" before its end
@@ -76,7 +76,8 @@ PatternFault FaultOfPattern(const QString& pattern, const QString& folder) {
 namespace {
 
 // Whether the entry at Relative (its path below the top folder, without a final
-// separator), whose own name is its last part, matches one of Exclusions.
+// separator), whose own name is its last part, matches one of Exclusions (patterns to leave
+// out, or to take in).
 bool Excluded(const std::vector<Exclusion>& exclusions, QStringView relative, bool folder) {
     for (const Exclusion& exclusion : exclusions) {
         if (exclusion.foldersOnly && !folder) continue;
@@ -141,6 +142,9 @@ struct Walk {
     Threads& threads;
     const FolderRead* folderRead = nullptr;
     std::vector<Exclusion> exclusions = {};
+    // When not empty, only the entries that match one of these are listed; every folder
+    // is still walked into.
+    std::vector<Exclusion> inclusions = {};
     qsizetype topLength = 0;  // of the top folder's path with its final separator
     Follower* follower = nullptr;
 };
@@ -158,6 +162,11 @@ bool LeftOut(const Walk& walk, const Attributes& attributes) {
 // The list an entry goes to, or null.
 PathList* ListOf(const Walk& walk, const Attributes& attributes) {
     return attributes.directory ? walk.folders : walk.files;
+}
+
+// Whether the entry at Relative (as Excluded) is one the inclusions take in.
+bool Included(const Walk& walk, QStringView relative, bool folder) {
+    return walk.inclusions.empty() || Excluded(walk.inclusions, relative, folder);
 }
 
 bool WalkedInto(const Walk& walk, const Attributes& attributes) {
@@ -201,24 +210,24 @@ Pending Read(const Walk& walk, const Folder& handle, const QString& folder) {
         path.truncate(0);
         path.append(prefix);
         if (!AppendDecodedName(rawEntry.name, &path)) {
+            const QString relative = prefix.sliced(walk.topLength) + NameForDisplay(rawEntry.name);
             if (!walk.exclusions.empty() &&
-                Excluded(walk.exclusions,
-                         prefix.sliced(walk.topLength) + NameForDisplay(rawEntry.name),
-                         attributes.directory))
+                Excluded(walk.exclusions, relative, attributes.directory))
                 continue;
             const bool wanted = ListOf(walk, attributes) != nullptr &&
-                                MatchesMask(NameForDisplay(rawEntry.name), walk.mask);
+                                MatchesMask(NameForDisplay(rawEntry.name), walk.mask) &&
+                                Included(walk, relative, attributes.directory);
             if (walk.problems != nullptr && (wanted || WalkedInto(walk, attributes)))
                 walk.problems->undecodableNames.append(EncodeName(prefix) + rawEntry.name);
             continue;
         }
-        if (!walk.exclusions.empty() &&
-            Excluded(walk.exclusions, QStringView(path).sliced(walk.topLength),
-                     attributes.directory))
+        const QStringView relative = QStringView(path).sliced(walk.topLength);
+        if (!walk.exclusions.empty() && Excluded(walk.exclusions, relative, attributes.directory))
             continue;
         PathList* list = ListOf(walk, attributes);
         const QStringView name = QStringView(path).sliced(prefix.size());
-        if (list != nullptr && MatchesMask(name, walk.mask)) {
+        if (list != nullptr && MatchesMask(name, walk.mask) &&
+            Included(walk, relative, attributes.directory)) {
             int& index = attributes.directory ? folderFolder : fileFolder;
             if (index < 0) index = list->AddFolder(prefix);
             list->Append(index, name, attributes.directory);
@@ -396,13 +405,13 @@ void ListFilesAndFolders(const QString& folder, const QString& mask, bool recurs
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
                          Threads& threads, const FolderRead& folderRead, const Folder& top,
-                         const QStringList& exclude) {
+                         const QStringList& exclude, const QStringList& include) {
     PathList fileList;
     PathList folderList;
     ListFilesAndFolders(folder, mask, recursive, skipSystem, skipHidden, skipDevices,
                         files != nullptr ? &fileList : nullptr,
                         folders != nullptr ? &folderList : nullptr, problems, fileSystem, threads,
-                        folderRead, top, exclude);
+                        folderRead, top, exclude, nullptr, include);
     if (files != nullptr) *files = fileList.Paths();
     if (folders != nullptr) *folders = folderList.Paths();
 }
@@ -411,12 +420,13 @@ bool ListFilesAndFolders(const QString& folder, const QString& mask, bool recurs
                          bool skipSystem, bool skipHidden, bool skipDevices, PathList* files,
                          PathList* folders, ListingProblems* problems, FileSystem& fileSystem,
                          Threads& threads, const FolderRead& folderRead, const Folder& top,
-                         const QStringList& exclude, ListingListener* listener) {
+                         const QStringList& exclude, ListingListener* listener,
+                         const QStringList& include) {
     std::optional<Follower> follower;
     if (listener != nullptr) follower.emplace(*listener);
-    Start(
-        {mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems, fileSystem,
-         threads, &folderRead, ExclusionsOf(exclude), 0, follower ? &*follower : nullptr},
-        folder, top);
+    Start({mask, recursive, skipSystem, skipHidden, skipDevices, files, folders, problems,
+           fileSystem, threads, &folderRead, ExclusionsOf(exclude), ExclusionsOf(include), 0,
+           follower ? &*follower : nullptr},
+          folder, top);
     return !follower || !follower->WasStopped();
 }

@@ -51,7 +51,7 @@ class ListingListener {
     virtual void EntriesRead(qint64 entries) { (void)entries; }
 };
 
-// Why an exclusion pattern can match no entry below the folder whose absolute, clean
+// Why an exclusion (or inclusion) pattern can match no entry below the folder whose absolute, clean
 // path is Folder: it is empty (or only separators), it holds a "." or ".." part, which no
 // entry's path does, or it is an absolute path into Folder itself, which a pattern names
 // below Folder (a leading "/" only ties a pattern to the top of Folder).
@@ -94,11 +94,15 @@ TStringArray ListFolders(const QString& folder, const QString& mask, bool recurs
 // it (not walked into): a pattern without "/" is matched (MatchesMask) against the entry's
 // name, one with "/" part by part against its path below Folder, so that "*" stays within
 // one name; a pattern ending in "/" matches folders only.
+// Include, when not empty, holds patterns of the same form, and then only the entries that
+// match one of them (and none of Exclude) are listed; a folder that matches none is still
+// walked into, since what lies below it may match.
 void ListFilesAndFolders(const QString& folder, const QString& mask, bool recursive,
                          bool skipSystem, bool skipHidden, bool skipDevices, TStringArray* files,
                          TStringArray* folders, ListingProblems* problems, FileSystem& fileSystem,
                          Threads& threads, const FolderRead& folderRead = {},
-                         const Folder& top = {}, const QStringList& exclude = {});
+                         const Folder& top = {}, const QStringList& exclude = {},
+                         const QStringList& include = {});
 // As above, into lists that hold each folder's path once. Listener, when given, follows
 // the listing (ListingListener) and may stop it. False when it was stopped: the lists
 // and the problems then hold what was found before.
@@ -107,4 +111,4 @@ bool ListFilesAndFolders(const QString& folder, const QString& mask, bool recurs
                          PathList* folders, ListingProblems* problems, FileSystem& fileSystem,
                          Threads& threads, const FolderRead& folderRead = {},
                          const Folder& top = {}, const QStringList& exclude = {},
-                         ListingListener* listener = nullptr);
+                         ListingListener* listener = nullptr, const QStringList& include = {});
