@@ -46,6 +46,9 @@ class FrontEnd {
     virtual void EntriesRead(qint64 entries) { (void)entries; }
     // Whether EntryFinished is wanted for every rename of the run (it costs time).
     virtual bool FollowsEntries() { return false; }
+    // The run is confirmed and begins in Folder, the folder it works in as it is named now:
+    // the paths EntryFinished tells begin with it.
+    virtual void RunBegins(const QString& folder) { (void)folder; }
     virtual void EntryFinished(const QString& path, const QString& newPath,
                                const RenameResult& result) {
         (void)path, (void)newPath, (void)result;

@@ -210,6 +210,7 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     // Confirmed: the moves an interrupted run left half done are finished first.
     FinishSecondNames(services.fileSystem, services.journals, services.environment);
     SessionListener listener(frontEnd, journal.get());
+    frontEnd.RunBegins(result.folder);
     result.report = RunCaseChange(request, listener, services.fileSystem, services.environment,
                                   services.threads, &plan.lists, journal.get());
     if (journal) {

@@ -35,6 +35,7 @@ struct CliOptions {
     bool version = false;
     bool verbose = false;
     bool null = false;
+    bool absolute = false;
     bool hidden = false;
     bool undo = false;
     bool history = false;
@@ -120,6 +121,8 @@ CliOptions ParseArguments(const QStringList& arguments) {
             options.verbose = true;
         } else if (argument == QLatin1String("--null")) {
             options.null = true;
+        } else if (argument == QLatin1String("--absolute")) {
+            options.absolute = true;
         } else if (argument == QLatin1String("--hidden")) {
             options.hidden = true;
         } else if (argument == QLatin1String("--undo")) {
@@ -207,6 +210,7 @@ QString HelpText(bool swedish) {
             "      --null       write each rename on standard output (the plan, or each\n"
             "                   rename as it is made) as the old path and the new path,\n"
             "                   each ending in NUL, unquoted\n"
+            "      --absolute   name each entry by its whole path, without the folder first\n"
             "  -h, --help       show this text\n"
             "  -V, --version    show the version\n"
             "\n"
@@ -214,6 +218,10 @@ QString HelpText(bool swedish) {
             "error, as text even with --null. The root folder / is refused. Every run is\n"
             "written to a journal in $XDG_STATE_HOME/nomtide (~/.local/state/nomtide);\n"
             "the last ten are kept.\n"
+            "\n"
+            "The renames name each entry by its path below the folder they are in, which\n"
+            "comes first: on the line \"In FOLDER:\", or with --null as its path ending\n"
+            "in NUL.\n"
             "\n"
             "Exit status:\n"
             "  0  nothing failed\n"
@@ -228,22 +236,54 @@ QString HelpText(bool swedish) {
             "     once\n"));
 }
 
-// How a rename is written on standard output: "old -> new" with paths as CliPath shows
+// How the renames are written on standard output: "old -> new" with paths as CliPath shows
 // them, ending in a line break; or, for scripts (--null), the old and the new path as
 // they are, each ending in NUL, so that no name can be taken for the arrow or the end.
-using RenameWriter = QString (*)(const QString& oldPath, const QString& newPath);
+// Each path is written below the folder the renames are in, which is named once, before
+// the first rename: as the line "In FOLDER:", or with --null as the folder's path ending
+// in NUL. With --absolute each path is written whole and the folder is not named.
+class RenameWriter {
+  public:
+    RenameWriter(const CliOptions& options, bool swedish)
+        : null_(options.null), absolute_(options.absolute), swedish_(swedish) {}
 
-QString RenameAsLine(const QString& oldPath, const QString& newPath) {
-    return RenameLine(oldPath, newPath, CliPath) + u'\n';
-}
+    // The renames that follow are in Folder: their paths begin with it.
+    void SetFolder(const QString& folder) {
+        folder_ = folder;
+        prefix_ = folder.endsWith(u'/') ? folder : folder + u'/';
+        folderWritten_ = false;
+    }
 
-QString RenameAsNullPair(const QString& oldPath, const QString& newPath) {
-    return oldPath + QChar(u'\0') + newPath + QChar(u'\0');
-}
+    // The text of the rename of OldPath to NewPath, the folder's first when not yet written.
+    QString Text(const QString& oldPath, const QString& newPath) {
+        QString text;
+        if (!absolute_ && !folderWritten_) {
+            folderWritten_ = true;
+            text = null_ ? folder_ + QChar(u'\0')
+                         : Tr(swedish_, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "In %1:"))
+                                   .arg(CliPath(folder_)) +
+                               u'\n';
+        }
+        const QString oldShown = Below(oldPath);
+        const QString newShown = Below(newPath);
+        if (null_) return text + oldShown + QChar(u'\0') + newShown + QChar(u'\0');
+        return text + RenameLine(oldShown, newShown, CliPath) + u'\n';
+    }
 
-RenameWriter RenameWriterOf(const CliOptions& options) {
-    return options.null ? RenameAsNullPair : RenameAsLine;
-}
+  private:
+    // Path below the folder; as it is with --absolute, or when it is not below the folder.
+    QString Below(const QString& path) const {
+        if (absolute_ || path.size() <= prefix_.size() || !path.startsWith(prefix_)) return path;
+        return path.sliced(prefix_.size());
+    }
+
+    bool null_;
+    bool absolute_;
+    bool swedish_;
+    QString folder_;
+    QString prefix_;
+    bool folderWritten_ = false;
+};
 
 // Count with its digits grouped as the console's numbers are.
 QString Count(qint64 count, const CliConsole& console) {
@@ -271,12 +311,13 @@ QString SecondNamesNote(const RunPlan& plan, const CliConsole& console) {
 }
 
 // The dry run: the renames on standard output, the failures and the sums on standard error.
-int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter writeRename) {
+int PrintPlan(const RunPlan& plan, const CliConsole& console, RenameWriter& writeRename) {
     QTextStream& out = *console.out;
+    writeRename.SetFolder(plan.folder);
     const QStringList failures =
         DescribePlanPaths(plan, console.swedish, CliPath,
-                          [&out, writeRename](const QString& oldPath, const QString& newPath) {
-                              out << writeRename(oldPath, newPath);
+                          [&out, &writeRename](const QString& oldPath, const QString& newPath) {
+                              out << writeRename.Text(oldPath, newPath);
                           });
     out.flush();
     QTextStream& err = *console.err;
@@ -340,7 +381,8 @@ bool IsYes(const QString& answer) {
 // kReadingInterval and wiped once the reading ends.
 class TerminalFrontEnd : public FrontEnd {
   public:
-    TerminalFrontEnd(const CliOptions& options, const CliConsole& console, RenameWriter writeRename)
+    TerminalFrontEnd(const CliOptions& options, const CliConsole& console,
+                     RenameWriter& writeRename)
         : options_(options), console_(console), writeRename_(writeRename) {}
 
     // How often, at most, the count of the entries read is drawn anew.
@@ -377,10 +419,11 @@ class TerminalFrontEnd : public FrontEnd {
     }
     bool StopRequested() override { return StopSignal(console_) != 0; }
     bool FollowsEntries() override { return WritesRenames(); }
+    void RunBegins(const QString& folder) override { writeRename_.SetFolder(folder); }
     void EntryFinished(const QString& path, const QString& newPath,
                        const RenameResult& result) override {
         if (WritesRenames() && result.outcome == RenameOutcome::Renamed)
-            Write(*console_.out, writeRename_(path, newPath));
+            Write(*console_.out, writeRename_.Text(path, newPath));
     }
     void StepEnded(WorkStep) override {
         if (readWidth_ > 0) {
@@ -477,7 +520,7 @@ class TerminalFrontEnd : public FrontEnd {
 
     const CliOptions& options_;
     const CliConsole& console_;
-    RenameWriter writeRename_;
+    RenameWriter& writeRename_;
     QString label_;
     int shown_ = -1;
     bool drawn_ = false;                // a progress line of the step is on the terminal
@@ -712,7 +755,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console,
     }
     // Before any work: the undo of a run that did not finish, where the route offers it.
     NoteInterruptedRun(RouteOf(options), console, services);
-    const RenameWriter writeRename = RenameWriterOf(options);
+    RenameWriter writeRename(options, swedish);
     TerminalFrontEnd frontEnd(options, console, writeRename);
     if (options.history) {
         if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun || options.undo) {

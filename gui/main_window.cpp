@@ -90,6 +90,8 @@ TfrmMain::TfrmMain(const Services& services) : services_(std::make_unique<Servic
     mnuMainFileHidden->setCheckable(true);
     mnuMainFileUndo =
         mnuMainFile->addAction(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Undo last run")));
+    // In a text field the same keys undo the typing there, as in any field.
+    mnuMainFileUndo->setShortcut(QKeySequence::Undo);
     mnuMainFile->addSeparator();
     mnuMainFileQuit =
         mnuMainFile->addAction(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Quit")));

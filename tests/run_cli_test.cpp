@@ -179,7 +179,8 @@ TEST_F(CommandLine, HelpAndVersion) {
     for (const char* option :
          {"--upper", "--lower", "--correct", "-r, --recursive", "--files", "--folders", "--hidden",
           "--exclude PATTERN", "--include PATTERN", "-n, --dry-run", "-y, --yes", "-v, --verbose",
-          "--null", "--undo", "-h, --help", "-V, --version", "  3  the question was answered no"})
+          "--null", "--absolute", "--undo", "-h, --help", "-V, --version",
+          "  3  the question was answered no"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     for (const char* letter : {"-h", "-V"}) EXPECT_EQ(RunCli({QString(letter)}).code, kExitDone);
     EXPECT_EQ(RunCli({"-V"}).out, "nomtide-cli " NOMTIDE_VERSION "\n");
@@ -199,13 +200,14 @@ TEST_F(CommandLine, DryRunShowsEveryNameUnambiguouslyAndChangesNothing) {
     EXPECT_EQ(result.code, kExitDone);
     EXPECT_EQ(result.err, "Plan: 4 to rename, 1 unchanged, 0 would fail.\n");
     QStringList lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
+    ASSERT_EQ(lines.size(), 5) << result.out.toStdString();
+    EXPECT_EQ(lines.takeFirst(), "In " + d + ":");
     lines.sort();
     QStringList expected = {
-        "\"" + d + "/my file.TXT\" -> \"" + d + "/my file.txt\"",
-        d + "/Éclair.TXT -> " + d + "/éclair.txt",
-        "\"" + d + "/two\\nLINES.txt\" -> \"" + d + "/two\\nlines.txt\"",
-        "\"" + d + "/quote\\\"d.TXT\" -> \"" + d + "/quote\\\"d.txt\"",
+        "\"my file.TXT\" -> \"my file.txt\"",
+        "Éclair.TXT -> éclair.txt",
+        "\"two\\nLINES.txt\" -> \"two\\nlines.txt\"",
+        "\"quote\\\"d.TXT\" -> \"quote\\\"d.txt\"",
     };
     expected.sort();
     EXPECT_EQ(lines, expected);
@@ -221,13 +223,14 @@ TEST_F(CommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPlan
     EXPECT_EQ(plan.code, kExitSomeFailed);
     // Each line shows the entry as it is on disk at its turn: Sub after Top was renamed.
     EXPECT_EQ(Lines(plan.out), (QStringList{
-                                   d + "/A.TXT -> " + d + "/a.txt",
-                                   d + "/Top/Sub/X.JPG -> " + d + "/Top/Sub/x.jpg",
-                                   d + "/Top/ -> " + d + "/top/",
-                                   d + "/top/Sub/ -> " + d + "/top/sub/",
+                                   "In " + d + ":",
+                                   "A.TXT -> a.txt",
+                                   "Top/Sub/X.JPG -> Top/Sub/x.jpg",
+                                   "Top/ -> top/",
+                                   "top/Sub/ -> top/sub/",
                                }))
         << plan.out.toStdString();
-    // What would fail is on the error stream, with the sums.
+    // What would fail is on the error stream, with the sums, each path whole.
     EXPECT_EQ(Lines(plan.err),
               (QStringList{
                   "Would fail:",
@@ -261,14 +264,18 @@ TEST_F(CommandLine, DryRunListsCollisionsAndNamesTakenOnDiskThenTheRunDoesAsPlan
 
 // For scripts: each rename of the plan, or of the renames made, is its old path and its
 // new path as they are, each ending in NUL, so that a name holding " -> ", a blank or a
-// line break is read back whole; standard error stays text, its paths quoted.
+// line break is read back whole; the folder they are below comes first, unless
+// --absolute writes whole paths. Standard error stays text, its paths quoted.
 TEST_F(CommandLine, NullWritesEachRenameAsTwoPathsEachEndingInNul) {
     for (const QStringList& options :
-         {QStringList{"-n", "--null"}, QStringList{"-yv", "--null"}, QStringList{"-y", "--null"}}) {
+         {QStringList{"-n", "--null"}, QStringList{"-yv", "--null"}, QStringList{"-y", "--null"},
+          QStringList{"-n", "--null", "--absolute"}, QStringList{"-y", "--null", "--absolute"}}) {
         const std::string name = options.join(' ').toStdString();
+        const bool absolute = options.contains("--absolute");
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
-        const QString d = temp.path();
+        // A folder whose path a line would quote.
+        const QString d = temp.path() + "/My Photos";
         MakeTree(d, {"A -> B.TXT", "my file.TXT", "two\nLINES.txt", "plain.txt", "x -> y/",
                      "x -> y/Z.TXT", "My Clash.txt", "my clash.txt"});
         const CliResult result = RunCli(options + QStringList{"--lower", "-r", d});
@@ -276,45 +283,94 @@ TEST_F(CommandLine, NullWritesEachRenameAsTwoPathsEachEndingInNul) {
         ASSERT_TRUE(result.out.endsWith(QChar(u'\0'))) << name;
         QStringList fields = result.out.split(QChar(u'\0'));
         fields.removeLast();  // after the last NUL
+        const QString below = absolute ? d + "/" : QString();
+        if (!absolute) {
+            ASSERT_FALSE(fields.isEmpty()) << name;
+            EXPECT_EQ(fields.takeFirst(), d) << name;
+        }
         ASSERT_EQ(fields.size() % 2, 0) << name;
         QStringList pairs;
         for (qsizetype i = 0; i < fields.size(); i += 2)
             pairs.append(fields[i] + u'|' + fields[i + 1]);
         pairs.sort();
         EXPECT_EQ(pairs, (QStringList{
-                             d + "/A -> B.TXT|" + d + "/a -> b.txt",
-                             d + "/my file.TXT|" + d + "/my file.txt",
-                             d + "/two\nLINES.txt|" + d + "/two\nlines.txt",
-                             d + "/x -> y/Z.TXT|" + d + "/x -> y/z.txt",
+                             below + "A -> B.TXT|" + below + "a -> b.txt",
+                             below + "my file.TXT|" + below + "my file.txt",
+                             below + "two\nLINES.txt|" + below + "two\nlines.txt",
+                             below + "x -> y/Z.TXT|" + below + "x -> y/z.txt",
                          }))
             << name;
-        // The failure on standard error: one line, the path quoted.
+        // The failure on standard error: one line, the whole path quoted.
         EXPECT_FALSE(result.err.contains(QChar(u'\0'))) << name;
         EXPECT_TRUE(result.err.contains("\"" + d + "/My Clash.txt\"")) << result.err.toStdString();
     }
 }
 
 // Verbose: each rename on standard output as it is made, the entry named as it is on
-// disk at its turn; failures on standard error; no progress bar in between.
+// disk at its turn, below the folder named first (whole, without the folder, with
+// --absolute); failures on standard error; no progress bar in between.
 TEST_F(CommandLine, VerbosePrintsEachRenameAsItIsMade) {
+    for (const bool absolute : {false, true}) {
+        SCOPED_TRACE(absolute ? "--absolute" : "relative");
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString d = temp.path();
+        MakeTree(d, {"Top/Sub/X.JPG", "A.TXT", "a.TXT"});
+        QStringList arguments{"--lower", "-r", "--verbose", "-y", d};
+        if (absolute) arguments.prepend("--absolute");
+        const CliResult result = RunCli(arguments, {true, false, {}});
+        EXPECT_EQ(result.code, kExitSomeFailed);
+        const QString below = absolute ? d + "/" : QString();
+        QStringList expected{
+            below + "A.TXT -> " + below + "a.txt",
+            below + "Top/Sub/X.JPG -> " + below + "Top/Sub/x.jpg",
+            below + "Top/ -> " + below + "top/",
+            below + "top/Sub/ -> " + below + "top/sub/",
+        };
+        if (!absolute) expected.prepend("In " + d + ":");
+        EXPECT_EQ(Lines(result.out), expected);
+        EXPECT_EQ(Lines(WithoutReadingCount(result.err)),
+                  (QStringList{
+                      "Plan: 4 to rename, 0 unchanged, 1 would fail.",
+                      "Renamed: 4, unchanged: 0, failed: 1.",
+                      d + "/a.TXT: a different entry, a.txt, already has that name",
+                  }));
+    }
+}
+
+// The folder given as a relative path: the plan names it once, whole, as the system
+// resolves it, and each entry below it; --absolute gives every path whole and no folder
+// line. In Swedish the folder line is Swedish too.
+TEST_F(CommandLine, TheDryRunNamesTheFolderOnceAndEachEntryBelowIt) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString d = temp.path();
-    MakeTree(d, {"Top/Sub/X.JPG", "A.TXT", "a.TXT"});
-    const CliResult result = RunCli({"--lower", "-r", "--verbose", "-y", d}, {true, false, {}});
-    EXPECT_EQ(result.code, kExitSomeFailed);
-    EXPECT_EQ(Lines(result.out), (QStringList{
-                                     d + "/A.TXT -> " + d + "/a.txt",
-                                     d + "/Top/Sub/X.JPG -> " + d + "/Top/Sub/x.jpg",
-                                     d + "/Top/ -> " + d + "/top/",
-                                     d + "/top/Sub/ -> " + d + "/top/sub/",
-                                 }));
-    EXPECT_EQ(Lines(WithoutReadingCount(result.err)),
-              (QStringList{
-                  "Plan: 4 to rename, 0 unchanged, 1 would fail.",
-                  "Renamed: 4, unchanged: 0, failed: 1.",
-                  d + "/a.TXT: a different entry, a.txt, already has that name",
-              }));
+    MakeTree(d, {"Photos/Sub/IMG_0012.JPG", "Photos/a b.TXT", "Photos/plain.txt", "Done/a.txt"});
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(d));
+    environment_.working = d;
+    const CliResult relative = RunCli({"--lower", "-rn", "Photos"});
+    const CliResult swedish = RunCli({"--lower", "-rn", "Photos/"}, {false, true, {}});
+    const CliResult absolute = RunCli({"--lower", "-rn", "--absolute", "./Photos"});
+    const CliResult nothing = RunCli({"--lower", "-rn", "Done"});
+    ASSERT_TRUE(QDir::setCurrent(working));
+
+    EXPECT_EQ(relative.code, kExitDone) << relative.err.toStdString();
+    EXPECT_EQ(relative.out, "In " + d +
+                                "/Photos:\n"
+                                "Sub/IMG_0012.JPG -> Sub/img_0012.jpg\n"
+                                "\"a b.TXT\" -> \"a b.txt\"\n"
+                                "Sub/ -> sub/\n");
+    EXPECT_EQ(swedish.out, QString(relative.out).replace(0, 2, "I"));
+    EXPECT_EQ(absolute.code, kExitDone);
+    const QString p = d + "/Photos/";
+    EXPECT_EQ(absolute.out, p + "Sub/IMG_0012.JPG -> " + p + "Sub/img_0012.jpg\n\"" + p +
+                                "a b.TXT\" -> \"" + p + "a b.txt\"\n" + p + "Sub/ -> " + p +
+                                "sub/\n");
+    // A plan with nothing to rename writes nothing, not even the folder.
+    EXPECT_EQ(nothing.code, kExitDone);
+    EXPECT_EQ(nothing.out, QString());
+    EXPECT_EQ(nothing.err, "Plan: 0 to rename, 1 unchanged, 0 would fail.\n");
 }
 
 // Hidden entries: left out of the plan and the run unless --hidden.
@@ -324,11 +380,10 @@ TEST_F(CommandLine, HiddenEntriesOnlyWithHidden) {
     const QString d = temp.path();
     MakeTree(d, {".git/HEAD", ".bashrc", "Notes.TXT"});
     const CliResult plain = RunCli({"--upper", "-rn", d});
-    EXPECT_EQ(Lines(plain.out), QStringList{d + "/Notes.TXT -> " + d + "/NOTES.TXT"});
+    EXPECT_EQ(Lines(plain.out), (QStringList{"In " + d + ":", "Notes.TXT -> NOTES.TXT"}));
     const CliResult hidden = RunCli({"--upper", "-rn", "--hidden", d});
-    EXPECT_EQ(Lines(hidden.out), (QStringList{d + "/.bashrc -> " + d + "/.BASHRC",
-                                              d + "/Notes.TXT -> " + d + "/NOTES.TXT",
-                                              d + "/.git/ -> " + d + "/.GIT/"}))
+    EXPECT_EQ(Lines(hidden.out), (QStringList{"In " + d + ":", ".bashrc -> .BASHRC",
+                                              "Notes.TXT -> NOTES.TXT", ".git/ -> .GIT/"}))
         << hidden.out.toStdString();
     EXPECT_EQ(RunCli({"--upper", "-ry", d}).code, kExitDone);
     EXPECT_EQ(Tree(d), (QStringList{".bashrc", ".git/", ".git/HEAD", "NOTES.TXT"}));
@@ -806,7 +861,7 @@ TEST_F(CommandLine, AfterAnInterruptedRunSuggestsTheUndoAndLeavesItsTemporaryNam
                            ", did not finish; nomtide-cli --undo gives its names back";
     const CliResult plan = RunCli({"--upper", "--hidden", "-n", d});
     EXPECT_EQ(plan.code, kExitSomeFailed);
-    EXPECT_EQ(Lines(plan.out), (QStringList{d + "/b.txt -> " + d + "/B.TXT"}));
+    EXPECT_EQ(Lines(plan.out), (QStringList{"In " + d + ":", "b.txt -> B.TXT"}));
     EXPECT_EQ(Lines(plan.err),
               (QStringList{notice, "Would fail:",
                            d + "/.nomtide-1-1.tmp: left by a run that did not finish; undo that "
@@ -1020,8 +1075,7 @@ TEST_F(CommandLine, AFolderSwappedForALinkDuringTheQuestionIsNotFollowed) {
         EXPECT_EQ(Tree(d + "/t.old"), QStringList{"NOMTIDE-SWAP-TEST.TXT"});
         EXPECT_EQ(Tree(d + "/outside"), QStringList{"b.txt"});
         // Named where the renames were made, and undone there.
-        EXPECT_EQ(run.out,
-                  d + "/t.old/nomtide-swap-test.txt -> " + d + "/t.old/NOMTIDE-SWAP-TEST.TXT\n");
+        EXPECT_EQ(run.out, "In " + d + "/t.old:\nnomtide-swap-test.txt -> NOMTIDE-SWAP-TEST.TXT\n");
         ASSERT_EQ(RunCli({"--undo", "--yes"}).code, kExitDone);
         EXPECT_EQ(Tree(d + "/t.old"), QStringList{"nomtide-swap-test.txt"});
     }
@@ -1086,7 +1140,7 @@ QStringList StartALongRun(const QString& d, QProcess& process) {
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "-r", "--yes", "--verbose", d});
     process.closeWriteChannel();
-    int printed = 0;
+    int printed = -1;  // the first line names the folder
     while (printed < 100 && process.waitForReadyRead(30000)) {
         while (process.canReadLine()) {
             process.readLine();
@@ -1257,7 +1311,8 @@ TEST(NomtideCliProgram, OrderFollowsTheCollationLocaleOfTheEnvironment) {
             environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(NOMTIDE_CLI_PATH), {"--upper", "--files", "--dry-run", d});
+        process.start(QStringLiteral(NOMTIDE_CLI_PATH),
+                      {"--upper", "--files", "--dry-run", "--absolute", d});
         process.closeWriteChannel();
         ASSERT_TRUE(process.waitForFinished(60000));
         QStringList expected;

@@ -16,6 +16,8 @@
 #include <QtTest/QTest>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeySequence>
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
@@ -701,6 +703,41 @@ TEST_F(RunThroughWindow, UndoLastRunFromTheFileMenu) {
     Undo();
     ASSERT_EQ(4u, boxes.boxes.size());
     EXPECT_EQ("The last run, in " + d + ", has already been undone.", boxes.boxes[3].text);
+    EXPECT_EQ(before, Snapshot(d));
+}
+
+// Ctrl+Z chooses File > Undo last run, but in the folder field it undoes the typing there.
+TEST_F(RunThroughWindow, CtrlZUndoesTheLastRun) {
+    const QString d = temp_.path();
+    MakeTree(d, {"abc.txt", "Sub/", "Sub/inner.txt"});
+    const QStringList before = Snapshot(d);
+    MessageBoxRecorder boxes;
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->rgCase->SetItemIndex(0);
+    Run();
+    const QStringList renamed = Snapshot(d);
+    ASSERT_NE(before, renamed);
+    EXPECT_EQ(QKeySequence(QKeySequence::Undo), window_->mnuMainFileUndo->shortcut());
+
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    boxes.boxes.clear();
+    window_->txtFolder->setFocus();
+    QTest::keyClicks(window_->txtFolder, QStringLiteral("/x"));
+    EXPECT_TRUE(AwaitWork(
+        *window_, [this] { QTest::keyClick(window_->txtFolder, Qt::Key_Z, Qt::ControlModifier); }));
+    EXPECT_EQ(0u, boxes.boxes.size());
+    EXPECT_EQ(renamed, Snapshot(d));
+    EXPECT_NE(d + "/x", window_->txtFolder->text());
+
+    window_->btnRun->setFocus();
+    EXPECT_TRUE(AwaitWork(
+        *window_, [this] { QTest::keyClick(window_->btnRun, Qt::Key_Z, Qt::ControlModifier); }));
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ("Undo the last run, in " + d + "?", boxes.boxes[0].text);
+    EXPECT_EQ(QStringLiteral("Done!"), boxes.boxes[1].text);
     EXPECT_EQ(before, Snapshot(d));
 }
 

@@ -18,6 +18,10 @@
         <translation>Skulle misslyckas:</translation>
     </message>
     <message>
+        <source>In %1:</source>
+        <translation>I %1:</translation>
+    </message>
+    <message>
         <source>Reading... %1</source>
         <translation>Läser... %1</translation>
     </message>
@@ -186,6 +190,7 @@ Changes the letter case of the names of files and folders in FOLDER.
       --null       write each rename on standard output (the plan, or each
                    rename as it is made) as the old path and the new path,
                    each ending in NUL, unquoted
+      --absolute   name each entry by its whole path, without the folder first
   -h, --help       show this text
   -V, --version    show the version
 
@@ -193,6 +198,10 @@ The plan and the renames go to standard output, everything else to standard
 error, as text even with --null. The root folder / is refused. Every run is
 written to a journal in $XDG_STATE_HOME/nomtide (~/.local/state/nomtide);
 the last ten are kept.
+
+The renames name each entry by its path below the folder they are in, which
+comes first: on the line &quot;In FOLDER:&quot;, or with --null as its path ending
+in NUL.
 
 Exit status:
   0  nothing failed
@@ -244,6 +253,7 @@ Exit status:
       --null       skriv varje namnbyte på standard ut (planen, eller varje
                    namnbyte när det görs) som den gamla och den nya sökvägen,
                    var och en avslutad med NUL, utan citattecken
+      --absolute   ange varje post med hela sin sökväg, utan mappen först
   -h, --help       visa den här texten
   -V, --version    visa versionen
 
@@ -251,6 +261,10 @@ Planen och namnbytena skrivs till standard ut, allt annat till standard fel,
 som text även med --null. Rotmappen / vägras. Varje körning skrivs i en
 journal i $XDG_STATE_HOME/nomtide (~/.local/state/nomtide); de tio senaste
 sparas.
+
+Namnbytena anger varje post med dess sökväg under mappen de görs i, som
+kommer först: på raden &quot;I MAPP:&quot;, eller med --null som dess sökväg
+avslutad med NUL.
 
 Slutstatus:
   0  inget misslyckades
