@@ -11,5 +11,6 @@ RunRequest RequestOf(const RunChoices& choices) {
     request.folders = choices.folders || !either;
     request.hidden = choices.hidden;
     request.exclude = choices.exclude;
+    request.part = choices.part;
     return request;
 }

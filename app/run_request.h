@@ -18,6 +18,7 @@ struct RunChoices {
     bool folders = false;  // folders were asked for
     bool hidden = false;
     QStringList exclude = {};
+    NamePart part = NamePart::NameAndExtension;
 };
 
 // The request of Choices: neither files nor folders asked for means both, as the
