@@ -177,7 +177,7 @@ QString HelpText(bool swedish) {
             "      --correct    a capital at the start of each word, the extension in capitals\n"
             "                   (exactly one of the three)\n"
             "      --name-only  change a file's name and leave its extension (the text after\n"
-            "                   its last .) as it is\n"
+            "                   its last dot) as it is\n"
             "      --extension-only\n"
             "                   change only the extensions of files (--correct: to capitals);\n"
             "                   folders are left as they are (without either: the whole name)\n"

@@ -170,7 +170,7 @@ Changes the letter case of the names of files and folders in FOLDER.
       --correct    a capital at the start of each word, the extension in capitals
                    (exactly one of the three)
       --name-only  change a file&apos;s name and leave its extension (the text after
-                   its last .) as it is
+                   its last dot) as it is
       --extension-only
                    change only the extensions of files (--correct: to capitals);
                    folders are left as they are (without either: the whole name)
@@ -228,7 +228,7 @@ Exit status:
       --correct    versal först i varje ord, filändelsen i versaler
                    (exakt en av de tre)
       --name-only  ändra en fils namn och lämna filändelsen (texten efter sista
-                   .) som den är
+                   punkten) som den är
       --extension-only
                    ändra bara filernas filändelser (--correct: till versaler);
                    mappar lämnas som de är (utan någon av dem: hela namnet)
