@@ -15,6 +15,7 @@ std::vector<KeptRun> KeptRuns(const SessionServices& services) {
         run.startedMs = journal->startedMs;
         run.folder = journal->folder;
         run.mode = journal->mode;
+        run.part = journal->part;
         const bool going = JournalInUse(*journal, services.journals);
         // A run still going is counted as far as its journal has gone.
         run.renamed =

@@ -28,6 +28,7 @@ struct KeptRun {
                                      // 0 when its journal does not say (an earlier version's)
     QString folder;                  // the folder it worked in, absolute
     CaseMode mode = CaseMode::None;  // None when its journal does not say
+    NamePart part = NamePart::NameAndExtension;  // the part of the names it changed
     int renamed = 0;  // the names it changed, as its summary counted them (RenamedByRun)
     KeptRunState state = KeptRunState::Finished;
 };

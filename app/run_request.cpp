@@ -12,5 +12,6 @@ RunRequest RequestOf(const RunChoices& choices) {
     request.hidden = choices.hidden;
     request.exclude = choices.exclude;
     request.include = choices.include;
+    request.part = choices.part;
     return request;
 }

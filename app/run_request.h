@@ -19,6 +19,7 @@ struct RunChoices {
     bool hidden = false;
     QStringList exclude = {};
     QStringList include = {};
+    NamePart part = NamePart::NameAndExtension;
 };
 
 // The request of Choices: neither files nor folders asked for means both, as the

@@ -197,7 +197,7 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     // The journal first: without it the run could not be undone, which the user decides.
     const std::unique_ptr<RunJournal> journal = RunJournal::Begin(
         result.folder, &result.journalError, services.journals, services.environment,
-        IdentityOf(request.top, services.fileSystem), request.mode);
+        IdentityOf(request.top, services.fileSystem), request.mode, request.part);
     if (!journal) {
         if (const Answer answer = frontEnd.ConfirmRunWithoutJournal(result.journalError);
             answer != Answer::Yes) {

@@ -39,6 +39,8 @@ struct CliOptions {
     bool hidden = false;
     bool undo = false;
     bool history = false;
+    bool nameOnly = false;
+    bool extensionOnly = false;
     QStringList exclude;
     QStringList include;
     QStringList folders_;
@@ -129,6 +131,10 @@ CliOptions ParseArguments(const QStringList& arguments) {
             options.undo = true;
         } else if (argument == QLatin1String("--history")) {
             options.history = true;
+        } else if (argument == QLatin1String("--name-only")) {
+            options.nameOnly = true;
+        } else if (argument == QLatin1String("--extension-only")) {
+            options.extensionOnly = true;
         } else if (argument == QLatin1String("--exclude")) {
             if (i + 1 < arguments.size())
                 options.exclude.append(arguments[++i]);
@@ -181,6 +187,11 @@ QString HelpText(bool swedish) {
             "      --lower      lower case\n"
             "      --correct    a capital at the start of each word, the extension in capitals\n"
             "                   (exactly one of the three)\n"
+            "      --name-only  change a file's name and leave its extension (the text after\n"
+            "                   its last dot) as it is\n"
+            "      --extension-only\n"
+            "                   change only the extensions of files (--correct: to capitals);\n"
+            "                   folders are left as they are (without either: the whole name)\n"
             "  -r, --recursive  include every folder below FOLDER\n"
             "      --files      rename files\n"
             "      --folders    rename folders (without --files and --folders: both)\n"
@@ -612,6 +623,23 @@ QString ModeWord(CaseMode mode, bool swedish) {
     return QStringLiteral("-");
 }
 
+// The case of a kept run with the part of the names it changed, where that was not the whole
+// name: "lower, extension only".
+QString CaseWord(const KeptRun& run, bool swedish) {
+    const QString mode = ModeWord(run.mode, swedish);
+    switch (run.part) {
+        case NamePart::NameOnly:
+            return mode + QStringLiteral(", ") +
+                   Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "name only"));
+        case NamePart::ExtensionOnly:
+            return mode + QStringLiteral(", ") +
+                   Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "extension only"));
+        case NamePart::NameAndExtension:
+            break;
+    }
+    return mode;
+}
+
 // How a kept run stands, as a word.
 QString StateWord(KeptRunState state, bool swedish) {
     switch (state) {
@@ -650,7 +678,7 @@ int PrintHistory(const std::vector<KeptRun>& runs, const CliConsole& console, bo
                                        .toLocalTime()
                                        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                  : QStringLiteral("-");
-        out << when << u'\t' << ModeWord(run.mode, swedish) << u'\t'
+        out << when << u'\t' << CaseWord(run, swedish) << u'\t'
             << Tr(swedish, "CommandLine", QT_TRANSLATE_NOOP("CommandLine", "%1 renamed"))
                    .arg(Count(run.renamed, console))
             << u'\t' << StateWord(run.state, swedish) << u'\t'
@@ -777,6 +805,12 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console,
         }
         return Report(UndoSession(UndoTarget::LastRun, frontEnd, services), console, true);
     }
+    if (options.nameOnly && options.extensionOnly) {
+        return UsageError(console, Tr(swedish, "CommandLine",
+                                      QT_TRANSLATE_NOOP("CommandLine",
+                                                        "choose at most one of --name-only and "
+                                                        "--extension-only")));
+    }
     if (options.modes != 1) {
         return UsageError(
             console, Tr(swedish, "CommandLine",
@@ -808,7 +842,10 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console,
 
     RunRequest request =
         RequestOf({options.mode, options.folders_.first(), options.recursive, options.files,
-                   options.folders, options.hidden, options.exclude, options.include});
+                   options.folders, options.hidden, options.exclude, options.include,
+                   options.nameOnly        ? NamePart::NameOnly
+                   : options.extensionOnly ? NamePart::ExtensionOnly
+                                           : NamePart::NameAndExtension});
     request.collationLocale = CollationLocaleName(services.environment);
 
     if (options.dryRun) {

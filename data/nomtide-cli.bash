@@ -10,7 +10,7 @@ _nomtide_cli() {
         return 0
     fi
     if [[ "$cur" == -* ]]; then
-        local options="--upper --lower --correct --recursive --files --folders --hidden --exclude --include --dry-run --yes --verbose --undo --history --null --absolute --help --version"
+        local options="--upper --lower --correct --name-only --extension-only --recursive --files --folders --hidden --exclude --include --dry-run --yes --verbose --undo --history --null --absolute --help --version"
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return 0
     fi

@@ -2,6 +2,7 @@
 #include "gui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -62,6 +63,25 @@ QString SwedishCaption(const char* source) {
     return Tr(true, "MainWindow", source);
 }
 
+// The tooltips of the case items and of the parts of a name, in Swedish or English: what
+// Correct does to an extension, and what each part leaves as it is.
+void SetToolTips(TfrmMain* window, bool swedish) {
+    window->rgCase->Item(2)->setToolTip(Tr(
+        swedish, "MainWindow",
+        QT_TRANSLATE_NOOP("MainWindow",
+                          "A capital at the start of each word, a file's extension in capitals")));
+    window->mnuMainOptionsWhole->setToolTip(
+        Tr(swedish, "MainWindow",
+           QT_TRANSLATE_NOOP("MainWindow", "Change the whole name of files and folders")));
+    window->mnuMainOptionsNameOnly->setToolTip(Tr(
+        swedish, "MainWindow",
+        QT_TRANSLATE_NOOP("MainWindow", "Change the name and leave a file's extension as it is")));
+    window->mnuMainOptionsExtensionOnly->setToolTip(
+        Tr(swedish, "MainWindow",
+           QT_TRANSLATE_NOOP("MainWindow",
+                             "Change only the extensions of files; folders are left as they are")));
+}
+
 QPushButton* MakePictureButton(const QString& caption, const QImage& picture, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setIcon(TransparentPixmap(picture));
@@ -96,6 +116,22 @@ TfrmMain::TfrmMain(const Services& services) : services_(std::make_unique<Servic
     mnuMainFileQuit =
         mnuMainFile->addAction(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Quit")));
     mnuMainFileQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mnuMainOptions = mnuMain->addMenu(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Options")));
+    mnuMainOptions->setToolTipsVisible(true);
+    agMainOptionsPart = new QActionGroup(this);
+    agMainOptionsPart->setExclusive(true);
+    mnuMainOptionsWhole = mnuMainOptions->addAction(
+        SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Name and extension")));
+    mnuMainOptionsNameOnly =
+        mnuMainOptions->addAction(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Name only")));
+    mnuMainOptionsExtensionOnly = mnuMainOptions->addAction(
+        SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Extension only")));
+    for (QAction* item :
+         {mnuMainOptionsWhole, mnuMainOptionsNameOnly, mnuMainOptionsExtensionOnly}) {
+        item->setCheckable(true);
+        agMainOptionsPart->addAction(item);
+    }
+    mnuMainOptionsWhole->setChecked(true);
     mnuMainHelp = mnuMain->addMenu(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Help")));
     mnuMainHelpAbout =
         mnuMainHelp->addAction(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "About")));
@@ -137,6 +173,7 @@ TfrmMain::TfrmMain(const Services& services) : services_(std::make_unique<Servic
                              clientArea_);
     rgCase->setGeometry(24, 120, 97, 89);
     rgCase->SetItemIndex(0);
+    SetToolTips(this, true);
 
     gbApplyOn =
         new QGroupBox(SwedishCaption(QT_TRANSLATE_NOOP("MainWindow", "Apply on:")), clientArea_);
@@ -252,6 +289,15 @@ void TfrmMain::FormCreate(QObject*) {
         cbFiles->setText(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Files")));
         cbFolders->setText(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Folders")));
         btnRun->setText(Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Run")));
+        mnuMainOptions->setTitle(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Options")));
+        mnuMainOptionsWhole->setText(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Name and extension")));
+        mnuMainOptionsNameOnly->setText(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Name only")));
+        mnuMainOptionsExtensionOnly->setText(
+            Tr(swedish, "MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Extension only")));
+        SetToolTips(this, false);
     }
     // The label sizes itself to its text.
     lblFolder->adjustSize();
@@ -259,6 +305,26 @@ void TfrmMain::FormCreate(QObject*) {
     PaintProgress(ImageProgress);
 
     LoadWindowSettings(*this, Settings());
+}
+
+NamePart TfrmMain::ChosenPart() const {
+    if (mnuMainOptionsNameOnly->isChecked()) return NamePart::NameOnly;
+    if (mnuMainOptionsExtensionOnly->isChecked()) return NamePart::ExtensionOnly;
+    return NamePart::NameAndExtension;
+}
+
+void TfrmMain::ChoosePart(NamePart part) {
+    switch (part) {
+        case NamePart::NameOnly:
+            mnuMainOptionsNameOnly->setChecked(true);
+            return;
+        case NamePart::ExtensionOnly:
+            mnuMainOptionsExtensionOnly->setChecked(true);
+            return;
+        case NamePart::NameAndExtension:
+            break;
+    }
+    mnuMainOptionsWhole->setChecked(true);
 }
 
 void TfrmMain::mnuMainFileQuitClick(QObject*) {
@@ -481,6 +547,7 @@ void TfrmMain::btnRunClick(QObject*) {
                        cbFiles->isChecked(),
                        cbFolders->isChecked(),
                        mnuMainFileHidden->isChecked()};
+    request.part = ChosenPart();
     request.collationLocale = CollationLocaleName(services_->environment);
     StartWork([request, services = *services_](
                   FrontEnd& frontEnd) { return RunSession(request, frontEnd, {}, services); },
@@ -552,7 +619,8 @@ void TfrmMain::LockForWork() {
         input->setEnabled(false);
     }
     for (QAction* command :
-         {mnuMainFileHidden, mnuMainFileUndo, mnuMainFileQuit, mnuMainHelpAbout}) {
+         {mnuMainFileHidden, mnuMainFileUndo, mnuMainFileQuit, mnuMainOptionsWhole,
+          mnuMainOptionsNameOnly, mnuMainOptionsExtensionOnly, mnuMainHelpAbout}) {
         lockedStates_.emplace_back(command, command->isEnabled());
         command->setEnabled(false);
     }

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/case_rules.h"
 #include "core/version.h"
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -49,6 +51,12 @@ class TfrmMain : public QMainWindow {
     QAction* mnuMainFileHidden;  // checkable: the run includes names beginning with "."
     QAction* mnuMainFileUndo;    // gives every name of the last run its old name back
     QAction* mnuMainFileQuit;
+    // Which part of the names a run changes: three exclusive, checkable items.
+    QMenu* mnuMainOptions;
+    QActionGroup* agMainOptionsPart;
+    QAction* mnuMainOptionsWhole;          // the name and the extension (the default)
+    QAction* mnuMainOptionsNameOnly;       // a file's extension is left as it is
+    QAction* mnuMainOptionsExtensionOnly;  // only files' extensions; folders are left alone
     QMenu* mnuMainHelp;
     QAction* mnuMainHelpAbout;
     QLabel* lblFolder;
@@ -63,6 +71,10 @@ class TfrmMain : public QMainWindow {
     QLabel* lblStatus;
     QLabel* lblEntriesRead;  // while the folder is read: how many entries it has read
     TImage* ImageProgress;
+
+    // The part of the names chosen in the Options menu, and choosing one.
+    NamePart ChosenPart() const;
+    void ChoosePart(NamePart part);
 
     void FormCreate(QObject* sender);
     void mnuMainFileQuitClick(QObject* sender);

@@ -246,7 +246,7 @@ bool PlanModel::Matches(int item, const QString& renamed, const QString& unchang
             folder = folder.sliced(rootLength_);
         if (holds(folder) || holds(list->Tail(index).sliced(1))) return true;
         const bool isFolder = list->IsFolder(index);
-        if (CaseChangedNameInto(list->Name(index), plan_.mode, isFolder, &newName_)) {
+        if (CaseChangedNameInto(list->Name(index), plan_.mode, isFolder, &newName_, plan_.part)) {
             if (isFolder) newName_.append(kPathSeparator);
             if (holds(newName_)) return true;
         }

@@ -17,6 +17,26 @@ QString UpToFirstNull(const QString& text) {
     return null < 0 ? text : text.left(null);
 }
 
+// The part of the names as the settings file keeps it, and back; a number it does not know
+// reads as the whole name.
+std::int32_t IndexOfPart(NamePart part) {
+    switch (part) {
+        case NamePart::NameOnly:
+            return 1;
+        case NamePart::ExtensionOnly:
+            return 2;
+        case NamePart::NameAndExtension:
+            break;
+    }
+    return 0;
+}
+
+NamePart PartOfIndex(std::int32_t index) {
+    if (index == 1) return NamePart::NameOnly;
+    if (index == 2) return NamePart::ExtensionOnly;
+    return NamePart::NameAndExtension;
+}
+
 }  // namespace
 
 void LoadWindowSettings(TfrmMain& window, const SettingsServices& settings) {
@@ -33,6 +53,8 @@ void LoadWindowSettings(TfrmMain& window, const SettingsServices& settings) {
         ReadIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked(), QString(), settings));
     window.mnuMainFileHidden->setChecked(ReadIniBool(
         kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked(), QString(), settings));
+    window.ChoosePart(PartOfIndex(ReadIniInteger(
+        kMainSection, kPartKey, IndexOfPart(window.ChosenPart()), QString(), settings)));
 }
 
 void SaveWindowSettings(const TfrmMain& window, const SettingsServices& settings) {
@@ -43,6 +65,7 @@ void SaveWindowSettings(const TfrmMain& window, const SettingsServices& settings
     WriteIniBool(kMainSection, kFoldersKey, window.cbFolders->isChecked(), QString(), settings);
     WriteIniBool(kMainSection, kHiddenKey, window.mnuMainFileHidden->isChecked(), QString(),
                  settings);
+    WriteIniInteger(kMainSection, kPartKey, IndexOfPart(window.ChosenPart()), QString(), settings);
 }
 
 QSize LoadConfirmSize(const QSize& defaultSize, const SettingsServices& settings) {

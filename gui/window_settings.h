@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The six settings of the main window (folder, recursion, case, files, folders, hidden
-// entries), kept in section "Main" of the settings file, and the size of the Confirm
+// The seven settings of the main window (folder, recursion, case, files, folders, hidden
+// entries, the part of the names), kept in section "Main" of the settings file, and the size of the Confirm
 // dialog, kept in section "Confirm".
 
 #include <QSize>
@@ -10,11 +10,11 @@
 class TfrmMain;
 struct SettingsServices;
 
-// Loads Folder, Recursive, Case, Files, Folders and Hidden in that order, each with the
+// Loads Folder, Recursive, Case, Files, Folders, Hidden and Part in that order, each with the
 // control's current value as its default, into the window's controls, from the settings
 // file that Settings reach. Never fails.
 void LoadWindowSettings(TfrmMain& window, const SettingsServices& settings);
-// Saves the same six values in the same order, each write on its own; a write that
+// Saves the same seven values in the same order, each write on its own; a write that
 // cannot be made is dropped.
 void SaveWindowSettings(const TfrmMain& window, const SettingsServices& settings);
 

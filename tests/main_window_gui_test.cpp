@@ -42,31 +42,89 @@ TEST(MainWindow, CaptionsAndTitleInBothLanguages) {
         QStringList texts;
     };
     const Captions swedish = {"Nomtide " NOMTIDE_VERSION,
-                              {"Arkiv", "Ångra senaste körningen", "Avsluta", "Hjälp", "Om",
-                               "Mapp:", "Bläddra", "Rekursivt", "Skiftläge:", "Versaler", "Gemener",
-                               "Korrekt", "Tillämpa på:", "Filer", "Mappar", "Kör"}};
+                              {"Arkiv",        "Ångra senaste körningen",
+                               "Avsluta",      "Hjälp",
+                               "Om",           "Mapp:",
+                               "Bläddra",      "Rekursivt",
+                               "Skiftläge:",   "Versaler",
+                               "Gemener",      "Korrekt",
+                               "Tillämpa på:", "Filer",
+                               "Mappar",       "Kör",
+                               "Alternativ",   "Namn och filändelse",
+                               "Bara namnet",  "Bara filändelsen"}};
     const Captions english = {
         "Lumo-Nomtide " NOMTIDE_VERSION,
-        {"File", "Undo last run", "Quit", "Help", "About", "Folder:", "Browse", "Recursive",
-         "Case:", "Upper", "Lower", "Correct", "Apply on:", "Files", "Folders", "Run"}};
+        {"File",      "Undo last run", "Quit",    "Help",  "About",   "Folder:",
+         "Browse",    "Recursive",     "Case:",   "Upper", "Lower",   "Correct",
+         "Apply on:", "Files",         "Folders", "Run",   "Options", "Name and extension",
+         "Name only", "Extension only"}};
     for (const bool inSwedish : {true, false}) {
         SCOPED_TRACE(inSwedish ? "Swedish" : "English");
         const auto w = MakeWindow(inSwedish);
         const Captions& expected = inSwedish ? swedish : english;
         EXPECT_EQ(QString::fromUtf8(expected.title), w->windowTitle());
         EXPECT_EQ(QString::fromUtf8(expected.title), QCoreApplication::applicationName());
-        const QStringList actual = {
-            w->mnuMainFile->title(),    w->mnuMainFileUndo->text(),  w->mnuMainFileQuit->text(),
-            w->mnuMainHelp->title(),    w->mnuMainHelpAbout->text(), w->lblFolder->text(),
-            w->btnBrowse->text(),       w->cbRecursive->text(),      w->rgCase->title(),
-            w->rgCase->Item(0)->text(), w->rgCase->Item(1)->text(),  w->rgCase->Item(2)->text(),
-            w->gbApplyOn->title(),      w->cbFiles->text(),          w->cbFolders->text(),
-            w->btnRun->text()};
+        const QStringList actual = {w->mnuMainFile->title(),
+                                    w->mnuMainFileUndo->text(),
+                                    w->mnuMainFileQuit->text(),
+                                    w->mnuMainHelp->title(),
+                                    w->mnuMainHelpAbout->text(),
+                                    w->lblFolder->text(),
+                                    w->btnBrowse->text(),
+                                    w->cbRecursive->text(),
+                                    w->rgCase->title(),
+                                    w->rgCase->Item(0)->text(),
+                                    w->rgCase->Item(1)->text(),
+                                    w->rgCase->Item(2)->text(),
+                                    w->gbApplyOn->title(),
+                                    w->cbFiles->text(),
+                                    w->cbFolders->text(),
+                                    w->btnRun->text(),
+                                    w->mnuMainOptions->title(),
+                                    w->mnuMainOptionsWhole->text(),
+                                    w->mnuMainOptionsNameOnly->text(),
+                                    w->mnuMainOptionsExtensionOnly->text()};
         EXPECT_EQ(expected.texts, actual);
         EXPECT_EQ(QString(), w->lblStatus->text());
         EXPECT_EQ(QString(), w->lblEntriesRead->text());
         EXPECT_EQ(QString(), w->txtFolder->text());
     }
+}
+
+// The Options menu stands between File and Help, its three parts of the names one
+// choice, the whole name at first; its tooltips and Correct's say what each does to an
+// extension, in either language.
+TEST(MainWindow, OptionsMenuChoosesOnePartOfTheNames) {
+    const auto w = MakeWindow(false);
+    const QList<QAction*> menus = w->mnuMain->actions();
+    ASSERT_EQ(3, menus.size());
+    EXPECT_EQ(w->mnuMainFile->menuAction(), menus[0]);
+    EXPECT_EQ(w->mnuMainOptions->menuAction(), menus[1]);
+    EXPECT_EQ(w->mnuMainHelp->menuAction(), menus[2]);
+    EXPECT_EQ((QList<QAction*>{w->mnuMainOptionsWhole, w->mnuMainOptionsNameOnly,
+                               w->mnuMainOptionsExtensionOnly}),
+              w->mnuMainOptions->actions());
+    EXPECT_EQ(NamePart::NameAndExtension, w->ChosenPart());
+    EXPECT_TRUE(w->mnuMainOptionsWhole->isChecked());
+    w->mnuMainOptionsExtensionOnly->trigger();
+    EXPECT_EQ(NamePart::ExtensionOnly, w->ChosenPart());
+    EXPECT_FALSE(w->mnuMainOptionsWhole->isChecked());
+    // Choosing the checked item again keeps it.
+    w->mnuMainOptionsExtensionOnly->trigger();
+    EXPECT_EQ(NamePart::ExtensionOnly, w->ChosenPart());
+    w->ChoosePart(NamePart::NameOnly);
+    EXPECT_TRUE(w->mnuMainOptionsNameOnly->isChecked());
+    EXPECT_FALSE(w->mnuMainOptionsExtensionOnly->isChecked());
+
+    EXPECT_EQ("A capital at the start of each word, a file's extension in capitals",
+              w->rgCase->Item(2)->toolTip());
+    EXPECT_EQ("Change only the extensions of files; folders are left as they are",
+              w->mnuMainOptionsExtensionOnly->toolTip());
+    const auto swedish = MakeWindow(true);
+    EXPECT_EQ("Versal först i varje ord, en fils filändelse i versaler",
+              swedish->rgCase->Item(2)->toolTip());
+    EXPECT_EQ("Ändra namnet och lämna en fils filändelse som den är",
+              swedish->mnuMainOptionsNameOnly->toolTip());
 }
 
 TEST(MainWindow, InitialStates) {

@@ -125,6 +125,8 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
         {{d}, "nomtide-cli: choose exactly one of --upper, --lower and --correct"},
         {{"--upper", "--lower", d},
          "nomtide-cli: choose exactly one of --upper, --lower and --correct"},
+        {{"--lower", "--name-only", "--extension-only", d},
+         "nomtide-cli: choose at most one of --name-only and --extension-only"},
         {{"--upper"}, "nomtide-cli: name a folder (see --help)"},
         {{"--upper", d, d}, "nomtide-cli: more than one folder: "},
         {{"--upper", "--recursve", d}, "nomtide-cli: unknown option --recursve (see --help)"},
@@ -389,6 +391,54 @@ TEST_F(CommandLine, HiddenEntriesOnlyWithHidden) {
     EXPECT_EQ(Tree(d), (QStringList{".bashrc", ".git/", ".git/HEAD", "NOTES.TXT"}));
     EXPECT_EQ(RunCli({"--lower", "-ry", "--hidden", d}).code, kExitDone);
     EXPECT_EQ(Tree(d), (QStringList{".bashrc", ".git/", ".git/head", "notes.txt"}));
+}
+
+// --extension-only and --name-only: the plan and the run change that part of the files'
+// names alone; folders change whole with --name-only and not at all with --extension-only.
+// The journal keeps the part: --history shows it, and the undo gives the names back.
+TEST_F(CommandLine, APartOfTheNamesChangesAlone) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, {"IMG_0012.JPG", "Trip.2024/IMG_0013.Jpeg", "README", ".Hidden.TXT"});
+
+    const CliResult plan = RunCli({"--lower", "--extension-only", "-rn", "--hidden", d});
+    EXPECT_EQ(plan.code, kExitDone);
+    EXPECT_EQ(Lines(plan.out),
+              (QStringList{
+                  d + "/.Hidden.TXT -> " + d + "/.Hidden.txt",
+                  d + "/IMG_0012.JPG -> " + d + "/IMG_0012.jpg",
+                  d + "/Trip.2024/IMG_0013.Jpeg -> " + d + "/Trip.2024/IMG_0013.jpeg",
+              }))
+        << plan.out.toStdString();
+    EXPECT_EQ(Lines(WithoutReadingCount(plan.err)).first(),
+              "Plan: 3 to rename, 2 unchanged, 0 would fail.");
+    ASSERT_EQ(RunCli({"--lower", "--extension-only", "-ry", "--hidden", d}).code, kExitDone);
+    EXPECT_EQ(Tree(d), (QStringList{".Hidden.txt", "IMG_0012.jpg", "README", "Trip.2024/",
+                                    "Trip.2024/IMG_0013.jpeg"}));
+    ASSERT_TRUE(Last());
+    EXPECT_EQ(Last()->part, NamePart::ExtensionOnly);
+
+    ASSERT_EQ(RunCli({"--correct", "--name-only", "-ry", d}).code, kExitDone);
+    EXPECT_EQ(Tree(d), (QStringList{".Hidden.txt", "Img_0012.jpg", "Readme", "Trip.2024/",
+                                    "Trip.2024/Img_0013.jpeg"}));
+
+    // A run of the whole names, as every run before the part was kept.
+    ASSERT_EQ(RunCli({"--upper", "-y", d}).code, kExitDone);
+    const QStringList history = Lines(RunCli({"--history"}).out);
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(history[0].split(u'\t').value(1), "upper");
+    EXPECT_EQ(history[1].split(u'\t').value(1), "correct, name only");
+    EXPECT_EQ(history[2].split(u'\t').value(1), "lower, extension only");
+    const QStringList swedish = Lines(RunCli({"--history"}, {false, true, {}}).out);
+    ASSERT_EQ(swedish.size(), 3);
+    EXPECT_EQ(swedish[2].split(u'\t').value(1), "gemener, bara filändelsen");
+
+    ASSERT_EQ(RunCli({"--undo", "-y"}).code, kExitDone);
+    ASSERT_EQ(RunCli({"--undo", "-y"}).code, kExitDone);
+    ASSERT_EQ(RunCli({"--undo", "-y"}).code, kExitDone);
+    EXPECT_EQ(Tree(d), (QStringList{".Hidden.TXT", "IMG_0012.JPG", "README", "Trip.2024/",
+                                    "Trip.2024/IMG_0013.Jpeg"}));
 }
 
 // --exclude: the dry run lists, and the run renames, the same entries; a folder left out

@@ -80,6 +80,64 @@ TEST(CaseChangedNameInto, RenameRulesOfEachMode) {
     EXPECT_FALSE(CaseChangedNameInto(u"x", CaseMode::None, false, &result));
 }
 
+// Each mode on the part of the name chosen: a file's extension is what follows its last
+// dot, unless that dot is its first (a hidden name); a folder's name changes whole, and
+// not at all when only extensions change.
+TEST(CaseChangedNameInto, RulesOfEachPart) {
+    constexpr NamePart kName = NamePart::NameOnly;
+    constexpr NamePart kExtension = NamePart::ExtensionOnly;
+    constexpr NamePart kBoth = NamePart::NameAndExtension;
+    struct {
+        CaseMode mode;
+        NamePart part;
+        bool folder;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {CaseMode::Lower, kExtension, false, "IMG_0012.JPG", "IMG_0012.jpg"},
+        {CaseMode::Correct, kName, false, "IMG_0012.mov", "Img_0012.mov"},
+        {CaseMode::Correct, kBoth, false, "IMG_0012.mov", "Img_0012.MOV"},
+        {CaseMode::Correct, kExtension, false, "img_0012.mov", "img_0012.MOV"},
+        {CaseMode::Upper, kName, false, "photo.jpg", "PHOTO.jpg"},
+        {CaseMode::Upper, kExtension, false, "photo.jpg", "photo.JPG"},
+        {CaseMode::Lower, kName, false, "PHOTO.JPG", "photo.JPG"},
+        // No dot: all name, no extension.
+        {CaseMode::Lower, kName, false, "README", "readme"},
+        {CaseMode::Lower, kExtension, false, "README", "README"},
+        {CaseMode::Correct, kExtension, false, "readme", "readme"},
+        // Hidden names: the leading dot starts no extension.
+        {CaseMode::Upper, kName, false, ".profile", ".PROFILE"},
+        {CaseMode::Correct, kName, false, ".profile", ".Profile"},
+        {CaseMode::Lower, kExtension, false, ".Profile", ".Profile"},
+        {CaseMode::Correct, kExtension, false, ".bashrc", ".bashrc"},
+        {CaseMode::Lower, kExtension, false, ".config.JSON", ".config.json"},
+        {CaseMode::Correct, kName, false, ".my config.json", ".My Config.json"},
+        // Several dots: only the last starts the extension.
+        {CaseMode::Lower, kName, false, "REPORT.FINAL.DOCX", "report.final.DOCX"},
+        {CaseMode::Correct, kName, false, "report.final.docx", "Report.Final.docx"},
+        {CaseMode::Upper, kExtension, false, "archive.tar.gz", "archive.tar.GZ"},
+        // A trailing dot: an empty extension.
+        {CaseMode::Upper, kName, false, "Notes.", "NOTES."},
+        {CaseMode::Lower, kExtension, false, "NOTES.", "NOTES."},
+        {CaseMode::Correct, kName, false, "my notes.", "My Notes."},
+        // Folders: the whole name, or nothing.
+        {CaseMode::Lower, kName, true, "My.PHOTOS", "my.photos"},
+        {CaseMode::Correct, kName, true, "x.y", "X.Y"},
+        {CaseMode::Lower, kExtension, true, "My.PHOTOS", "My.PHOTOS"},
+        {CaseMode::Correct, kExtension, true, "old stuff.d", "old stuff.d"},
+        {CaseMode::Upper, kBoth, true, "sub.d", "SUB.D"},
+    };
+    QString result;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(
+            CaseChangedNameInto(QString::fromUtf8(c.name), c.mode, c.folder, &result, c.part))
+            << c.name;
+        EXPECT_EQ(QString::fromUtf8(c.expected), result)
+            << c.name << " part " << static_cast<int>(c.part);
+    }
+    EXPECT_FALSE(CaseChangedNameInto(u"x.y", CaseMode::None, false, &result, kExtension));
+}
+
 // The rename examples on disk: only the last component changes, and the chosen folder
 // and the folders above it keep their names.
 TEST(RunCaseChange, RenameExamplesOnDisk) {

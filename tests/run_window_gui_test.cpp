@@ -75,10 +75,15 @@ class RunThroughWindow : public ::testing::Test {
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     }
 
-    // Hidden entries, Undo, Quit, About.
+    // Hidden entries, Undo, Quit, the three parts of the names, About.
     std::vector<bool> MenuEnabled() const {
-        return {window_->mnuMainFileHidden->isEnabled(), window_->mnuMainFileUndo->isEnabled(),
-                window_->mnuMainFileQuit->isEnabled(), window_->mnuMainHelpAbout->isEnabled()};
+        return {window_->mnuMainFileHidden->isEnabled(),
+                window_->mnuMainFileUndo->isEnabled(),
+                window_->mnuMainFileQuit->isEnabled(),
+                window_->mnuMainOptionsWhole->isEnabled(),
+                window_->mnuMainOptionsNameOnly->isEnabled(),
+                window_->mnuMainOptionsExtensionOnly->isEnabled(),
+                window_->mnuMainHelpAbout->isEnabled()};
     }
 
     // The window made anew over the file system Names, the rest of its services as before.
@@ -254,10 +259,10 @@ TEST_F(RunThroughWindow, RunRenamesLocksTheInputsAndSaysDone) {
     const std::vector<bool> locked = {false, false, false, false, false, false, true};
     for (size_t i = 0; i < enabledDuringRun.size(); ++i) {
         EXPECT_EQ(locked, enabledDuringRun[i]) << "pump " << i;
-        EXPECT_EQ(std::vector<bool>(4, false), menuDuringRun[i]) << "pump " << i;
+        EXPECT_EQ(std::vector<bool>(7, false), menuDuringRun[i]) << "pump " << i;
         EXPECT_EQ(QStringLiteral("Stop"), captionsDuringRun[i]) << "pump " << i;
     }
-    EXPECT_EQ(std::vector<bool>(4, true), MenuEnabled());
+    EXPECT_EQ(std::vector<bool>(7, true), MenuEnabled());
     EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
     EXPECT_EQ(QStringLiteral("Run"), window_->btnRun->text());
     // The plan is read first, under a status of its own, with its progress shown too. (A
@@ -449,6 +454,40 @@ TEST_F(RunThroughWindow, HiddenEntriesFollowTheMenuItem) {
     EXPECT_EQ((QStringList{".BASHRC", ".GIT/", ".GIT/HEAD", "NOTES.TXT"}), Tree(d));
 }
 
+// The part of the names chosen in the Options menu: the plan shown and the run change
+// only that part, and the journal keeps it.
+TEST_F(RunThroughWindow, ThePartOfTheNamesFollowsTheOptionsMenu) {
+    const QString d = temp_.path();
+    MakeTree(d, {"IMG_0012.JPG", "Trip.JPG/IMG_0013.JPG", "README"});
+    window_->txtFolder->setText(d);
+    window_->cbRecursive->setChecked(true);
+    window_->rgCase->SetItemIndex(1);
+    window_->mnuMainOptionsExtensionOnly->trigger();
+    {
+        MessageBoxRecorder boxes;
+        Run();
+        ASSERT_EQ(2u, boxes.boxes.size());
+        ASSERT_EQ(1u, boxes.plans.size());
+        EXPECT_EQ(
+            (QStringList{" | IMG_0012.JPG | IMG_0012.jpg | renamed",
+                         "Trip.JPG/ | IMG_0013.JPG | IMG_0013.jpg | renamed",
+                         " | README | README | unchanged", " | Trip.JPG/ | Trip.JPG/ | unchanged"}),
+            boxes.plans[0]);
+    }
+    EXPECT_EQ((QStringList{"IMG_0012.jpg", "README", "Trip.JPG/", "Trip.JPG/IMG_0013.jpg"}),
+              Tree(d));
+    const std::optional<Journal> journal = LastJournal(journals_, environment_);
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->part, NamePart::ExtensionOnly);
+
+    window_->rgCase->SetItemIndex(2);
+    window_->mnuMainOptionsNameOnly->trigger();
+    MessageBoxRecorder boxes;
+    Run();
+    EXPECT_EQ((QStringList{"Img_0012.jpg", "Readme", "Trip.Jpg/", "Trip.Jpg/Img_0013.jpg"}),
+              Tree(d));
+}
+
 TEST_F(RunThroughWindow, RootFolderIsRefusedWithoutAsking) {
     for (const bool swedish : {false, true}) {
         SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
@@ -533,7 +572,7 @@ TEST_F(RunThroughWindow, EscStopsTheRunAndTheDoneBoxCountsMatchTheDisk) {
     EXPECT_EQ(33, renamed + left);
     EXPECT_EQ(renamed, RenamedOnDisk(d));
     EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
-    EXPECT_EQ(std::vector<bool>(4, true), MenuEnabled());
+    EXPECT_EQ(std::vector<bool>(7, true), MenuEnabled());
 
     // Esc when no run goes changes nothing, and the next run goes to its end.
     QTest::keyClick(window_.get(), Qt::Key_Escape);
@@ -938,7 +977,7 @@ TEST_F(RunThroughWindow, StopWhileASlowFolderIsReadEndsTheReading) {
     EXPECT_LE(slow.folderReads, readAtStop + 4);
     EXPECT_LT(slow.folderReads, 41);
     EXPECT_EQ(std::vector<bool>(7, true), InputsEnabled());
-    EXPECT_EQ(std::vector<bool>(4, true), MenuEnabled());
+    EXPECT_EQ(std::vector<bool>(7, true), MenuEnabled());
     EXPECT_EQ(QStringLiteral("Run"), window_->btnRun->text());
     EXPECT_EQ(QString(), window_->lblStatus->text());
     EXPECT_EQ(QString(), window_->lblEntriesRead->text());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's six settings: loaded when the window is created, saved when it is
+// The main window's seven settings: loaded when the window is created, saved when it is
 // destroyed, in a temporary settings file.
 #include "gui/window_settings.h"
 
@@ -81,7 +81,7 @@ TEST_F(WindowSettings, FirstStartShowsTheCreatedStateAndClosingWritesIt) {
     EXPECT_FALSE(QFile::exists(ini_));
     window.reset();
     EXPECT_EQ(ReadFile(ini_),
-              "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=1\nHidden=0\n");
+              "[Main]\nFolder=\nRecursive=0\nCase=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n");
 }
 
 // "nomtide FOLDER" shows the folder in the field as the program's start does, and the
@@ -97,7 +97,7 @@ TEST_F(WindowSettings, StartFolderReplacesTheStoredOneOnlyWhenTheWindowCloses) {
     window.reset();
     EXPECT_EQ(ReadFile(ini_),
               "[Main]\nFolder=" + HexEncode("/home/me/Music", kHexAlphabet, true).toLatin1() +
-                  "\nRecursive=1\nCase=2\nFiles=1\nFolders=0\nHidden=0\n");
+                  "\nRecursive=1\nCase=2\nFiles=1\nFolders=0\nHidden=0\nPart=0\n");
 }
 
 TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
@@ -106,7 +106,7 @@ TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
         Shown shown;
         QByteArray saved;  // the file after closing
     };
-    const QByteArray kRest = "Recursive=0\nCase=0\nFiles=1\nFolders=1\nHidden=0\n";
+    const QByteArray kRest = "Recursive=0\nCase=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n";
     const Case cases[] = {
         {"Folder=0043003A005C\n", {"C:\\", false, 0, true, true}, "Folder=0043003A005C\n" + kRest},
         {"Folder=0043003a005c\n", {"C:\\", false, 0, true, true}, "Folder=0043003A005C\n" + kRest},
@@ -117,37 +117,37 @@ TEST_F(WindowSettings, StoredValuesReachTheControlsAndGoBackOnClosing) {
         {"Folder=/home/me/\n", {"", false, 0, true, true}, "Folder=\n" + kRest},
         {"Case=7\n",
          {"", false, 2, true, true},
-         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Case=-1\n",
          {"", false, -1, true, true},
-         "Case=-1\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Case=-1\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Case=-5\n",
          {"", false, -1, true, true},
-         "Case=-1\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Case=-1\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Case=0x2\n",
          {"", false, 2, true, true},
-         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Case=$2\n",
          {"", false, 2, true, true},
-         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Case=2\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Case=Lower\n",
          {"", false, 0, true, true},
-         "Case=0\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Case=0\nFolder=\nRecursive=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Recursive=2\n",
          {"", true, 0, true, true},
-         "Recursive=1\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Recursive=1\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Recursive=-1\n",
          {"", true, 0, true, true},
-         "Recursive=1\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Recursive=1\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Recursive=yes\n",
          {"", false, 0, true, true},
-         "Recursive=0\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\n"},
+         "Recursive=0\nFolder=\nCase=0\nFiles=1\nFolders=1\nHidden=0\nPart=0\n"},
         {"Files=0\nFolders=0\n",
          {"", false, 0, false, false},
-         "Files=0\nFolders=0\nFolder=\nRecursive=0\nCase=0\nHidden=0\n"},
+         "Files=0\nFolders=0\nFolder=\nRecursive=0\nCase=0\nHidden=0\nPart=0\n"},
         {"Files=\nFolders=word\n",
          {"", false, 0, true, true},
-         "Files=1\nFolders=1\nFolder=\nRecursive=0\nCase=0\nHidden=0\n"},
+         "Files=1\nFolders=1\nFolder=\nRecursive=0\nCase=0\nHidden=0\nPart=0\n"},
     };
     for (const Case& c : cases) {
         WriteFile(ini_, "[Main]\n" + c.stored);
@@ -174,6 +174,40 @@ TEST_F(WindowSettings, HiddenItemIsOffByDefaultAndSurvivesARestart) {
         EXPECT_TRUE(ReadFile(ini_).contains(c.checked ? "\nHidden=0\n" : "\nHidden=1\n"));
         window = std::make_unique<TfrmMain>(SystemServices());
         EXPECT_EQ(window->mnuMainFileHidden->isChecked(), !c.checked) << c.stored.toStdString();
+    }
+}
+
+// The part of the names, chosen in the Options menu: the whole name by default, kept as a
+// number beside a hand-written line, and back on the next start.
+TEST_F(WindowSettings, PartOfTheNamesSurvivesARestartBesideAHandWrittenLine) {
+    const struct {
+        QByteArray stored;
+        NamePart shown;
+    } cases[] = {{"", NamePart::NameAndExtension},
+                 {"Part=1\n", NamePart::NameOnly},
+                 {"Part=2\n", NamePart::ExtensionOnly},
+                 {"Part=7\n", NamePart::NameAndExtension},
+                 {"Part=x\n", NamePart::NameAndExtension}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        WriteFile(ini_, "[Main]\n; by hand\nColour=blue\n" + c.stored);
+        auto window = std::make_unique<TfrmMain>(SystemServices());
+        EXPECT_EQ(window->ChosenPart(), c.shown);
+        // One item is checked at a time, and the one chosen is kept.
+        window->mnuMainOptionsExtensionOnly->trigger();
+        window->mnuMainOptionsNameOnly->trigger();
+        EXPECT_FALSE(window->mnuMainOptionsExtensionOnly->isChecked());
+        EXPECT_FALSE(window->mnuMainOptionsWhole->isChecked());
+        window.reset();
+        const QByteArray saved = ReadFile(ini_);
+        EXPECT_TRUE(saved.startsWith("[Main]\n; by hand\nColour=blue\n")) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("\nPart=1\n")) << saved.toStdString();
+        EXPECT_EQ(saved.count("Part="), 1) << saved.toStdString();
+        window = std::make_unique<TfrmMain>(SystemServices());
+        EXPECT_EQ(window->ChosenPart(), NamePart::NameOnly);
+        window->mnuMainOptionsWhole->trigger();
+        window.reset();
+        EXPECT_TRUE(ReadFile(ini_).contains("\nPart=0\n"));
     }
 }
 
@@ -229,6 +263,7 @@ TEST_F(WindowSettings, HandWrittenFileKeepsWhatTheWindowDoesNotOwn) {
               "Files=0\r\n"
               "Folders=1\r\n"
               "Hidden=0\r\n"
+              "Part=0\r\n"
               "\r\n"
               "[Last]\r\n"
               "x=1\r\n");

@@ -140,6 +140,18 @@
         <translation>pågår</translation>
     </message>
     <message>
+        <source>name only</source>
+        <translation>bara namnet</translation>
+    </message>
+    <message>
+        <source>extension only</source>
+        <translation>bara filändelsen</translation>
+    </message>
+    <message>
+        <source>choose at most one of --name-only and --extension-only</source>
+        <translation>välj högst en av --name-only och --extension-only</translation>
+    </message>
+    <message>
         <source>No runs are kept.</source>
         <translation>Inga körningar finns sparade.</translation>
     </message>
@@ -161,6 +173,11 @@ Changes the letter case of the names of files and folders in FOLDER.
       --lower      lower case
       --correct    a capital at the start of each word, the extension in capitals
                    (exactly one of the three)
+      --name-only  change a file&apos;s name and leave its extension (the text after
+                   its last dot) as it is
+      --extension-only
+                   change only the extensions of files (--correct: to capitals);
+                   folders are left as they are (without either: the whole name)
   -r, --recursive  include every folder below FOLDER
       --files      rename files
       --folders    rename folders (without --files and --folders: both)
@@ -224,6 +241,11 @@ Exit status:
       --lower      gemener
       --correct    versal först i varje ord, filändelsen i versaler
                    (exakt en av de tre)
+      --name-only  ändra en fils namn och lämna filändelsen (texten efter sista
+                   punkten) som den är
+      --extension-only
+                   ändra bara filernas filändelser (--correct: till versaler);
+                   mappar lämnas som de är (utan någon av dem: hela namnet)
   -r, --recursive  även alla mappar under MAPP
       --files      byt namn på filer
       --folders    byt namn på mappar (utan --files och --folders: båda)
@@ -415,6 +437,38 @@ Slutstatus:
     <message>
         <source>Undo last run</source>
         <translation>Ångra senaste körningen</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Alternativ</translation>
+    </message>
+    <message>
+        <source>Name and extension</source>
+        <translation>Namn och filändelse</translation>
+    </message>
+    <message>
+        <source>Name only</source>
+        <translation>Bara namnet</translation>
+    </message>
+    <message>
+        <source>Extension only</source>
+        <translation>Bara filändelsen</translation>
+    </message>
+    <message>
+        <source>A capital at the start of each word, a file&apos;s extension in capitals</source>
+        <translation>Versal först i varje ord, en fils filändelse i versaler</translation>
+    </message>
+    <message>
+        <source>Change the whole name of files and folders</source>
+        <translation>Ändra hela namnet på filer och mappar</translation>
+    </message>
+    <message>
+        <source>Change the name and leave a file&apos;s extension as it is</source>
+        <translation>Ändra namnet och lämna en fils filändelse som den är</translation>
+    </message>
+    <message>
+        <source>Change only the extensions of files; folders are left as they are</source>
+        <translation>Ändra bara filernas filändelser; mappar lämnas som de är</translation>
     </message>
     <message>
         <source>Quit</source>

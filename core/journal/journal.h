@@ -43,13 +43,15 @@ class RunJournal : public RunRecorder {
   public:
     // Begins the journal of a run in Folder (relative to the working folder when not
     // absolute): a new file in JournalFolder (made when missing) holding the folder,
-    // Identity when given, and when the run began with its Mode; all but the newest kJournalsKept
-    // journals are removed, except those in use or held for undo. Null, with the journal's path and
-    // the system's text in *Error, when the journal cannot be written.
+    // Identity when given, and when the run began with its Mode and the Part of the names it
+    // changes (a record of its own, written only when not NameAndExtension); all but the newest
+    // kJournalsKept journals are removed, except those in use or held for undo. Null, with the
+    // journal's path and the system's text in *Error, when the journal cannot be written.
     static std::unique_ptr<RunJournal> Begin(const QString& folder, QString* error,
                                              JournalStore& store, const Environment& environment,
                                              std::optional<FolderIdentity> identity = {},
-                                             CaseMode mode = CaseMode::None);
+                                             CaseMode mode = CaseMode::None,
+                                             NamePart part = NamePart::NameAndExtension);
 
     // Records the start of a rename; fails, recording nothing, once the journal has
     // failed.
@@ -173,6 +175,8 @@ struct Journal {
     // 0 and None where the journal does not say (journals of earlier versions).
     qint64 startedMs = 0;
     CaseMode mode = CaseMode::None;
+    // The part of the names the run changed; NameAndExtension where the journal does not say.
+    NamePart part = NamePart::NameAndExtension;
     int version = 0;    // of its format; records added to it are written in the same
     qint64 length = 0;  // the bytes of its valid whole lines, before any line cut short
     // The bytes the names of its renames are kept in, shared by its copies: the names

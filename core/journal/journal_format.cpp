@@ -137,6 +137,25 @@ CaseMode ModeOf(QByteArrayView field) {
     return CaseMode::None;
 }
 
+QByteArrayView PartField(NamePart part) {
+    switch (part) {
+        case NamePart::NameOnly:
+            return "name";
+        case NamePart::ExtensionOnly:
+            return "extension";
+        case NamePart::NameAndExtension:
+            break;
+    }
+    return "whole";
+}
+
+NamePart PartOf(QByteArrayView field) {
+    for (const NamePart part : {NamePart::NameOnly, NamePart::ExtensionOnly}) {
+        if (field == PartField(part)) return part;
+    }
+    return NamePart::NameAndExtension;
+}
+
 JournalState StateOf(QByteArrayView field) {
     if (field == "new") return JournalState::New;
     if (field == "old") return JournalState::Old;

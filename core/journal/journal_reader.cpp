@@ -248,6 +248,8 @@ std::optional<Journal> ParseJournal(const QString& path, QByteArray content, int
         } else if (kind == "started" && fields.size() == 3) {
             journal.startedMs = fields[1].toLongLong();
             journal.mode = ModeOf(fields[2]);
+        } else if (kind == "part" && fields.size() == 2) {
+            journal.part = PartOf(fields[1]);
         } else if (kind == "P" && fields.size() == 2) {
             folderNamed = Unescaped(fields[1]);
         } else if (kind == "R" && fields.size() == 4) {

@@ -52,6 +52,9 @@ QVarLengthArray<QByteArrayView, 6> Fields(QByteArrayView line);
 QByteArrayView StateField(JournalState state);
 QByteArrayView ModeField(CaseMode mode);
 CaseMode ModeOf(QByteArrayView field);
+// The field of the "part" record, and the part it names (NameAndExtension for any other).
+QByteArrayView PartField(NamePart part);
+NamePart PartOf(QByteArrayView field);
 JournalState StateOf(QByteArrayView field);
 // The state a rename leaves its entry in, by Result.
 JournalState StateAfter(const RenameResult& result);

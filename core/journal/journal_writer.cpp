@@ -32,8 +32,8 @@ RunJournal::RunJournal(QString path, std::unique_ptr<JournalFile> file,
 
 std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* error,
                                               JournalStore& store, const Environment& environment,
-                                              std::optional<FolderIdentity> identity,
-                                              CaseMode mode) {
+                                              std::optional<FolderIdentity> identity, CaseMode mode,
+                                              NamePart part) {
     const QString journals = JournalFolder(environment);
     const FsResult made = store.MakeFolder(journals);
     if (!made.ok()) {
@@ -76,6 +76,13 @@ std::unique_ptr<RunJournal> RunJournal::Begin(const QString& folder, QString* er
         .append('\t')
         .append(ModeField(mode));
     EndRecord(buffer, startedStart, kVersion);
+    // Only where the run changed a part of the names: a journal without it (as every one
+    // written before) tells of a run that changed them whole.
+    if (part != NamePart::NameAndExtension) {
+        const qsizetype partStart = buffer.size();
+        buffer.append("part\t").append(PartField(part));
+        EndRecord(buffer, partStart, kVersion);
+    }
     // Not forced to the disk yet: that would wait for everything the system has still
     // to write, and a power cut in the first quarter second loses no more without it
     // than one later in the run does.

@@ -322,11 +322,12 @@ class PhaseProgress {
 
 // Counts the entries of List from From on, which a stop kept the run from reaching: in
 // Report.left those whose name would have changed, in Report.unchanged the others.
-void CountNotReached(const PathList& list, qsizetype from, CaseMode mode, RunReport& report) {
+void CountNotReached(const PathList& list, qsizetype from, CaseMode mode, NamePart part,
+                     RunReport& report) {
     QString newName;
     for (qsizetype i = from; i < list.size(); ++i) {
         const QStringView name = list.Name(i);
-        if (!CaseChangedNameInto(name, mode, list.IsFolder(i), &newName)) continue;
+        if (!CaseChangedNameInto(name, mode, list.IsFolder(i), &newName, part)) continue;
         if (name == newName)
             ++report.unchanged;
         else
@@ -334,12 +335,13 @@ void CountNotReached(const PathList& list, qsizetype from, CaseMode mode, RunRep
     }
 }
 
-void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListener& listener,
-                 FileSystem& fileSystem, const Environment& environment, Places& places,
-                 RunReport& report, std::vector<PendingFailure>& pending, RunRecorder* recorder) {
+void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, NamePart part,
+                 RunListener& listener, FileSystem& fileSystem, const Environment& environment,
+                 Places& places, RunReport& report, std::vector<PendingFailure>& pending,
+                 RunRecorder* recorder) {
     // A phase after a stop only counts what it leaves.
     if (report.stopped) {
-        CountNotReached(list, 0, mode, report);
+        CountNotReached(list, 0, mode, part, report);
         return;
     }
     if (list.isEmpty()) return;
@@ -354,12 +356,12 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, RunListene
     for (int i = 0; i <= last; ++i) {
         if (listener.StopRequested()) {
             report.stopped = true;
-            CountNotReached(list, i, mode, report);
+            CountNotReached(list, i, mode, part, report);
             break;
         }
         listener.EntryStarted(i, last, progress.At(i));
         const Entry entry = places.EntryOf(list, i);
-        if (!CaseChangedNameInto(entry.name, mode, entry.folder, &newName)) continue;
+        if (!CaseChangedNameInto(entry.name, mode, entry.folder, &newName, part)) continue;
         EncodeNameInto(entry.name, &oldBytes);
         EncodeNameInto(newName, &newBytes);
         const QString parentNow = places.PathNow(entry.parent);
@@ -478,11 +480,11 @@ RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSy
         report.failures.push_back({});
     }
     if (request.files)
-        RunOnePhase(lists->files, RunPhase::Files, request.mode, listener, fileSystem, environment,
-                    places, report, pending, recorder);
-    if (request.folders)
-        RunOnePhase(lists->folders, RunPhase::Folders, request.mode, listener, fileSystem,
+        RunOnePhase(lists->files, RunPhase::Files, request.mode, request.part, listener, fileSystem,
                     environment, places, report, pending, recorder);
+    if (request.folders)
+        RunOnePhase(lists->folders, RunPhase::Folders, request.mode, request.part, listener,
+                    fileSystem, environment, places, report, pending, recorder);
 
     // Every failure named as it is on disk after the run.
     for (std::size_t i = 0; i < pending.size(); ++i) {

@@ -50,6 +50,8 @@ struct RunRequest {
     // front ends give the user's collation locale (CollationLocaleName), which need not be
     // the interface language's; by default the order of code units.
     QString collationLocale = {};
+    // Which part of each name the mode changes (CaseChangedNameInto).
+    NamePart part = NamePart::NameAndExtension;
 };
 
 // A name that could not be changed.
@@ -159,7 +161,7 @@ QString WorkedInFolder(const RunRequest& request, FileSystem& fileSystem);
 // those that needed no change. Recorder, when given, hears of every rename request.
 // Paths are told below WorkedInFolder.
 // Temporary names carry the process id of Environment. Never fails as a whole: every
-// outcome is in the report.
+// outcome is in the report. Request.part is the part of each name that the mode changes.
 RunReport RunCaseChange(const RunRequest& request, RunListener& listener, FileSystem& fileSystem,
                         const Environment& environment, Threads& threads,
                         const RunLists* lists = nullptr, RunRecorder* recorder = nullptr);

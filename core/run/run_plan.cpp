@@ -623,7 +623,8 @@ QString PlannedNewName(const RunPlan& plan, const PlannedEntry& entry) {
         name = whole.sliced(whole.lastIndexOf(kPathSeparator) + 1).toString();
     }
     QString changed;
-    if (!CaseChangedNameInto(name, plan.mode, IsPlannedFolder(plan, entry), &changed)) return name;
+    if (!CaseChangedNameInto(name, plan.mode, IsPlannedFolder(plan, entry), &changed, plan.part))
+        return name;
     return changed;
 }
 
@@ -655,6 +656,7 @@ RunPlan PlanCaseChange(const RunRequest& request, FileSystem& disk, const Enviro
     RunPlan plan;
     plan.folder = request.folder;
     plan.mode = request.mode;
+    plan.part = request.part;
     OverlayFileSystem overlay(disk);
     // The second names that the run removes before its first rename, finishing the moves an
     // interrupted run left half done, are gone from the folders the plan foretells in.

@@ -58,6 +58,8 @@ struct RunPlan {
     RunLists lists;                     // the entries, as listed; a run given them does the plan
     std::vector<PlannedEntry> entries;  // every rename request, in the run's order
     std::vector<PlannedDetail> details;
+    // The part of each name that changes.
+    NamePart part = NamePart::NameAndExtension;
     RunReport report;  // the report the run would give
     // How many renames left half done by an interrupted run the run finishes before its
     // first rename (their second names are left out of the lists).

@@ -30,6 +30,9 @@ inline const QString kCaseKey = QStringLiteral("Case");
 inline const QString kFilesKey = QStringLiteral("Files");
 inline const QString kFoldersKey = QStringLiteral("Folders");
 inline const QString kHiddenKey = QStringLiteral("Hidden");
+// The part of the names a run changes: 0 the name and extension, 1 the name only, 2 the
+// extension only.
+inline const QString kPartKey = QStringLiteral("Part");
 // The section of the Confirm dialog's size, in pixels, and its keys.
 inline const QString kConfirmSection = QStringLiteral("Confirm");
 inline const QString kWidthKey = QStringLiteral("Width");

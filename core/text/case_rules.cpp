@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/text/case_rules.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/text/text.h"
@@ -78,19 +79,42 @@ bool EqualIgnoringCase(const QString& a, const QString& b) {
     return true;
 }
 
-bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* result) {
+bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* result,
+                         NamePart part) {
     if (mode == CaseMode::None) return false;
-    // Correct proper-cases the name up to its extension, or all of a folder's name;
-    // what follows is upper-cased, as the whole name is in Upper.
-    qsizetype properEnd = 0;
-    if (mode == CaseMode::Correct) {
-        const qsizetype dot = folder ? -1 : name.lastIndexOf(u'.');
-        properEnd = dot < 0 ? name.size() : dot;
-    }
-    result->resize(name.size());
+    const qsizetype size = name.size();
+    result->resize(size);
     auto* out = reinterpret_cast<char16_t*>(result->data());
-    WriteProperCase(name.first(properEnd), kWordSeparators, out);
-    const char16_t* rest = mode == CaseMode::Lower ? LowerCaseUnits() : UpperCaseUnits();
-    for (qsizetype i = properEnd; i < name.size(); ++i) out[i] = rest[name[i].unicode()];
+    const char16_t* converted = mode == CaseMode::Lower ? LowerCaseUnits() : UpperCaseUnits();
+    if (folder && part == NamePart::ExtensionOnly) {
+        // A folder has no extension: its name stays as it is.
+        std::copy(name.utf16(), name.utf16() + size, out);
+        return true;
+    }
+    if (folder || part == NamePart::NameAndExtension) {
+        // Correct proper-cases the name up to its extension, or all of a folder's name;
+        // what follows is upper-cased, as the whole name is in Upper.
+        qsizetype properEnd = 0;
+        if (mode == CaseMode::Correct) {
+            const qsizetype dot = folder ? -1 : name.lastIndexOf(u'.');
+            properEnd = dot < 0 ? size : dot;
+        }
+        WriteProperCase(name.first(properEnd), kWordSeparators, out);
+        for (qsizetype i = properEnd; i < size; ++i) out[i] = converted[name[i].unicode()];
+        return true;
+    }
+    // A file's name or its extension: the part [begin, end) changes, the rest is copied.
+    // A dot at the start makes a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype nameEnd = dot > 0 ? dot : size;
+    const bool nameOnly = part == NamePart::NameOnly;
+    const qsizetype begin = nameOnly ? 0 : std::min(nameEnd + 1, size);
+    const qsizetype end = nameOnly ? nameEnd : size;
+    std::copy(name.utf16(), name.utf16() + size, out);
+    if (mode == CaseMode::Correct && nameOnly) {
+        WriteProperCase(name.first(end), kWordSeparators, out);
+    } else {
+        for (qsizetype i = begin; i < end; ++i) out[i] = converted[name[i].unicode()];
+    }
     return true;
 }

@@ -31,8 +31,16 @@ bool EqualIgnoringCase(const QString& a, const QString& b);
 // The case modes; None selects none (a window whose case group has no item chosen).
 enum class CaseMode { None, Upper, Lower, Correct };
 
+// Which part of a name a run changes. A file's extension is the text after the last "." of
+// its name; a name whose only "." is its first (a hidden name) or that has none has no
+// extension. A folder's name is changed whole, and not at all for ExtensionOnly.
+enum class NamePart { NameAndExtension, NameOnly, ExtensionOnly };
+
 // The name that an entry called Name gets under Mode, written over Result, whose memory is
 // used again where it is large enough; false for CaseMode::None. Upper and Lower convert the
-// whole name; Correct proper-cases a folder's name, and for a file proper-cases the base name
-// and upper-cases the extension (from the last "." on).
-bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* result);
+// part of the name that Part selects; Correct proper-cases a folder's name and a file's name
+// up to its extension, and upper-cases the extension. For NameAndExtension a file's
+// extension is taken from its last "." on, so that a hidden name is upper-cased after its
+// dot, as it always was.
+bool CaseChangedNameInto(QStringView name, CaseMode mode, bool folder, QString* result,
+                         NamePart part = NamePart::NameAndExtension);
