@@ -404,12 +404,12 @@ TEST_F(CommandLine, APartOfTheNamesChangesAlone) {
 
     const CliResult plan = RunCli({"--lower", "--extension-only", "-rn", "--hidden", d});
     EXPECT_EQ(plan.code, kExitDone);
-    EXPECT_EQ(Lines(plan.out),
-              (QStringList{
-                  d + "/.Hidden.TXT -> " + d + "/.Hidden.txt",
-                  d + "/IMG_0012.JPG -> " + d + "/IMG_0012.jpg",
-                  d + "/Trip.2024/IMG_0013.Jpeg -> " + d + "/Trip.2024/IMG_0013.jpeg",
-              }))
+    EXPECT_EQ(Lines(plan.out), (QStringList{
+                                   "In " + d + ":",
+                                   ".Hidden.TXT -> .Hidden.txt",
+                                   "IMG_0012.JPG -> IMG_0012.jpg",
+                                   "Trip.2024/IMG_0013.Jpeg -> Trip.2024/IMG_0013.jpeg",
+                               }))
         << plan.out.toStdString();
     EXPECT_EQ(Lines(WithoutReadingCount(plan.err)).first(),
               "Plan: 3 to rename, 2 unchanged, 0 would fail.");
