@@ -717,6 +717,12 @@ QString PatternFaultText(const QString& option, const QString& pattern, const QS
     return {};
 }
 
+// Whether Options choose a case, or the part of the names it changes: the history and the
+// undo take neither.
+bool ChoosesCase(const CliOptions& options) {
+    return options.modes > 0 || options.nameOnly || options.extensionOnly;
+}
+
 // Where Options lead, as the front ends' routes are told apart.
 FrontEndRoute RouteOf(const CliOptions& options) {
     if (options.help || options.version) return FrontEndRoute::Help;
@@ -786,7 +792,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console,
     RenameWriter writeRename(options, swedish);
     TerminalFrontEnd frontEnd(options, console, writeRename);
     if (options.history) {
-        if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun || options.undo) {
+        if (!options.folders_.isEmpty() || ChoosesCase(options) || options.dryRun || options.undo) {
             return UsageError(console,
                               Tr(swedish, "CommandLine",
                                  QT_TRANSLATE_NOOP("CommandLine",
@@ -796,7 +802,7 @@ int RunCommandLine(const QStringList& arguments, const CliConsole& console,
         return PrintHistory(KeptRuns(services), console, options.null);
     }
     if (options.undo) {
-        if (!options.folders_.isEmpty() || options.modes > 0 || options.dryRun) {
+        if (!options.folders_.isEmpty() || ChoosesCase(options) || options.dryRun) {
             return UsageError(console,
                               Tr(swedish, "CommandLine",
                                  QT_TRANSLATE_NOOP("CommandLine",

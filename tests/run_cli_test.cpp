@@ -91,12 +91,37 @@ class CommandLine : public ::testing::Test {
         return ::RunCli(arguments, setting, services_);
     }
     std::optional<Journal> Last() { return LastJournal(journals_, environment_); }
+    // A recursive lower-case dry run and run with Arguments on a fresh Tree: the dry run
+    // changes nothing, the run makes exactly the renames the plan showed, and the tree
+    // ends as After.
+    void ExpectLowerRunAsPlanned(const QStringList& arguments, const QStringList& tree,
+                                 QStringList after);
 
     FaultyJournalStore journals_;
     MemoryEnvironment environment_;
     Services services_{SystemFileSystem(), journals_,       SystemSettingsStore(),
                        environment_,       SystemThreads(), RealPath};
 };
+
+void CommandLine::ExpectLowerRunAsPlanned(const QStringList& arguments, const QStringList& tree,
+                                          QStringList after) {
+    const std::string name = arguments.join(u' ').toStdString();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString d = temp.path();
+    MakeTree(d, tree);
+    const QStringList before = Tree(d);
+    const CliResult plan = RunCli(arguments + QStringList{"--lower", "-rn", d});
+    EXPECT_EQ(plan.code, kExitDone) << name;
+    EXPECT_EQ(Tree(d), before) << name;
+    const CliResult run = RunCli(arguments + QStringList{"--lower", "-ryv", d});
+    EXPECT_EQ(run.code, kExitDone) << name << run.err.toStdString();
+    EXPECT_EQ(run.out, plan.out) << name;
+    QStringList now = Tree(d);
+    now.sort(Qt::CaseInsensitive);
+    after.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(now, after) << name;
+}
 
 QStringList Lines(const QString& text) {
     return text.split(u'\n', Qt::SkipEmptyParts);
@@ -130,6 +155,8 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
         {{"--upper"}, "nomtide-cli: name a folder (see --help)"},
         {{"--upper", d, d}, "nomtide-cli: more than one folder: "},
         {{"--upper", "--recursve", d}, "nomtide-cli: unknown option --recursve (see --help)"},
+        {{"--undo", "--name-only"},
+         "nomtide-cli: --undo takes no folder, no case and no --dry-run"},
         {{"--lower", "-x", d}, "nomtide-cli: unknown option -x (see --help)"},
         {{"--lower", "-rx", d}, "nomtide-cli: unknown option -rx (see --help)"},
         // The root folder, however it is written or reached.
@@ -468,26 +495,7 @@ TEST_F(CommandLine, ExcludeLeavesOutTheSameEntriesInThePlanAndTheRun) {
          {"build/", "build/out.txt", "notes.txt", "photo.jpg", "src/", "src/build/",
           "src/build/x.txt", "src/main.c"}},
     };
-    for (const auto& c : cases) {
-        const std::string name = c.arguments.join(u' ').toStdString();
-        QTemporaryDir temp;
-        ASSERT_TRUE(temp.isValid());
-        const QString d = temp.path();
-        MakeTree(d, tree);
-        const QStringList before = Tree(d);
-        const CliResult plan = RunCli(c.arguments + QStringList{"--lower", "-rn", d});
-        EXPECT_EQ(plan.code, kExitDone) << name;
-        EXPECT_EQ(Tree(d), before) << name;
-        const CliResult run = RunCli(c.arguments + QStringList{"--lower", "-ryv", d});
-        EXPECT_EQ(run.code, kExitDone) << name << run.err.toStdString();
-        // The run made exactly the renames the plan showed.
-        EXPECT_EQ(run.out, plan.out) << name;
-        QStringList after = Tree(d);
-        QStringList expected = c.after;
-        after.sort(Qt::CaseInsensitive);
-        expected.sort(Qt::CaseInsensitive);
-        EXPECT_EQ(after, expected) << name;
-    }
+    for (const auto& c : cases) ExpectLowerRunAsPlanned(c.arguments, tree, c.after);
     EXPECT_EQ(RunCli({"--lower", "-n", "/tmp", "--exclude"}).err,
               "nomtide-cli: --exclude needs a pattern (see --help)\n");
 }
@@ -513,25 +521,7 @@ TEST_F(CommandLine, IncludeRenamesOnlyTheMatchingEntriesAndExcludeWins) {
         // Where the include and the exclude name the same entries, nothing is renamed.
         {{"--include", "*.jpg", "--exclude", "*.JPG"}, tree},
     };
-    for (const auto& c : cases) {
-        const std::string name = c.arguments.join(u' ').toStdString();
-        QTemporaryDir temp;
-        ASSERT_TRUE(temp.isValid());
-        const QString d = temp.path();
-        MakeTree(d, tree);
-        const QStringList before = Tree(d);
-        const CliResult plan = RunCli(c.arguments + QStringList{"--lower", "-rn", d});
-        EXPECT_EQ(plan.code, kExitDone) << name;
-        EXPECT_EQ(Tree(d), before) << name;
-        const CliResult run = RunCli(c.arguments + QStringList{"--lower", "-ryv", d});
-        EXPECT_EQ(run.code, kExitDone) << name << run.err.toStdString();
-        EXPECT_EQ(run.out, plan.out) << name;
-        QStringList after = Tree(d);
-        QStringList expected = c.after;
-        after.sort(Qt::CaseInsensitive);
-        expected.sort(Qt::CaseInsensitive);
-        EXPECT_EQ(after, expected) << name;
-    }
+    for (const auto& c : cases) ExpectLowerRunAsPlanned(c.arguments, tree, c.after);
     EXPECT_EQ(RunCli({"--lower", "-n", "/tmp", "--include"}).err,
               "nomtide-cli: --include needs a pattern (see --help)\n");
 }
@@ -1007,8 +997,10 @@ TEST_F(CommandLine, HistoryListsTheKeptRunsNewestFirst) {
     EXPECT_TRUE(records[3].isEmpty());
     EXPECT_TRUE(records[2].endsWith("\tinterrupted\t" + other)) << records[2].toStdString();
 
-    for (const QStringList& arguments :
-         {QStringList{"--history", d}, {"--history", "--upper"}, {"--history", "--undo"}}) {
+    for (const QStringList& arguments : {QStringList{"--history", d},
+                                         {"--history", "--upper"},
+                                         {"--history", "--undo"},
+                                         {"--history", "--extension-only"}}) {
         const CliResult refused = RunCli(arguments);
         EXPECT_EQ(refused.code, kExitUsageError);
         EXPECT_EQ(refused.err,
