@@ -5,7 +5,8 @@
 # knows its format, and hands the folder to nomtide as one argument, never through a
 # shell. Where a launcher is at hand (GLib's for desktop entries, sh for the Nautilus
 # script), the entry is run on folders with awkward names against a stand-in nomtide
-# that records its arguments.
+# that records its arguments. Nomtide's own desktop entry claims no folders: opening one
+# stays the file managers' own.
 #   file_manager_check.sh PREFIX
 set -euo pipefail
 source "$(dirname "$0")/need.sh"
@@ -108,6 +109,26 @@ done
 (cd / && PATH="$work/bin:$PATH" "$nautilus" "$work/-n" "$work/My Music")
 [ "$(Arguments 2 | sort)" = "$(printf '%s\n' "$work/-n" "$work/My Music" | sort)" ] \
     || fail "Nautilus script on two folders"
+
+# Opening a folder stays the file managers' own: with Nomtide's entry beside another
+# folder handler whose name sorts after it, and no default pinned, the other stays the
+# default, and Nomtide's entry is not offered for folders at all.
+need update-desktop-database desktop-file-utils
+mkdir -p "$work/mime/data/applications" "$work/mime/home" "$work/mime/config" "$work/mime/bin"
+cp "$prefix/share/applications/nomtide.desktop" "$work/mime/data/applications/"
+printf '#!/bin/sh\n' >"$work/mime/bin/zfiles"
+cp "$work/mime/bin/zfiles" "$work/mime/bin/nomtide"
+chmod +x "$work/mime/bin/zfiles" "$work/mime/bin/nomtide"
+printf '[Desktop Entry]\nType=Application\nName=Files\nExec=zfiles %%U\nMimeType=inode/directory;\n' \
+    >"$work/mime/data/applications/zfiles.desktop"
+update-desktop-database "$work/mime/data/applications"
+folder_handlers="$(env -i PATH="$work/mime/bin:/usr/bin:/bin" HOME="$work/mime/home" \
+    XDG_DATA_HOME="$work/mime/home" XDG_DATA_DIRS="$work/mime/data" \
+    XDG_CONFIG_HOME="$work/mime/config" XDG_CONFIG_DIRS="$work/mime/config" \
+    gio mime inode/directory)"
+grep -q "inode/directory.*: zfiles.desktop$" <<<"$folder_handlers" \
+    || fail "another folder handler is not the default: $folder_handlers"
+! grep -q nomtide.desktop <<<"$folder_handlers" || fail "Nomtide claims folders: $folder_handlers"
 
 [ ! -e "$work/ran" ] || fail "a name was run as a command"
 echo "file manager check passed"
