@@ -25,7 +25,8 @@ for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
     [[ "$depends" == *"$library "* || "$depends" == *"$library," || "$depends" == *"$library" ]] \
         || fail "Depends lacks $library: $depends"
 done
-[[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-translations-l10n* ]] || fail "Recommends"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+[[ "$recommends" == *qt6-translations-l10n* && "$recommends" == *qt6-wayland* ]] || fail "Recommends: $recommends"
 # The maintainer and the homepage as the build was given them: no address is made up
 # (Homepage is left out while the build names none).
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "$NOMTIDE_MAINTAINER" ] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
