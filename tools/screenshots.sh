@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Takes the screenshots of the README and the metainfo again, under Xvfb, into
+# Takes the screenshots of docs/screenshots.md and the metainfo again, under Xvfb, into
 # docs/screenshots/. Needs a configured build folder (the first command of the README)
 # and the packages xvfb and xauth; the screenshot tool is not part of a plain build, so
 # the folder is configured with it here and the tool built.
