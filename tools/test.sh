@@ -11,7 +11,7 @@ if [ "$(id -u)" = 0 ]; then
         libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth fuse3 fusefat exfat-fuse \
         dosfstools exfatprogs ntfs-3g btrfs-progs xfsprogs e2fsprogs mount util-linux \
         desktop-file-utils appstream dpkg-dev file groff-base bsdextrautils gzip git \
-        libxml2-utils libglib2.0-bin debhelper lintian
+        libxml2-utils libglib2.0-bin build-essential debhelper lintian
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOMTIDE_BUILD_TESTS=ON
 cmake --build build
