@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -65,9 +65,28 @@ class WaylandTest : public ::testing::Test {
     }
 
     QString LogPath() const { return runtime_.filePath(QStringLiteral("weston.log")); }
-    QString ProtocolLog() const {
-        QFile log(LogPath());
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+
+    // The requests, in order, that the client with the application id AppId made of the
+    // compositor, as weston's protocol log writes them ("xdg_toplevel@16.set_title(...)").
+    QStringList Requests(const QString& appId) const {
+        QFile file(LogPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        const QRegularExpression request(QStringLiteral(R"(\] client (\S+) rq (.*)$)"));
+        QString client;
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch m = request.match(line);
+            if (m.hasMatch() &&
+                m.captured(2).contains(QStringLiteral(".set_app_id(\"%1\")").arg(appId)))
+                client = m.captured(1);
+        }
+        QStringList requests;
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch m = request.match(line);
+            if (m.hasMatch() && !client.isEmpty() && m.captured(1) == client)
+                requests.append(m.captured(2));
+        }
+        return requests;
     }
 
     // A program that opens its windows on this compositor, its settings and journals
@@ -96,12 +115,19 @@ TEST_F(WaylandTest, ProgramStartsQuietlyWithItsFixedSizeAndTitle) {
     Prepare(program);
     program.start(QStringLiteral(NOMTIDE_WINDOW_PATH), {tree.path(), QStringLiteral("/ENGLISH")});
     ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
-    // Until the window has given the compositor its first picture.
-    const QRegularExpression drawn(
-        QStringLiteral(R"(ack_configure\(.*\n(.*\n)*.*wl_surface@\d+\.attach\(wl_buffer)"));
+    // Until the window has given the compositor its first picture, once configured.
+    const auto drawn = [this] {
+        const QStringList requests = Requests(QStringLiteral("nomtide"));
+        const auto acked = std::find_if(requests.begin(), requests.end(), [](const QString& r) {
+            return r.contains(QStringLiteral(".ack_configure("));
+        });
+        return std::any_of(acked, requests.end(), [](const QString& r) {
+            return r.contains(QStringLiteral(".attach(wl_buffer@"));
+        });
+    };
     QElapsedTimer waited;
     waited.start();
-    while (!drawn.match(ProtocolLog()).hasMatch()) {
+    while (!drawn()) {
         ASSERT_EQ(QProcess::Running, program.state())
             << program.readAllStandardError().toStdString();
         ASSERT_LT(waited.elapsed(), 30000) << "the window was never drawn";
@@ -114,19 +140,22 @@ TEST_F(WaylandTest, ProgramStartsQuietlyWithItsFixedSizeAndTitle) {
     program.waitForFinished(10000);
     EXPECT_EQ("", program.readAllStandardError().toStdString());
 
-    const QString log = ProtocolLog();
-    const QRegularExpression toplevel(
-        QStringLiteral(R"(xdg_toplevel@\d+\.set_(min|max)_size\((\d+), (\d+)\))"));
-    QStringList sizes;
-    for (auto it = toplevel.globalMatch(log); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        sizes.append(m.captured(1) + u' ' + m.captured(2) + u'x' + m.captured(3));
+    // One window, as large as it may be small, with its title.
+    const QStringList requests = Requests(QStringLiteral("nomtide"));
+    const QRegularExpression limit(QStringLiteral(R"(^xdg_toplevel@\d+\.set_(min|max)_size(.*)$)"));
+    QStringList limits;
+    for (const QString& request : requests) {
+        const QRegularExpressionMatch m = limit.match(request);
+        if (m.hasMatch()) limits.append(m.captured(1) + u' ' + m.captured(2));
     }
-    // One window, as large as it may be small.
-    ASSERT_EQ(2, sizes.size()) << sizes.join(u',').toStdString();
-    EXPECT_EQ(sizes[0].mid(4), sizes[1].mid(4)) << sizes.join(u',').toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral(R"(set_title("Lumo-Nomtide )")));
-    EXPECT_TRUE(log.contains(QStringLiteral(R"(set_app_id("nomtide"))")));
+    ASSERT_EQ(2, limits.size()) << limits.join(u',').toStdString();
+    EXPECT_TRUE(limits[0].startsWith(QStringLiteral("min ("))) << limits[0].toStdString();
+    EXPECT_EQ(limits[0].mid(4), limits[1].mid(4)) << limits.join(u',').toStdString();
+    EXPECT_EQ(1, requests
+                     .filter(QRegularExpression(
+                         QStringLiteral(R"(^xdg_toplevel@\d+\.set_title\("Lumo-Nomtide \d)")))
+                     .size())
+        << requests.join(u'\n').toStdString();
 }
 
 TEST_F(WaylandTest, RunThroughTheWindowRenamesTheTree) {
