@@ -40,7 +40,9 @@ class WaylandTest : public ::testing::Test {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         weston_.setProcessEnvironment(environment);
+        // Its output and that of its shell's clients go to a file, which never fills up.
         weston_.setProcessChannelMode(QProcess::MergedChannels);
+        weston_.setStandardOutputFile(runtime_.filePath(QStringLiteral("weston.out")));
         // The protocol log shows what the window asked of the compositor.
         weston_.start(QStringLiteral("weston"),
                       {QStringLiteral("--backend=headless-backend.so"),
@@ -52,9 +54,10 @@ class WaylandTest : public ::testing::Test {
         QElapsedTimer waited;
         waited.start();
         while (!QFileInfo::exists(runtime_.filePath(QString::fromLatin1(kSocket)))) {
-            ASSERT_EQ(QProcess::Running, weston_.state()) << weston_.readAll().toStdString();
+            ASSERT_EQ(QProcess::Running, weston_.state())
+                << ReadFile(runtime_.filePath(QStringLiteral("weston.out"))).toStdString();
             ASSERT_LT(waited.elapsed(), 20000) << "weston made no socket";
-            weston_.waitForReadyRead(50);
+            weston_.waitForFinished(50);
         }
     }
     void TearDown() override {
