@@ -13,6 +13,7 @@
 #include "core/settings/language.h"
 #include "core/text/catalogue.h"
 #include "core/text/text.h"
+#include "gui/window_placement.h"
 #include "platform/folder_test.h"
 
 namespace {
@@ -23,7 +24,7 @@ FolderSelector& Selector() {
 }
 
 // A folder dialog that centres itself on a screen just before it appears, keeping
-// the size it has then.
+// the size it has then; on Wayland the compositor places it.
 class CentredFolderDialog final : public QFileDialog {
   public:
     CentredFolderDialog(QWidget* owner, const QString& title, QScreen* screen)
@@ -32,7 +33,7 @@ class CentredFolderDialog final : public QFileDialog {
   protected:
     void showEvent(QShowEvent* event) override {
         QFileDialog::showEvent(event);
-        if (event->spontaneous() || screen_.isNull()) return;
+        if (event->spontaneous() || screen_.isNull() || !ProgramPlacesWindows()) return;
         move(CentredTopLeft(screen_->geometry(), frameGeometry().size()));
     }
 

@@ -18,6 +18,7 @@
 #include "gui/pictures.h"
 #include "gui/qt_translations.h"
 #include "gui/window_arguments.h"
+#include "platform/runtime_folder.h"
 #include "platform/services.h"
 
 namespace {
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
         std::fputs(displayFailure.toLocal8Bit().constData(), stderr);
         return 1;
     }
+    // Qt's platform set-up asks for the runtime folder, and warns where none is set.
+    SetRuntimeFolderIfUnset();
     std::optional<DisplayFailureGuard> guard(std::in_place, displayFailure);
     QApplication application(argc, argv);
     guard.reset();

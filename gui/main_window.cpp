@@ -42,6 +42,7 @@
 #include "gui/progress.h"
 #include "gui/run_stopper.h"
 #include "gui/session_job.h"
+#include "gui/window_placement.h"
 #include "gui/window_settings.h"
 
 namespace {
@@ -235,11 +236,13 @@ TfrmMain::TfrmMain(const Services& services) : services_(std::make_unique<Servic
     // After FormCreate, which sets the menus' captions in the interface's language.
     AddMenuAccessKeys(this, mnuMain);
 
-    // A fixed size without a maximise box, centred on the screen.
+    // A fixed size without a maximise box, centred on the screen where the program may
+    // place its windows (on Wayland the compositor places it).
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     create();  // the frame's size is known once the native window exists
-    if (QScreen* screen = this->screen()) {
+    QScreen* screen = ProgramPlacesWindows() ? this->screen() : nullptr;
+    if (screen != nullptr) {
         const QRect area = screen->geometry();
         const QSize frame = frameGeometry().size();
         move(area.x() + (area.width() - frame.width()) / 2,

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "gui/pictures.h"
+#include "platform/runtime_folder.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ bool WriteSvg(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetRuntimeFolderIfUnset();
     QGuiApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {

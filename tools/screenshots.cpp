@@ -26,6 +26,7 @@
 #include "gui/message_boxes.h"
 #include "gui/pictures.h"
 #include "gui/qt_translations.h"
+#include "platform/runtime_folder.h"
 #include "platform/services.h"
 
 namespace {
@@ -80,6 +81,7 @@ bool Shoot(const QString& folder, bool swedish) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetRuntimeFolderIfUnset();
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {

@@ -8,6 +8,7 @@ if [ "$(id -u)" = 0 ]; then
     apt-get update
     apt-get install -y cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-tools-dev \
         qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n \
+        libxkbcommon-dev qt6-wayland weston \
         libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth fuse3 fusefat exfat-fuse \
         dosfstools exfatprogs ntfs-3g btrfs-progs xfsprogs e2fsprogs mount util-linux \
         desktop-file-utils appstream dpkg-dev file groff-base bsdextrautils gzip git \
