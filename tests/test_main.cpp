@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/settings.h"
+#include "platform/runtime_folder.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    SetRuntimeFolderIfUnset();
     QApplication app(argc, argv);
     // Windows created by the tests keep their settings here, never beside the program.
     QTemporaryDir settingsDir;
