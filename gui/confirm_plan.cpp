@@ -37,7 +37,10 @@ ConfirmPlanPresenter& Presenter() {
 
 ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSummaryWriter summary,
                                      const SettingsServices& settings)
-    : QDialog(owner), swedish_(IsSwedish()), summaryWriter_(std::move(summary)), settings_(settings) {
+    : QDialog(owner),
+      swedish_(IsSwedish()),
+      summaryWriter_(std::move(summary)),
+      settings_(settings) {
     const bool swedish = swedish_;
     // The caption and question of the Confirm box.
     setWindowTitle(Tr(swedish, "MessageBoxes", QT_TRANSLATE_NOOP("MessageBoxes", "Confirm")));
@@ -139,7 +142,18 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     });
     connect(filter_, &QLineEdit::textChanged, model_, &PlanModel::SetFilter);
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateSummary(); });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateSummary(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        firstRowWhenFound_ = false;
+        UpdateSummary();
+    });
+    // A filter pass appends the rows it finds as it goes.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (firstRowWhenFound_ && !view_->currentIndex().isValid())
+            view_->setCurrentIndex(model_->index(0, 0));
+        firstRowWhenFound_ = false;
+        UpdateSummary();
+    });
+    connect(model_, &PlanModel::FilterFinished, this, [this] { UpdateSummary(); });
     for (const bool ticked : {true, false}) {
         const auto set = [this, ticked] { model_->SetShownTicked(ticked); };
         connect(ticked ? tickShown_ : untickShown_, &QPushButton::clicked, this, set);
@@ -166,11 +180,16 @@ void ConfirmPlanDialog::UpdateSummary() {
     yes_->setEnabled(counts.files + counts.folders > 0);
     // Counts as the interface's language writes numbers: 1,234 or 1 234.
     const QLocale numbers(swedish_ ? QLocale::Swedish : QLocale::English);
+    const bool filtering = model_->IsFiltering();
     shownCount_->setText(
-        Tr(swedish_, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "%1 shown, %2 ticked"))
+        (filtering
+             ? Tr(swedish_, "ConfirmPlan",
+                  QT_TRANSLATE_NOOP("ConfirmPlan", "%1 found so far, %2 ticked"))
+             : Tr(swedish_, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "%1 shown, %2 ticked")))
             .arg(numbers.toString(model_->rowCount()), numbers.toString(model_->TickedShown())));
-    tickShown_->setEnabled(model_->TickedShown() < model_->TickableShown());
-    untickShown_->setEnabled(model_->TickedShown() > 0);
+    // While a pass is under way, the rows it has still to find may have ticks to change.
+    tickShown_->setEnabled(filtering || model_->TickedShown() < model_->TickableShown());
+    untickShown_->setEnabled(filtering || model_->TickedShown() > 0);
     tickShownAction_->setEnabled(tickShown_->isEnabled());
     untickShownAction_->setEnabled(untickShown_->isEnabled());
 }
@@ -219,8 +238,12 @@ bool ConfirmPlanDialog::eventFilter(QObject* watched, QEvent* event) {
                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         // Enter ends the filter and goes to the list: it never runs the plan by itself.
         view_->setFocus(Qt::OtherFocusReason);
-        if (!view_->currentIndex().isValid() && model_->rowCount() > 0)
-            view_->setCurrentIndex(model_->index(0, 0));
+        if (!view_->currentIndex().isValid()) {
+            if (model_->rowCount() > 0)
+                view_->setCurrentIndex(model_->index(0, 0));
+            else
+                firstRowWhenFound_ = model_->IsFiltering();
+        }
         return true;
     }
     return QDialog::eventFilter(watched, event);
