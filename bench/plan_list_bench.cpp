@@ -85,8 +85,16 @@ void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QStrin
     QApplication::sendEvent(widget, &release);
 }
 
+// The time the calling thread has run, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The longest the window's thread went without returning to the event loop since the
-// last Reset: the longest gap between the ticks of a 1 ms timer, in seconds.
+// last Reset: the longest gap between the ticks of a 1 ms timer, in seconds, and the
+// most time the thread ran in one gap (what the gap would be on an idle machine).
 class StallWatch {
   public:
     StallWatch() {
@@ -94,23 +102,31 @@ class StallWatch {
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const auto now = std::chrono::steady_clock::now();
+            const double cpu = ThreadCpuSeconds();
             worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
+            worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
             last_ = now;
+            lastCpu_ = cpu;
         });
         timer_.start();
         Reset();
     }
     void Reset() {
         last_ = std::chrono::steady_clock::now();
+        lastCpu_ = ThreadCpuSeconds();
         worst_ = 0;
+        worstCpu_ = 0;
     }
     // The worst gap, the one still open included.
     double Worst() const { return std::max(worst_, SecondsSince(last_)); }
+    double WorstCpu() const { return std::max(worstCpu_, ThreadCpuSeconds() - lastCpu_); }
 
   private:
     QTimer timer_;
     std::chrono::steady_clock::time_point last_;
+    double lastCpu_ = 0;
     double worst_ = 0;
+    double worstCpu_ = 0;
 };
 
 // Runs the event loop for Seconds, or until Done says so when it is given.
@@ -130,14 +146,8 @@ struct Stall {
     double own = 0;
     double ownCpu = 0;  // of which the thread ran: what the handling costs on an idle machine
     double worst = 0;
+    double worstCpu = 0;
 };
-
-// The time the calling thread has run, in seconds.
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Runs Action, then the event loop until the list has been painted.
 Stall StallOf(StallWatch& watch, QWidget* view, const std::function<void()>& action) {
@@ -150,7 +160,7 @@ Stall StallOf(StallWatch& watch, QWidget* view, const std::function<void()>& act
     const double ownCpu = ThreadCpuSeconds() - startCpu;
     view->update();
     RunEventLoop(0.02);
-    return {own, ownCpu, watch.Worst()};
+    return {own, ownCpu, watch.Worst(), watch.WorstCpu()};
 }
 
 // Handles events until the dialog's list has been painted once more.
@@ -220,6 +230,7 @@ int main(int argc, char** argv) {
     struct KeyFigures {
         double own;  // the key's own handling: its first slice included
         double worstStall;
+        double worstCpu;
         double passSeconds;  // -1 when the next key abandoned the pass
         int rows;
     };
@@ -237,11 +248,15 @@ int main(int argc, char** argv) {
         const double own = SecondsSince(pressed);
         RunEventLoop(last ? 60.0 : kKeyInterval, [&] { return last && !model.IsFiltering(); });
         if (last) RunEventLoop(0.02);  // the list painted with the last rows
-        keys.push_back({own, watch.Worst(), passSeconds, model.rowCount()});
+        keys.push_back({own, watch.Worst(), watch.WorstCpu(), passSeconds, model.rowCount()});
     }
     const QString typedText = dialog.FilterField()->text();
     double worstKeyStall = 0;
-    for (const KeyFigures& key : keys) worstKeyStall = std::max(worstKeyStall, key.worstStall);
+    double worstKeyCpu = 0;
+    for (const KeyFigures& key : keys) {
+        worstKeyStall = std::max(worstKeyStall, key.worstStall);
+        worstKeyCpu = std::max(worstKeyCpu, key.worstCpu);
+    }
 
     // A filter given at once, its pass to the end with the event loop running, and its
     // clearing.
@@ -253,6 +268,7 @@ int main(int argc, char** argv) {
     RunEventLoop(60.0, [&] { return !model.IsFiltering(); });
     const double filterSeconds = SecondsSince(keyTime);
     const double filterStall = watch.Worst();
+    const double filterCpu = watch.WorstCpu();
     const int matching = model.rowCount();
     const Stall clearStall = StallOf(watch, dialog.View(), [&] { dialog.FilterField()->clear(); });
 
@@ -271,11 +287,22 @@ int main(int argc, char** argv) {
     const int filtered = model.rowCount();
     const Stall untickFilteredStall =
         StallOf(watch, dialog.View(), [&] { dialog.UntickShownButton()->click(); });
+    // During a pass, the ticks wait for its end: the stall from the press to the list
+    // painted after it.
     dialog.FilterField()->setText(QStringLiteral("track 08"));
     const int foundBefore = model.rowCount();
-    const Stall untickDuringPassStall =
-        StallOf(watch, dialog.View(), [&] { dialog.UntickShownButton()->click(); });
+    watch.Reset();
+    const auto pressed = std::chrono::steady_clock::now();
+    const double pressedCpu = ThreadCpuSeconds();
+    dialog.UntickShownButton()->click();
+    const double pressSeconds = SecondsSince(pressed);
+    const double pressCpu = ThreadCpuSeconds() - pressedCpu;
+    RunEventLoop(60.0, [&] { return !model.IsFiltering(); });
+    const double untickedAfter = SecondsSince(pressed);
+    RunEventLoop(0.02);
+    const Stall untickDuringPassStall{pressSeconds, pressCpu, watch.Worst(), watch.WorstCpu()};
     const int foundAfter = model.rowCount();
+    const int tickedAfter = model.TickedShown();
     dialog.FilterField()->clear();
     RunEventLoop(0.05);
     const Stall tickAllStall =
@@ -298,28 +325,35 @@ int main(int argc, char** argv) {
                 kKeyInterval * 1000);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const KeyFigures& key = keys[i];
-        std::printf("  %-13s worst stall %5.1f ms (the key itself %4.1f ms), ",
+        std::printf("  %-13s worst stall %5.1f ms (%4.1f ms of CPU; the key itself %4.1f ms), ",
                     qPrintable(QStringLiteral("\"%1\":").arg(typedText.left(i + 1))),
-                    key.worstStall * 1000, key.own * 1000);
+                    key.worstStall * 1000, key.worstCpu * 1000, key.own * 1000);
         if (key.passSeconds >= 0)
             std::printf("pass ended in %.3f s (%d rows)\n", key.passSeconds, key.rows);
         else
             std::printf("pass abandoned by the next key (%d rows found)\n", key.rows);
     }
-    std::printf("worst stall while typing:   %.1f ms\n", worstKeyStall * 1000);
-    std::printf("filter pass (%d rows):     %.3f s to its end, worst stall %.1f ms\n", matching,
-                filterSeconds, filterStall * 1000);
+    std::printf("worst stall while typing:   %.1f ms (%.1f ms of CPU)\n", worstKeyStall * 1000,
+                worstKeyCpu * 1000);
+    std::printf(
+        "filter pass (%d rows):     %.3f s to its end, worst stall %.1f ms (%.1f ms of CPU)\n",
+        matching, filterSeconds, filterStall * 1000, filterCpu * 1000);
     const auto print = [](const QString& what, const Stall& stall) {
-        std::printf("%-28s worst stall %5.1f ms (its own handling %5.1f ms, %5.1f ms of CPU)\n",
-                    qPrintable(what + u':'), stall.worst * 1000, stall.own * 1000,
-                    stall.ownCpu * 1000);
+        std::printf(
+            "%-28s worst stall %5.1f ms (%5.1f ms of CPU), its own handling %5.1f ms (%5.1f ms "
+            "of CPU)\n",
+            qPrintable(what + u':'), stall.worst * 1000, stall.worstCpu * 1000, stall.own * 1000,
+            stall.ownCpu * 1000);
     };
     print(QStringLiteral("filter cleared"), clearStall);
     print(QStringLiteral("folder ticked off"), folderStall);
     std::printf("  (%s, %d files left)\n", tickedOff ? "done" : "refused", filesLeft);
     print(QStringLiteral("untick shown (%1 rows)").arg(filtered), untickFilteredStall);
     print(QStringLiteral("untick shown during a pass"), untickDuringPassStall);
-    std::printf("  (the pass finished first: %d rows found, then %d)\n", foundBefore, foundAfter);
+    std::printf(
+        "  (%d rows found at the press, %d at the end of the pass, %.3f s after the press, "
+        "then %d ticked)\n",
+        foundBefore, foundAfter, untickedAfter, tickedAfter);
     print(QStringLiteral("tick shown, every row"), tickAllStall);
     print(QStringLiteral("untick shown, every row"), untickAllStall);
     std::printf("  (%d ticked)\n", tickedAtEnd);

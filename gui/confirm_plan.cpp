@@ -155,7 +155,10 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     });
     connect(model_, &PlanModel::FilterFinished, this, [this] { UpdateSummary(); });
     for (const bool ticked : {true, false}) {
-        const auto set = [this, ticked] { model_->SetShownTicked(ticked); };
+        const auto set = [this, ticked] {
+            model_->SetShownTicked(ticked);
+            UpdateSummary();  // when the ticks wait for the filter
+        };
         connect(ticked ? tickShown_ : untickShown_, &QPushButton::clicked, this, set);
         connect(ticked ? tickShownAction_ : untickShownAction_, &QAction::triggered, this, set);
     }
@@ -176,8 +179,8 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
 void ConfirmPlanDialog::UpdateSummary() {
     const PlanCounts& counts = model_->Counts();
     summary_->setText(summaryWriter_ ? summaryWriter_(counts) : QString());
-    // Nothing ticked leaves nothing to run.
-    yes_->setEnabled(counts.files + counts.folders > 0);
+    // Nothing ticked leaves nothing to run; ticks waiting for the filter may change it.
+    yes_->setEnabled(counts.files + counts.folders > 0 && !model_->ShownTicksWaiting());
     // Counts as the interface's language writes numbers: 1,234 or 1 234.
     const QLocale numbers(swedish_ ? QLocale::Swedish : QLocale::English);
     const bool filtering = model_->IsFiltering();
@@ -274,6 +277,8 @@ bool AskConfirmPlan(QWidget* owner, const RunPlan& plan, const PlanSummaryWriter
         yes = dialog.exec() == QDialog::Accepted;
     }
     if (yes && leftOut != nullptr) {
+        // The answer is given on the ticks as asked for, those waiting for the filter too.
+        if (dialog.Model().ShownTicksWaiting()) dialog.Model().FinishFilter();
         std::vector<bool> flags = dialog.Model().LeftOut();
         if (std::find(flags.begin(), flags.end(), true) != flags.end()) *leftOut = std::move(flags);
     }

@@ -218,7 +218,10 @@ bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
 
 bool PlanModel::SetShownTicked(bool ticked) {
     // What the filter shows, whole: the rows a pass under way has still to find too.
-    FinishFilter();
+    if (IsFiltering()) {
+        waitingTicks_ = ticked;
+        return false;
+    }
     std::vector<int> items;
     items.reserve(static_cast<std::size_t>(tickableShown_));
     for (const std::int32_t item : filtered_ ? shown_ : order_) {
@@ -285,6 +288,7 @@ void PlanModel::CountShown() {
 
 void PlanModel::SetFilter(const QString& text) {
     if (text == filter_) return;
+    if (waitingTicks_) FinishFilter();
     // The pass under way, if any, is abandoned with its rows.
     sliceTimer_.stop();
     beginResetModel();
@@ -342,5 +346,10 @@ void PlanModel::FilterSlice(std::optional<std::chrono::steady_clock::time_point>
     if (IsFiltering()) return;
     sliceTimer_.stop();
     shown_.shrink_to_fit();
+    if (waitingTicks_) {
+        const bool ticked = *waitingTicks_;
+        waitingTicks_.reset();
+        SetShownTicked(ticked);
+    }
     Q_EMIT FilterFinished();
 }

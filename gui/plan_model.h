@@ -60,7 +60,8 @@ class PlanModel : public QAbstractTableModel {
     // text shows every row. The rows are found by a pass over every row, of which this
     // makes the first slice; the event loop makes the others, each appending the rows it
     // found after those shown, in the order of the rows. A new text abandons the pass
-    // under way at once.
+    // under way at once, unless ticks wait for it (SetShownTicked): then it finishes that
+    // pass first, so that the ticks change on the rows they were asked for.
     void SetFilter(const QString& text);
     const QString& Filter() const { return filter_; }
     // Whether a filter pass is under way.
@@ -78,8 +79,11 @@ class PlanModel : public QAbstractTableModel {
     // as it is. True when a tick changed.
     bool SetTicked(const std::vector<int>& rows, bool ticked);
     // Ticks or unticks, as SetTicked, every row the filter shows, in one pass over the
-    // selection; a filter pass under way is finished first.
+    // selection. While a filter pass is under way, the ticks wait for it and change when
+    // it ends (the last asked for, when asked again), on every row it shows: then, false.
     bool SetShownTicked(bool ticked);
+    // Whether ticks wait for the filter pass under way.
+    bool ShownTicksWaiting() const { return waitingTicks_.has_value(); }
     // Of the rows shown: how many carry a tick box, and how many of those are ticked.
     // While a filter pass is under way, of the rows it found so far.
     int TickableShown() const { return tickableShown_; }
@@ -130,6 +134,7 @@ class PlanModel : public QAbstractTableModel {
     std::size_t next_ = 0;          // the place in order_ of the filter pass under way
     QTimer sliceTimer_;             // the filter pass's next slice
     int sliceRows_ = 0;
+    std::optional<bool> waitingTicks_;  // what SetShownTicked asked of the pass under way
     // Whether the outcomes that most rows share match the filter.
     bool renamedMatches_ = false;
     bool unchangedMatches_ = false;

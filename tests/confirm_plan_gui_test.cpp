@@ -453,9 +453,11 @@ TEST_F(ConfirmPlan, TheCountSaysWhileTheFilterIsStillLooking) {
               dialog.Model().Text(dialog.View()->currentIndex().row(), PlanModel::NameColumn));
 }
 
-// Tick shown and Untick shown during a pass finish it first and act on every row the
-// filter shows, not only on those found so far; Space acts on the rows selected, which
-// stay where they are while the pass appends.
+// Tick shown and Untick shown during a pass wait for its end and act on every row the
+// filter shows, not only on those found so far, Yes waiting with them; a new key while
+// they wait lets the pass end first, and they act on the rows of the text they were
+// pressed for. Space acts on the rows selected, which stay where they are while the pass
+// appends.
 TEST_F(ConfirmPlan, TickShownDuringAFilterPassActsOnEveryRowOfTheFilter) {
     const RunPlan plan = ManyFilesPlan();
     ConfirmPlanDialog dialog(nullptr, plan, {},
@@ -468,12 +470,30 @@ TEST_F(ConfirmPlan, TickShownDuringAFilterPassActsOnEveryRowOfTheFilter) {
     dialog.FilterField()->setText("file1");
     ASSERT_TRUE(model.IsFiltering());
     ASSERT_LT(model.rowCount(), 345);
+    const QString found = QString::number(model.rowCount());
     dialog.UntickShownButton()->click();
-    EXPECT_FALSE(model.IsFiltering());
-    EXPECT_EQ(1, finished.count());
+    EXPECT_TRUE(model.IsFiltering());
+    EXPECT_TRUE(model.ShownTicksWaiting());
+    EXPECT_EQ(found + " found so far, " + found + " ticked", dialog.ShownCount()->text());
+    EXPECT_FALSE(dialog.YesButton()->isEnabled());
+    ASSERT_TRUE(finished.wait());
+    EXPECT_FALSE(model.ShownTicksWaiting());
     EXPECT_EQ(QStringLiteral("345 shown, 0 ticked"), dialog.ShownCount()->text());
+    EXPECT_TRUE(dialog.YesButton()->isEnabled());  // the other 889 files
     dialog.TickShownButton()->click();
     EXPECT_EQ(QStringLiteral("345 shown, 345 ticked"), dialog.ShownCount()->text());
+
+    // Untick shown on "file1", then a key before its pass ended.
+    dialog.FilterField()->clear();
+    dialog.FilterField()->setText("file1");
+    ASSERT_TRUE(model.IsFiltering());
+    dialog.UntickShownButton()->click();
+    dialog.FilterField()->setText("file");  // every row
+    EXPECT_FALSE(model.ShownTicksWaiting());
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(QStringLiteral("1,234 shown, 889 ticked"), dialog.ShownCount()->text());
+    dialog.TickShownButton()->click();
+    EXPECT_EQ(QStringLiteral("1,234 shown, 1,234 ticked"), dialog.ShownCount()->text());
 
     dialog.FilterField()->setText("file10");  // File10, File100-109, File1000-1099
     ASSERT_TRUE(model.IsFiltering());
@@ -489,6 +509,23 @@ TEST_F(ConfirmPlan, TickShownDuringAFilterPassActsOnEveryRowOfTheFilter) {
     EXPECT_EQ(QStringLiteral("111 shown, 110 ticked"), dialog.ShownCount()->text());
     dialog.FilterField()->clear();
     EXPECT_EQ(QStringLiteral("1,234 shown, 1,233 ticked"), dialog.ShownCount()->text());
+}
+
+// Yes given while Untick shown waits for the filter leaves out every row of the filter.
+TEST_F(ConfirmPlan, AnAnswerWhileTicksWaitForTheFilterTakesThem) {
+    const RunPlan plan = ManyFilesPlan();
+    SetConfirmPlanPresenter([](ConfirmPlanDialog& dialog) {
+        dialog.Model().SetSliceRows(100);
+        dialog.FilterField()->setText("file1");
+        dialog.UntickShownButton()->click();
+        EXPECT_TRUE(dialog.Model().ShownTicksWaiting());
+        return true;
+    });
+    std::vector<bool> leftOut;
+    ASSERT_TRUE(AskConfirmPlan(nullptr, plan, {}, &leftOut,
+                               SettingsServices{SystemSettingsStore(), SystemEnvironment()}));
+    ASSERT_EQ(plan.entries.size(), leftOut.size());
+    EXPECT_EQ(345, std::count(leftOut.begin(), leftOut.end(), true));
 }
 
 // The letters of Yes and No answer from the list as they do in a message box, and the
