@@ -109,16 +109,42 @@ bool PlanSelection::BelowLeftOutFolder(int entry) const {
 bool PlanSelection::Set(const std::vector<int>& entries, bool taken,
                         const std::function<void(int entry)>& changed) {
     bool any = false;
+    // Whether the entries of each folder of the lists' tables lie below a folder left out:
+    // asked once for each such folder, and asked again once a folder's flag has changed.
+    std::uint32_t round = 1;
+    std::array<std::vector<std::uint32_t>, 2> askedIn;  // the round of each answer
+    std::array<std::vector<bool>, 2> belowLeftOut;
+    const auto isBelowLeftOut = [&](int entry) {
+        qsizetype index = 0;
+        const PathList* list =
+            ListedIn(plan_, plan_.entries[static_cast<std::size_t>(entry)], &index);
+        if (list == nullptr) return BelowLeftOutFolder(entry);
+        const std::size_t l = list == &plan_.lists.files ? 0 : 1;
+        const auto folder = static_cast<std::size_t>(list->FolderOf(index));
+        if (askedIn[l].empty()) {
+            askedIn[l].assign(static_cast<std::size_t>(list->FolderCount()), 0);
+            belowLeftOut[l].assign(askedIn[l].size(), false);
+        }
+        if (askedIn[l][folder] != round) {
+            belowLeftOut[l][folder] = BelowLeftOutFolder(entry);
+            askedIn[l][folder] = round;
+        }
+        return static_cast<bool>(belowLeftOut[l][folder]);
+    };
     const auto flip = [&](int entry) {
         taken_[static_cast<std::size_t>(entry)] = taken;
         any = true;
+        // Only a folder ticked changes what is below a folder left out, and only a tick
+        // asks.
+        if (taken && IsPlannedFolder(plan_, plan_.entries[static_cast<std::size_t>(entry)]))
+            ++round;
         if (changed) changed(entry);
     };
     QSet<QStringView> folders;         // the folders whose contents follow them
     std::vector<QString> folderPaths;  // what Folders views
     folderPaths.reserve(entries.size());
     for (const int entry : entries) {
-        if (taken && BelowLeftOutFolder(entry)) continue;
+        if (taken && isBelowLeftOut(entry)) continue;
         if (taken_[static_cast<std::size_t>(entry)] != taken) flip(entry);
         const PlannedEntry& planned = plan_.entries[static_cast<std::size_t>(entry)];
         if (!IsPlannedFolder(plan_, planned)) continue;

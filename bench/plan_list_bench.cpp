@@ -2,18 +2,30 @@
 // Prints what the Confirm dialog's plan list costs on a plan of 1,000,000 entries made in
 // memory (1,000 folders of 999 files each, a few refused and a few already in the case):
 // the time from creating the dialog to its list painted, to scroll to the end with
-// Ctrl+End, of a filter pass and its clearing, of Untick shown under a filter and of Tick
-// and Untick shown over every row, and the memory the dialog adds for
-// each entry beyond the plan (resident and peak, from /proc/self/status).
+// Ctrl+End; a filter typed key by key into the filter field, as a user types, with the
+// event loop running: for each key the worst stall of the window's thread (the longest
+// gap between the ticks of a 1 ms timer, the key's own handling included) and the time
+// until its pass ended or the next key abandoned it; a filter pass given at once and its
+// clearing; a folder ticked off, Untick shown under a filter and during a filter pass, and
+// Tick and Untick shown over every row, each with the event loop's gap around it; and the
+// memory the dialog adds for each entry beyond the plan (resident and peak, from
+// /proc/self/status).
 //   plan_list_bench [ENTRIES]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include "bench_tree.h"
@@ -66,11 +78,89 @@ RunPlan MakePlan(int entries) {
     return plan;
 }
 
-void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(widget, &release);
+}
+
+// The time the calling thread has run, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The longest the window's thread went without returning to the event loop since the
+// last Reset: the longest gap between the ticks of a 1 ms timer, in seconds, and the
+// most time the thread ran in one gap (what the gap would be on an idle machine).
+class StallWatch {
+  public:
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            const double cpu = ThreadCpuSeconds();
+            worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
+            worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
+            last_ = now;
+            lastCpu_ = cpu;
+        });
+        timer_.start();
+        Reset();
+    }
+    void Reset() {
+        last_ = std::chrono::steady_clock::now();
+        lastCpu_ = ThreadCpuSeconds();
+        worst_ = 0;
+        worstCpu_ = 0;
+    }
+    // The worst gap, the one still open included.
+    double Worst() const { return std::max(worst_, SecondsSince(last_)); }
+    double WorstCpu() const { return std::max(worstCpu_, ThreadCpuSeconds() - lastCpu_); }
+
+  private:
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    double lastCpu_ = 0;
+    double worst_ = 0;
+    double worstCpu_ = 0;
+};
+
+// Runs the event loop for Seconds, or until Done says so when it is given.
+void RunEventLoop(double seconds, const std::function<bool()>& done = {}) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end && !(done && done())) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// What an action on the window's thread cost: the time of its own handling, and the worst
+// stall of the window's thread from the action until the list was painted (the handling,
+// the painting, and any time the machine gave to others meanwhile).
+struct Stall {
+    double own = 0;
+    double ownCpu = 0;  // of which the thread ran: what the handling costs on an idle machine
+    double worst = 0;
+    double worstCpu = 0;
+};
+
+// Runs Action, then the event loop until the list has been painted.
+Stall StallOf(StallWatch& watch, QWidget* view, const std::function<void()>& action) {
+    RunEventLoop(0.02);
+    watch.Reset();
+    const auto start = std::chrono::steady_clock::now();
+    const double startCpu = ThreadCpuSeconds();
+    action();
+    const double own = SecondsSince(start);
+    const double ownCpu = ThreadCpuSeconds() - startCpu;
+    view->update();
+    RunEventLoop(0.02);
+    return {own, ownCpu, watch.Worst(), watch.WorstCpu()};
 }
 
 // Handles events until the dialog's list has been painted once more.
@@ -125,58 +215,148 @@ int main(int argc, char** argv) {
     const double endSeconds = SecondsSince(start);
     const int lastRow = dialog.View()->currentIndex().row();
 
-    start = std::chrono::steady_clock::now();
-    dialog.Model().SetFilter(QStringLiteral("track 0998"));
+    // A filter typed key by key, a key every KeyInterval seconds, as a fast typist types:
+    // each key abandons the pass the key before started, until the last.
+    PlanModel& model = dialog.Model();
+    const QString typed = QStringLiteral("track 0993");
+    constexpr double kKeyInterval = 0.1;
+    std::chrono::steady_clock::time_point keyTime;
+    double passSeconds = -1;
+    QObject::connect(&model, &PlanModel::FilterFinished,
+                     [&] { passSeconds = SecondsSince(keyTime); });
+    StallWatch watch;
+    dialog.FilterField()->setFocus();
     Settle(dialog.View());
-    const double filterSeconds = SecondsSince(start);
-    const int matching = dialog.Model().rowCount();
-    start = std::chrono::steady_clock::now();
-    dialog.Model().SetFilter(QString());
-    Settle(dialog.View());
-    const double clearSeconds = SecondsSince(start);
+    struct KeyFigures {
+        double own;  // the key's own handling: its first slice included
+        double worstStall;
+        double worstCpu;
+        double passSeconds;  // -1 when the next key abandoned the pass
+        int rows;
+    };
+    std::vector<KeyFigures> keys;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const bool last = i + 1 == typed.size();
+        passSeconds = -1;
+        watch.Reset();
+        keyTime = std::chrono::steady_clock::now();
+        const QChar c = typed[i];
+        const auto pressed = std::chrono::steady_clock::now();
+        Key(dialog.FilterField(),
+            c == u' ' ? static_cast<int>(Qt::Key_Space) : static_cast<int>(c.toUpper().unicode()),
+            Qt::NoModifier, QString(c));
+        const double own = SecondsSince(pressed);
+        RunEventLoop(last ? 60.0 : kKeyInterval, [&] { return last && !model.IsFiltering(); });
+        if (last) RunEventLoop(0.02);  // the list painted with the last rows
+        keys.push_back({own, watch.Worst(), watch.WorstCpu(), passSeconds, model.rowCount()});
+    }
+    const QString typedText = dialog.FilterField()->text();
+    double worstKeyStall = 0;
+    double worstKeyCpu = 0;
+    for (const KeyFigures& key : keys) {
+        worstKeyStall = std::max(worstKeyStall, key.worstStall);
+        worstKeyCpu = std::max(worstKeyCpu, key.worstCpu);
+    }
 
-    start = std::chrono::steady_clock::now();
+    // A filter given at once, its pass to the end with the event loop running, and its
+    // clearing.
+    dialog.FilterField()->clear();
+    RunEventLoop(0.05);
+    watch.Reset();
+    keyTime = std::chrono::steady_clock::now();
+    dialog.FilterField()->setText(QStringLiteral("track 0998"));
+    RunEventLoop(60.0, [&] { return !model.IsFiltering(); });
+    const double filterSeconds = SecondsSince(keyTime);
+    const double filterStall = watch.Worst();
+    const double filterCpu = watch.WorstCpu();
+    const int matching = model.rowCount();
+    const Stall clearStall = StallOf(watch, dialog.View(), [&] { dialog.FilterField()->clear(); });
+
     // The last folder of the renames, with its 999 files.
-    int folderRow = dialog.Model().rowCount() - 1;
-    while (folderRow > 0 && !dialog.Model().IsTickable(folderRow)) --folderRow;
-    const bool tickedOff = dialog.Model().SetTicked({folderRow}, false);
-    Settle(dialog.View());
-    const double folderSeconds = SecondsSince(start);
-    const int filesLeft = dialog.Model().Counts().files;
+    int folderRow = model.rowCount() - 1;
+    while (folderRow > 0 && !model.IsTickable(folderRow)) --folderRow;
+    bool tickedOff = false;
+    const Stall folderStall =
+        StallOf(watch, dialog.View(), [&] { tickedOff = model.SetTicked({folderRow}, false); });
+    const int filesLeft = model.Counts().files;
 
-    // Untick shown and Tick shown under a filter, then over every row.
-    dialog.Model().SetFilter(QStringLiteral("track 09"));
-    Settle(dialog.View());
-    const int filtered = dialog.Model().rowCount();
-    start = std::chrono::steady_clock::now();
+    // Untick shown under a filter, then during a filter pass (which it finishes first),
+    // then Tick and Untick shown over every row.
+    dialog.FilterField()->setText(QStringLiteral("track 09"));
+    RunEventLoop(60.0, [&] { return !model.IsFiltering(); });
+    const int filtered = model.rowCount();
+    const Stall untickFilteredStall =
+        StallOf(watch, dialog.View(), [&] { dialog.UntickShownButton()->click(); });
+    // During a pass, the ticks wait for its end: the stall from the press to the list
+    // painted after it.
+    dialog.FilterField()->setText(QStringLiteral("track 08"));
+    const int foundBefore = model.rowCount();
+    watch.Reset();
+    const auto pressed = std::chrono::steady_clock::now();
+    const double pressedCpu = ThreadCpuSeconds();
     dialog.UntickShownButton()->click();
-    Settle(dialog.View());
-    const double untickFilteredSeconds = SecondsSince(start);
-    dialog.Model().SetFilter(QString());
-    Settle(dialog.View());
-    start = std::chrono::steady_clock::now();
-    dialog.TickShownButton()->click();
-    Settle(dialog.View());
-    const double tickAllSeconds = SecondsSince(start);
-    start = std::chrono::steady_clock::now();
-    dialog.UntickShownButton()->click();
-    Settle(dialog.View());
-    const double untickAllSeconds = SecondsSince(start);
-    const int tickedAtEnd = dialog.Model().TickedShown();
+    const double pressSeconds = SecondsSince(pressed);
+    const double pressCpu = ThreadCpuSeconds() - pressedCpu;
+    RunEventLoop(60.0, [&] { return !model.IsFiltering(); });
+    const double untickedAfter = SecondsSince(pressed);
+    RunEventLoop(0.02);
+    const Stall untickDuringPassStall{pressSeconds, pressCpu, watch.Worst(), watch.WorstCpu()};
+    const int foundAfter = model.rowCount();
+    const int tickedAfter = model.TickedShown();
+    dialog.FilterField()->clear();
+    RunEventLoop(0.05);
+    const Stall tickAllStall =
+        StallOf(watch, dialog.View(), [&] { dialog.TickShownButton()->click(); });
+    const Stall untickAllStall =
+        StallOf(watch, dialog.View(), [&] { dialog.UntickShownButton()->click(); });
+    const int tickedAtEnd = model.TickedShown();
 
     const double residentAfter = ResidentMemoryMegabytes();
     const double peak = PeakMemoryMegabytes();
     const double perEntry = 1024.0 * 1024.0 / static_cast<double>(plan.entries.size());
     std::printf("plan of %zu entries (%d to rename)\n", plan.entries.size(), plan.report.renamed);
+    // The stalls include any time the machine gave to other work meanwhile.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average:            %s\n", load.readLine(64).trimmed().constData());
     std::printf("created to shown:        %.3f s\n", shownSeconds);
     std::printf("Ctrl+End to row %d:  %.3f s\n", lastRow, endSeconds);
-    std::printf("filter pass (%d rows):   %.3f s, cleared in %.3f s\n", matching, filterSeconds,
-                clearSeconds);
-    std::printf("folder ticked off:       %.3f s (%s, %d files left)\n", folderSeconds,
-                tickedOff ? "done" : "refused", filesLeft);
-    std::printf("untick shown (%d rows):  %.3f s\n", filtered, untickFilteredSeconds);
-    std::printf("tick shown, every row:   %.3f s, untick shown %.3f s (%d ticked)\n",
-                tickAllSeconds, untickAllSeconds, tickedAtEnd);
+    std::printf("typed \"%s\" key by key, a key every %.0f ms:\n", qPrintable(typedText),
+                kKeyInterval * 1000);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const KeyFigures& key = keys[i];
+        std::printf("  %-13s worst stall %5.1f ms (%4.1f ms of CPU; the key itself %4.1f ms), ",
+                    qPrintable(QStringLiteral("\"%1\":").arg(typedText.left(i + 1))),
+                    key.worstStall * 1000, key.worstCpu * 1000, key.own * 1000);
+        if (key.passSeconds >= 0)
+            std::printf("pass ended in %.3f s (%d rows)\n", key.passSeconds, key.rows);
+        else
+            std::printf("pass abandoned by the next key (%d rows found)\n", key.rows);
+    }
+    std::printf("worst stall while typing:   %.1f ms (%.1f ms of CPU)\n", worstKeyStall * 1000,
+                worstKeyCpu * 1000);
+    std::printf(
+        "filter pass (%d rows):     %.3f s to its end, worst stall %.1f ms (%.1f ms of CPU)\n",
+        matching, filterSeconds, filterStall * 1000, filterCpu * 1000);
+    const auto print = [](const QString& what, const Stall& stall) {
+        std::printf(
+            "%-28s worst stall %5.1f ms (%5.1f ms of CPU), its own handling %5.1f ms (%5.1f ms "
+            "of CPU)\n",
+            qPrintable(what + u':'), stall.worst * 1000, stall.worstCpu * 1000, stall.own * 1000,
+            stall.ownCpu * 1000);
+    };
+    print(QStringLiteral("filter cleared"), clearStall);
+    print(QStringLiteral("folder ticked off"), folderStall);
+    std::printf("  (%s, %d files left)\n", tickedOff ? "done" : "refused", filesLeft);
+    print(QStringLiteral("untick shown (%1 rows)").arg(filtered), untickFilteredStall);
+    print(QStringLiteral("untick shown during a pass"), untickDuringPassStall);
+    std::printf(
+        "  (%d rows found at the press, %d at the end of the pass, %.3f s after the press, "
+        "then %d ticked)\n",
+        foundBefore, foundAfter, untickedAfter, tickedAfter);
+    print(QStringLiteral("tick shown, every row"), tickAllStall);
+    print(QStringLiteral("untick shown, every row"), untickAllStall);
+    std::printf("  (%d ticked)\n", tickedAtEnd);
     std::printf(
         "memory added, resident:  %.1f MB when shown (%.1f bytes/entry), %.1f MB after "
         "(%.1f bytes/entry)\n",

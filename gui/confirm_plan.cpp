@@ -37,7 +37,10 @@ ConfirmPlanPresenter& Presenter() {
 
 ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSummaryWriter summary,
                                      const SettingsServices& settings)
-    : QDialog(owner), swedish_(IsSwedish()), summaryWriter_(std::move(summary)), settings_(settings) {
+    : QDialog(owner),
+      swedish_(IsSwedish()),
+      summaryWriter_(std::move(summary)),
+      settings_(settings) {
     const bool swedish = swedish_;
     // The caption and question of the Confirm box.
     setWindowTitle(Tr(swedish, "MessageBoxes", QT_TRANSLATE_NOOP("MessageBoxes", "Confirm")));
@@ -139,9 +142,23 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
     });
     connect(filter_, &QLineEdit::textChanged, model_, &PlanModel::SetFilter);
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateSummary(); });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateSummary(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        firstRowWhenFound_ = false;
+        UpdateSummary();
+    });
+    // A filter pass appends the rows it finds as it goes.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (firstRowWhenFound_ && !view_->currentIndex().isValid())
+            view_->setCurrentIndex(model_->index(0, 0));
+        firstRowWhenFound_ = false;
+        UpdateSummary();
+    });
+    connect(model_, &PlanModel::FilterFinished, this, [this] { UpdateSummary(); });
     for (const bool ticked : {true, false}) {
-        const auto set = [this, ticked] { model_->SetShownTicked(ticked); };
+        const auto set = [this, ticked] {
+            model_->SetShownTicked(ticked);
+            UpdateSummary();  // when the ticks wait for the filter
+        };
         connect(ticked ? tickShown_ : untickShown_, &QPushButton::clicked, this, set);
         connect(ticked ? tickShownAction_ : untickShownAction_, &QAction::triggered, this, set);
     }
@@ -162,15 +179,20 @@ ConfirmPlanDialog::ConfirmPlanDialog(QWidget* owner, const RunPlan& plan, PlanSu
 void ConfirmPlanDialog::UpdateSummary() {
     const PlanCounts& counts = model_->Counts();
     summary_->setText(summaryWriter_ ? summaryWriter_(counts) : QString());
-    // Nothing ticked leaves nothing to run.
-    yes_->setEnabled(counts.files + counts.folders > 0);
+    // Nothing ticked leaves nothing to run; ticks waiting for the filter may change it.
+    yes_->setEnabled(counts.files + counts.folders > 0 && !model_->ShownTicksWaiting());
     // Counts as the interface's language writes numbers: 1,234 or 1 234.
     const QLocale numbers(swedish_ ? QLocale::Swedish : QLocale::English);
+    const bool filtering = model_->IsFiltering();
     shownCount_->setText(
-        Tr(swedish_, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "%1 shown, %2 ticked"))
+        (filtering
+             ? Tr(swedish_, "ConfirmPlan",
+                  QT_TRANSLATE_NOOP("ConfirmPlan", "%1 found so far, %2 ticked"))
+             : Tr(swedish_, "ConfirmPlan", QT_TRANSLATE_NOOP("ConfirmPlan", "%1 shown, %2 ticked")))
             .arg(numbers.toString(model_->rowCount()), numbers.toString(model_->TickedShown())));
-    tickShown_->setEnabled(model_->TickedShown() < model_->TickableShown());
-    untickShown_->setEnabled(model_->TickedShown() > 0);
+    // While a pass is under way, the rows it has still to find may have ticks to change.
+    tickShown_->setEnabled(filtering || model_->TickedShown() < model_->TickableShown());
+    untickShown_->setEnabled(filtering || model_->TickedShown() > 0);
     tickShownAction_->setEnabled(tickShown_->isEnabled());
     untickShownAction_->setEnabled(untickShown_->isEnabled());
 }
@@ -219,8 +241,12 @@ bool ConfirmPlanDialog::eventFilter(QObject* watched, QEvent* event) {
                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         // Enter ends the filter and goes to the list: it never runs the plan by itself.
         view_->setFocus(Qt::OtherFocusReason);
-        if (!view_->currentIndex().isValid() && model_->rowCount() > 0)
-            view_->setCurrentIndex(model_->index(0, 0));
+        if (!view_->currentIndex().isValid()) {
+            if (model_->rowCount() > 0)
+                view_->setCurrentIndex(model_->index(0, 0));
+            else
+                firstRowWhenFound_ = model_->IsFiltering();
+        }
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -251,6 +277,8 @@ bool AskConfirmPlan(QWidget* owner, const RunPlan& plan, const PlanSummaryWriter
         yes = dialog.exec() == QDialog::Accepted;
     }
     if (yes && leftOut != nullptr) {
+        // The answer is given on the ticks as asked for, those waiting for the filter too.
+        if (dialog.Model().ShownTicksWaiting()) dialog.Model().FinishFilter();
         std::vector<bool> flags = dialog.Model().LeftOut();
         if (std::find(flags.begin(), flags.end(), true) != flags.end()) *leftOut = std::move(flags);
     }

@@ -4,9 +4,10 @@
 // The question before a run: the Confirm box's caption, "Continue?" and summary line
 // with Yes and No, over the plan as a list the user can narrow with a filter and choose
 // from with tick boxes, or tick and untick at once every row the filter shows, under the
-// count of the rows shown and of those ticked. The dialog can be resized, and keeps its
-// size in the settings. Like the message boxes, it goes through a seam, so that tests can
-// look into it, tick, filter and answer.
+// count of the rows shown and of those ticked (while the filter is still looking, of those
+// found so far). The dialog can be resized, and keeps its size in the settings. Like the
+// message boxes, it goes through a seam, so that tests can look into it, tick, filter and
+// answer.
 
 #include <QDialog>
 #include <functional>
@@ -73,6 +74,9 @@ class ConfirmPlanDialog : public QDialog {
     QTableView* view_;
     QPushButton* yes_;
     QPushButton* no_;
+    // Enter left the filter before the pass under way found a row: the first it finds
+    // becomes the list's current row.
+    bool firstRowWhenFound_ = false;
 };
 
 // Shows the dialog and returns true when the user answered Yes.

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
 
 #include "core/run/plan_text.h"
 #include "core/text/catalogue.h"
@@ -11,6 +12,11 @@
 #include "core/tree/display_path.h"
 
 namespace {
+
+// How long a slice of a filter pass looks at rows before the event loop has its turn,
+// and how many rows it looks at between looks at the clock.
+constexpr std::chrono::milliseconds kSliceTime(5);
+constexpr std::size_t kRowsBetweenClockLooks = 256;
 
 QString PlanText(bool swedish, const char* source) {
     return Tr(swedish, "Plan", source);
@@ -41,7 +47,11 @@ PlanModel::PlanModel(const RunPlan& plan, bool swedish, QObject* parent)
     for (int item = entries; item < items; ++item) order_.push_back(item);
     counts_.failures = static_cast<int>(plan.report.failures.size());
     counts_.secondNames = plan.secondNames;
+    next_ = order_.size();
     CountShown();
+    sliceTimer_.setInterval(0);
+    connect(&sliceTimer_, &QTimer::timeout, this,
+            [this] { FilterSlice(std::chrono::steady_clock::now() + kSliceTime); });
 }
 
 int PlanModel::rowCount(const QModelIndex& parent) const {
@@ -207,6 +217,11 @@ bool PlanModel::SetTicked(const std::vector<int>& rows, bool ticked) {
 }
 
 bool PlanModel::SetShownTicked(bool ticked) {
+    // What the filter shows, whole: the rows a pass under way has still to find too.
+    if (IsFiltering()) {
+        waitingTicks_ = ticked;
+        return false;
+    }
     std::vector<int> items;
     items.reserve(static_cast<std::size_t>(tickableShown_));
     for (const std::int32_t item : filtered_ ? shown_ : order_) {
@@ -230,7 +245,7 @@ std::vector<bool> PlanModel::LeftOut() const {
     return selection_.LeftOut();
 }
 
-bool PlanModel::Matches(int item, const QString& renamed, const QString& unchanged) const {
+bool PlanModel::Matches(int item) const {
     const auto holds = [this](QStringView text) {
         return text.contains(QStringView(filter_), Qt::CaseInsensitive);
     };
@@ -252,8 +267,8 @@ bool PlanModel::Matches(int item, const QString& renamed, const QString& unchang
         }
         // The outcomes that most rows share are matched once for all of them.
         if (selection_.IsTaken(item)) {
-            if (entry.outcome == RenameOutcome::Renamed) return holds(renamed);
-            if (entry.outcome == RenameOutcome::Unchanged) return holds(unchanged);
+            if (entry.outcome == RenameOutcome::Renamed) return renamedMatches_;
+            if (entry.outcome == RenameOutcome::Unchanged) return unchangedMatches_;
         }
         return holds(Outcome(item));
     }
@@ -272,24 +287,69 @@ void PlanModel::CountShown() {
 }
 
 void PlanModel::SetFilter(const QString& text) {
-    if (text == filter_ && filtered_ == !text.isEmpty()) return;
+    if (text == filter_) return;
+    if (waitingTicks_) FinishFilter();
+    // The pass under way, if any, is abandoned with its rows.
+    sliceTimer_.stop();
     beginResetModel();
     filter_ = text;
     filtered_ = !text.isEmpty();
     shown_.clear();
-    shownItems_.clear();
+    shownItems_.assign(filtered_ ? order_.size() : 0, false);
+    next_ = filtered_ ? 0 : order_.size();
     if (filtered_) {
-        const QString renamed = PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "renamed"));
-        const QString unchanged = PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "unchanged"));
-        shownItems_.resize(order_.size());
-        for (const std::int32_t item : order_) {
-            if (!Matches(item, renamed, unchanged)) continue;
+        renamedMatches_ = PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "renamed"))
+                              .contains(filter_, Qt::CaseInsensitive);
+        unchangedMatches_ = PlanText(swedish_, QT_TRANSLATE_NOOP("Plan", "unchanged"))
+                                .contains(filter_, Qt::CaseInsensitive);
+        tickableShown_ = 0;
+        tickedShown_ = 0;
+    } else {
+        shown_.shrink_to_fit();
+        CountShown();
+    }
+    endResetModel();
+    if (!filtered_) return;
+    FilterSlice(std::chrono::steady_clock::now() + kSliceTime);
+    if (IsFiltering()) sliceTimer_.start();
+}
+
+void PlanModel::FinishFilter() {
+    if (IsFiltering()) FilterSlice(std::nullopt);
+}
+
+void PlanModel::FilterSlice(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    const std::size_t end =
+        deadline && sliceRows_ > 0
+            ? std::min(order_.size(), next_ + static_cast<std::size_t>(sliceRows_))
+            : order_.size();
+    std::vector<std::int32_t> found;
+    while (next_ < end) {
+        const std::int32_t item = order_[next_++];
+        if (Matches(item)) found.push_back(item);
+        if (deadline && next_ % kRowsBetweenClockLooks == 0 &&
+            std::chrono::steady_clock::now() >= *deadline)
+            break;
+    }
+    if (!found.empty()) {
+        const int first = static_cast<int>(shown_.size());
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(found.size()) - 1);
+        for (const std::int32_t item : found) {
             shown_.push_back(item);
             shownItems_[static_cast<std::size_t>(item)] = true;
+            if (!IsRename(item)) continue;
+            ++tickableShown_;
+            if (selection_.IsTaken(item)) ++tickedShown_;
         }
+        endInsertRows();
     }
+    if (IsFiltering()) return;
+    sliceTimer_.stop();
     shown_.shrink_to_fit();
-    shownItems_.shrink_to_fit();
-    CountShown();
-    endResetModel();
+    if (waitingTicks_) {
+        const bool ticked = *waitingTicks_;
+        waitingTicks_.reset();
+        SetShownTicked(ticked);
+    }
+    Q_EMIT FilterFinished();
 }

@@ -7,12 +7,16 @@
 // tick box, then what the listing could not read. Every cell is made from the plan when
 // it is asked for; besides the plan, the model keeps a row number and a tick for each
 // entry. The renames carry a tick box: unticked, the run leaves the entry alone, and a
-// folder unticked takes everything below it with it.
+// folder unticked takes everything below it with it. A filter's rows are found by a pass
+// that works in slices of a few milliseconds from the event loop, so that the window
+// answers while it goes.
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -31,6 +35,8 @@ struct PlanCounts {
 };
 
 class PlanModel : public QAbstractTableModel {
+    Q_OBJECT
+
   public:
     enum Column { FolderColumn, NameColumn, NewNameColumn, OutcomeColumn, ColumnCount };
 
@@ -51,9 +57,19 @@ class PlanModel : public QAbstractTableModel {
     QString Text(int row, int column) const;
 
     // Shows only the rows of which a column holds Text, letter case ignored; the empty
-    // text shows every row.
+    // text shows every row. The rows are found by a pass over every row, of which this
+    // makes the first slice; the event loop makes the others, each appending the rows it
+    // found after those shown, in the order of the rows. A new text abandons the pass
+    // under way at once, unless ticks wait for it (SetShownTicked): then it finishes that
+    // pass first, so that the ticks change on the rows they were asked for.
     void SetFilter(const QString& text);
     const QString& Filter() const { return filter_; }
+    // Whether a filter pass is under way.
+    bool IsFiltering() const { return next_ < order_.size(); }
+    // Ends the filter pass under way, if one is, at once.
+    void FinishFilter();
+    // The most rows a slice of a filter pass looks at, beyond its time; 0 for no limit.
+    void SetSliceRows(int rows) { sliceRows_ = rows; }
 
     // Whether the row's entry will be renamed, and whether it carries a tick box.
     bool IsTicked(int row) const;
@@ -62,9 +78,14 @@ class PlanModel : public QAbstractTableModel {
     // A rename below an unticked folder is not ticked: the folder keeps what is below it
     // as it is. True when a tick changed.
     bool SetTicked(const std::vector<int>& rows, bool ticked);
-    // Ticks or unticks, as SetTicked, every row shown, in one pass over the selection.
+    // Ticks or unticks, as SetTicked, every row the filter shows, in one pass over the
+    // selection. While a filter pass is under way, the ticks wait for it and change when
+    // it ends (the last asked for, when asked again), on every row it shows: then, false.
     bool SetShownTicked(bool ticked);
+    // Whether ticks wait for the filter pass under way.
+    bool ShownTicksWaiting() const { return waitingTicks_.has_value(); }
     // Of the rows shown: how many carry a tick box, and how many of those are ticked.
+    // While a filter pass is under way, of the rows it found so far.
     int TickableShown() const { return tickableShown_; }
     int TickedShown() const { return tickedShown_; }
 
@@ -72,6 +93,10 @@ class PlanModel : public QAbstractTableModel {
     const PlanCounts& Counts() const { return counts_; }
     // One flag for each entry of the plan, true for those the run leaves out.
     std::vector<bool> LeftOut() const;
+
+  Q_SIGNALS:
+    // A filter pass has ended with its last row shown (not when a new text abandons it).
+    void FilterFinished();
 
   private:
     // The plan's entries are the items 0 to entries-1, what the listing could not read
@@ -84,7 +109,10 @@ class PlanModel : public QAbstractTableModel {
     QStringView NamePart(const QString& relative) const;
     QString NewName(int item) const;
     QString Outcome(int item) const;
-    bool Matches(int item, const QString& renamed, const QString& unchanged) const;
+    bool Matches(int item) const;
+    // Looks at the rows of the filter pass under way, until Deadline when it is given,
+    // and appends those that match.
+    void FilterSlice(std::optional<std::chrono::steady_clock::time_point> deadline);
     // Counts the change of the tick of the entry Item to Ticked.
     void Count(int item, bool ticked);
     // Ticks or unticks the entries Items, each a rename.
@@ -103,6 +131,13 @@ class PlanModel : public QAbstractTableModel {
     std::vector<std::int32_t> shown_;  // the items of the rows shown, when filtered
     bool filtered_ = false;
     std::vector<bool> shownItems_;  // one flag for each item, when filtered
+    std::size_t next_ = 0;          // the place in order_ of the filter pass under way
+    QTimer sliceTimer_;             // the filter pass's next slice
+    int sliceRows_ = 0;
+    std::optional<bool> waitingTicks_;  // what SetShownTicked asked of the pass under way
+    // Whether the outcomes that most rows share match the filter.
+    bool renamedMatches_ = false;
+    bool unchangedMatches_ = false;
     int tickableShown_ = 0;
     int tickedShown_ = 0;
     PlanSelection selection_;  // the ticks, one for each entry

@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -53,6 +55,16 @@ class ConfirmPlan : public ::testing::Test {
     void TearDown() override {
         SetConfirmPlanPresenter(nullptr);
         SetSettingsPathOverride(savedOverride_);
+    }
+
+    // A plan of 1,234 files to rename: /chosen/File0.TXT to File1233.TXT.
+    static RunPlan ManyFilesPlan() {
+        MemoryFileSystem disk;
+        for (int i = 0; i < 1234; ++i) disk.Add(QStringLiteral("/chosen/File%1.TXT").arg(i));
+        RunRequest request;
+        request.mode = CaseMode::Lower;
+        request.folder = QStringLiteral("/chosen");
+        return PlanCaseChange(request, disk, SystemEnvironment(), SystemThreads());
     }
 
     RunPlan Plan() const {
@@ -185,12 +197,14 @@ TEST_F(ConfirmPlan, FilterNarrowsTheRowsByAnyColumn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
         model.SetFilter(QString::fromUtf8(c.filter));
+        model.FinishFilter();
         const QStringList names = Names(model);
         EXPECT_EQ(c.names, std::set<QString>(names.begin(), names.end()));
         EXPECT_EQ(c.names.size(), static_cast<std::size_t>(names.size()));
     }
     // The ticks are those of the entries, whatever the filter shows.
     model.SetFilter("mp3");
+    model.FinishFilter();
     EXPECT_FALSE(model.IsTicked(RowOf(model, "Song.MP3")));
     EXPECT_TRUE(model.IsTicked(RowOf(model, "Take.MP3")));
     model.SetFilter(QString());
@@ -266,6 +280,7 @@ TEST_F(ConfirmPlan, KeysTicksAndSummary) {
     QTest::keyClick(dialog.View(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(dialog.FilterField(), QApplication::focusWidget());
     QTest::keyClicks(dialog.FilterField(), "song");
+    dialog.Model().FinishFilter();
     EXPECT_EQ(1, dialog.Model().rowCount());
     QTest::keyClick(dialog.FilterField(), Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
@@ -289,6 +304,7 @@ TEST_F(ConfirmPlan, TickAndUntickShownActOnTheFilteredRows) {
     EXPECT_FALSE(dialog.TickShownButton()->isEnabled());
 
     QTest::keyClicks(dialog.FilterField(), ".mp3");
+    model.FinishFilter();
     EXPECT_EQ(QStringLiteral("2 shown, 2 ticked"), count->text());
     dialog.UntickShownButton()->click();
     EXPECT_EQ(QStringLiteral("2 shown, 0 ticked"), count->text());
@@ -301,6 +317,7 @@ TEST_F(ConfirmPlan, TickAndUntickShownActOnTheFilteredRows) {
 
     // From the context menu: a folder shown takes what is below it, shown or not.
     QTest::keyClicks(dialog.FilterField(), "live/");
+    model.FinishFilter();
     EXPECT_EQ((QStringList{"Take.MP3", "Live/"}), Names(model));
     const QList<QAction*> menu = dialog.View()->actions();
     ASSERT_EQ(2, menu.size());
@@ -314,6 +331,7 @@ TEST_F(ConfirmPlan, TickAndUntickShownActOnTheFilteredRows) {
     dialog.TickShownButton()->click();
     EXPECT_EQ(QStringLiteral("1 shown, 0 ticked"), count->text());
     dialog.FilterField()->setText("music");
+    model.FinishFilter();
     EXPECT_EQ(QStringLiteral("4 shown, 1 ticked"), count->text());  // Music/ alone
 
     // The unticked file outside the filter is left as it was; the folder ticks its own.
@@ -333,12 +351,7 @@ TEST_F(ConfirmPlan, TickAndUntickShownActOnTheFilteredRows) {
 
 // The counts are written as the interface's language writes numbers, in its words.
 TEST_F(ConfirmPlan, CountsFollowTheLanguage) {
-    MemoryFileSystem disk;
-    for (int i = 0; i < 1234; ++i) disk.Add(QStringLiteral("/chosen/File%1.TXT").arg(i));
-    RunRequest request;
-    request.mode = CaseMode::Lower;
-    request.folder = QStringLiteral("/chosen");
-    const RunPlan plan = PlanCaseChange(request, disk, SystemEnvironment(), SystemThreads());
+    const RunPlan plan = ManyFilesPlan();
     for (const bool swedish : {false, true}) {
         SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
         ConfirmPlanDialog dialog(nullptr, plan, {},
@@ -354,6 +367,165 @@ TEST_F(ConfirmPlan, CountsFollowTheLanguage) {
         EXPECT_EQ(swedish ? QStringLiteral("Avmarkera visade") : QStringLiteral("Untick shown"),
                   dialog.UntickShownButton()->text().remove(u'&'));
     }
+}
+
+// A filter pass looks at the rows in slices from the event loop, each appending what it
+// found. A new text abandons the pass under way: the rows of the old text are gone, the
+// old pass ends unannounced, and the new one ends with the rows and order of a pass made
+// in one go.
+TEST_F(ConfirmPlan, ANewTextAbandonsTheFilterPassUnderWay) {
+    const RunPlan plan = ManyFilesPlan();
+    PlanModel whole(plan, false);
+    const QStringList all = Names(whole);
+    whole.SetFilter("file123");
+    whole.FinishFilter();
+    ASSERT_EQ(5, whole.rowCount());  // File123, File1230 to File1233
+
+    PlanModel model(plan, false);
+    model.SetSliceRows(100);
+    QSignalSpy finished(&model, &PlanModel::FilterFinished);
+    std::vector<int> shown;  // the rows shown after each slice
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&] { shown.push_back(model.rowCount()); });
+    model.SetFilter("file12");
+    ASSERT_TRUE(model.IsFiltering());
+    // Only the first slice's rows so far: those of the first 100 rows that match.
+    const QStringList first = all.mid(0, 100).filter("file12", Qt::CaseInsensitive);
+    EXPECT_EQ(first, Names(model));
+    model.SetFilter("file123");
+    EXPECT_EQ(all.mid(0, 100).filter("file123", Qt::CaseInsensitive), Names(model));
+    ASSERT_TRUE(finished.wait());
+    EXPECT_FALSE(model.IsFiltering());
+    EXPECT_EQ(Names(whole), Names(model));
+    QApplication::processEvents();
+    EXPECT_EQ(1, finished.count());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(5, shown.back());
+}
+
+// While a pass is under way the count says how many rows it found so far, in the
+// interface's language, and both Tick shown and Untick shown may be pressed; once it
+// ends, the count and the buttons are those of the rows shown. Enter in the filter
+// before a row is found makes the first row found the list's current one.
+TEST_F(ConfirmPlan, TheCountSaysWhileTheFilterIsStillLooking) {
+    const RunPlan plan = ManyFilesPlan();
+    for (const bool swedish : {false, true}) {
+        SCOPED_TRACE(swedish);
+        SetStartupEnvironment({swedish ? "/SWEDISH" : "/ENGLISH"}, 1033);
+        ConfirmPlanDialog dialog(nullptr, plan, {},
+                                 SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+        PlanModel& model = dialog.Model();
+        model.SetSliceRows(100);
+        QSignalSpy finished(&model, &PlanModel::FilterFinished);
+        dialog.FilterField()->setText("file1");  // File1, File10-19, File100-199, File1000-1233
+        ASSERT_TRUE(model.IsFiltering());
+        ASSERT_LT(model.rowCount(), 345);
+        const QString found = QString::number(model.rowCount());
+        EXPECT_EQ(swedish ? found + " hittade hittills, " + found + " markerade"
+                          : found + " found so far, " + found + " ticked",
+                  dialog.ShownCount()->text());
+        EXPECT_TRUE(dialog.TickShownButton()->isEnabled());
+        EXPECT_TRUE(dialog.UntickShownButton()->isEnabled());
+        ASSERT_TRUE(finished.wait());
+        EXPECT_EQ(swedish ? QStringLiteral("345 visas, 345 markerade")
+                          : QStringLiteral("345 shown, 345 ticked"),
+                  dialog.ShownCount()->text());
+        EXPECT_FALSE(dialog.TickShownButton()->isEnabled());
+        EXPECT_TRUE(dialog.UntickShownButton()->isEnabled());
+    }
+
+    SetStartupEnvironment({"/ENGLISH"}, 1033);
+    ConfirmPlanDialog dialog(nullptr, plan, {},
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    Show(dialog);
+    dialog.Model().SetSliceRows(100);
+    QSignalSpy finished(&dialog.Model(), &PlanModel::FilterFinished);
+    dialog.FilterField()->setFocus();
+    QTest::keyClicks(dialog.FilterField(), "file999");
+    ASSERT_EQ(0, dialog.Model().rowCount());
+    ASSERT_TRUE(dialog.Model().IsFiltering());
+    QTest::keyClick(dialog.FilterField(), Qt::Key_Return);
+    EXPECT_EQ(dialog.View(), QApplication::focusWidget());
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(0, dialog.View()->currentIndex().row());
+    EXPECT_EQ(QStringLiteral("File999.TXT"),
+              dialog.Model().Text(dialog.View()->currentIndex().row(), PlanModel::NameColumn));
+}
+
+// Tick shown and Untick shown during a pass wait for its end and act on every row the
+// filter shows, not only on those found so far, Yes waiting with them; a new key while
+// they wait lets the pass end first, and they act on the rows of the text they were
+// pressed for. Space acts on the rows selected, which stay where they are while the pass
+// appends.
+TEST_F(ConfirmPlan, TickShownDuringAFilterPassActsOnEveryRowOfTheFilter) {
+    const RunPlan plan = ManyFilesPlan();
+    ConfirmPlanDialog dialog(nullptr, plan, {},
+                             SettingsServices{SystemSettingsStore(), SystemEnvironment()});
+    Show(dialog);
+    PlanModel& model = dialog.Model();
+    model.SetSliceRows(100);
+    QSignalSpy finished(&model, &PlanModel::FilterFinished);
+
+    dialog.FilterField()->setText("file1");
+    ASSERT_TRUE(model.IsFiltering());
+    ASSERT_LT(model.rowCount(), 345);
+    const QString found = QString::number(model.rowCount());
+    dialog.UntickShownButton()->click();
+    EXPECT_TRUE(model.IsFiltering());
+    EXPECT_TRUE(model.ShownTicksWaiting());
+    EXPECT_EQ(found + " found so far, " + found + " ticked", dialog.ShownCount()->text());
+    EXPECT_FALSE(dialog.YesButton()->isEnabled());
+    ASSERT_TRUE(finished.wait());
+    EXPECT_FALSE(model.ShownTicksWaiting());
+    EXPECT_EQ(QStringLiteral("345 shown, 0 ticked"), dialog.ShownCount()->text());
+    EXPECT_TRUE(dialog.YesButton()->isEnabled());  // the other 889 files
+    dialog.TickShownButton()->click();
+    EXPECT_EQ(QStringLiteral("345 shown, 345 ticked"), dialog.ShownCount()->text());
+
+    // Untick shown on "file1", then a key before its pass ended.
+    dialog.FilterField()->clear();
+    dialog.FilterField()->setText("file1");
+    ASSERT_TRUE(model.IsFiltering());
+    dialog.UntickShownButton()->click();
+    dialog.FilterField()->setText("file");  // every row
+    EXPECT_FALSE(model.ShownTicksWaiting());
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(QStringLiteral("1,234 shown, 889 ticked"), dialog.ShownCount()->text());
+    dialog.TickShownButton()->click();
+    EXPECT_EQ(QStringLiteral("1,234 shown, 1,234 ticked"), dialog.ShownCount()->text());
+
+    dialog.FilterField()->setText("file10");  // File10, File100-109, File1000-1099
+    ASSERT_TRUE(model.IsFiltering());
+    ASSERT_GT(model.rowCount(), 0);
+    const QString name = model.Text(0, PlanModel::NameColumn);
+    dialog.View()->setFocus();
+    Select(dialog, {name});
+    QTest::keyClick(dialog.View(), Qt::Key_Space);
+    EXPECT_TRUE(model.IsFiltering());
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(name, model.Text(0, PlanModel::NameColumn));
+    EXPECT_FALSE(model.IsTicked(0));
+    EXPECT_EQ(QStringLiteral("111 shown, 110 ticked"), dialog.ShownCount()->text());
+    dialog.FilterField()->clear();
+    EXPECT_EQ(QStringLiteral("1,234 shown, 1,233 ticked"), dialog.ShownCount()->text());
+}
+
+// Yes given while Untick shown waits for the filter leaves out every row of the filter.
+TEST_F(ConfirmPlan, AnAnswerWhileTicksWaitForTheFilterTakesThem) {
+    const RunPlan plan = ManyFilesPlan();
+    SetConfirmPlanPresenter([](ConfirmPlanDialog& dialog) {
+        dialog.Model().SetSliceRows(100);
+        dialog.FilterField()->setText("file1");
+        dialog.UntickShownButton()->click();
+        EXPECT_TRUE(dialog.Model().ShownTicksWaiting());
+        return true;
+    });
+    std::vector<bool> leftOut;
+    ASSERT_TRUE(AskConfirmPlan(nullptr, plan, {}, &leftOut,
+                               SettingsServices{SystemSettingsStore(), SystemEnvironment()}));
+    ASSERT_EQ(plan.entries.size(), leftOut.size());
+    EXPECT_EQ(345, std::count(leftOut.begin(), leftOut.end(), true));
 }
 
 // The letters of Yes and No answer from the list as they do in a message box, and the

@@ -327,6 +327,10 @@ Slutstatus:
         <translation>&amp;Avmarkera visade</translation>
     </message>
     <message>
+        <source>%1 found so far, %2 ticked</source>
+        <translation>%1 hittade hittills, %2 markerade</translation>
+    </message>
+    <message>
         <source>%1 shown, %2 ticked</source>
         <translation>%1 visas, %2 markerade</translation>
     </message>
