@@ -197,10 +197,16 @@ TEST(SortListTest, TextOrderEqualsAStableSortOfWholeTexts) {
         const char* locale;
         const char16_t* root;
     } cases[] = {
-        {"sv_SE", u"/home/anna/Bilder/"}, {"en_US", u"/home/anna/Bilder/"},
-        {"da_DK", u"/srv/delt/"},         {"cs_CZ", u"/ch/"},
-        {"fr_CA", u"/home/élise/"},       {"de_DE", u""},
+        {"sv_SE", u"/home/anna/Bilder/"},
+        {"en_US", u"/home/anna/Bilder/"},
+        {"da_DK", u"/srv/delt/"},
+        {"cs_CZ", u"/ch/"},
+        {"fr_CA", u"/home/élise/"},
+        {"de_DE", u""},
         {"sv_SE", u"relativ/"},
+        // The C locale orders by code unit, which the sorter decides without the collator.
+        {"C", u"/home/élise/"},
+        {"C", u""},
     };
     for (const auto& c : cases) {
         const QCollator collator = CollatorFor(c.locale);
@@ -243,20 +249,25 @@ TEST(SortListTest, TextOrderOfUnusualLists) {
          {"/r/b/" + beyond + "x", "/r/b/a", "/r/b" + beyond, "/r/c", "/r/b/", "/r/B/" + beyond,
           "/r/b/a/" + beyond + "/y", "/r/b/a/z"}},
         {"one flat folder", {"/r/x10", "/r/X9", "/r/x9", "/r/x 9", "/r/x-9", "/r/x_9"}},
+        {"beyond the first plane and past ASCII",
+         {QString::fromUtf8("/r/\U0001F600/a"), QString::fromUtf8("/r/\uFF21"),
+          QString::fromUtf8("/r/\u00e9/b"), "/r/e/", QString::fromUtf8("/r/\u00e9"),
+          QString::fromUtf8("/r/\U0001F600"), "/r/E", QString::fromUtf8("/r/\uFF21/x")}},
     };
-    for (const auto& c : cases) {
-        const QCollator collator = CollatorFor("sv_SE");
-        TStringArray expected = c.paths;
-        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
-            return collator.compare(a, b) < 0;
-        });
-        TStringArray sorted = c.paths;
-        SortList(sorted, false, collator, SystemThreads());
-        EXPECT_EQ(sorted, expected) << c.what;
-        PathList list = PathList::FromPaths(c.paths);
-        SortList(list, collator, SystemThreads());
-        EXPECT_EQ(list.Paths(), expected) << c.what;
-    }
+    for (const auto& c : cases)
+        for (const char* locale : {"sv_SE", "C"}) {
+            const QCollator collator = CollatorFor(locale);
+            TStringArray expected = c.paths;
+            std::stable_sort(
+                expected.begin(), expected.end(),
+                [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+            TStringArray sorted = c.paths;
+            SortList(sorted, false, collator, SystemThreads());
+            EXPECT_EQ(sorted, expected) << c.what << " in " << locale;
+            PathList list = PathList::FromPaths(c.paths);
+            SortList(list, collator, SystemThreads());
+            EXPECT_EQ(list.Paths(), expected) << c.what << " in " << locale;
+        }
 }
 
 }  // namespace

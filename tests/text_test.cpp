@@ -2,6 +2,7 @@
 #include "core/text/text.h"
 
 #include "core/text/case_rules.h"
+#include "core/text/names.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,28 @@ TEST(CaseConversion, ProperCaseCapitalisesAfterEachSeparator) {
     EXPECT_EQ(QStringLiteral("/Home/Old Stuff/"),
               ProperCase(QStringLiteral("/home/old stuff/"), kWordSeparators));
     EXPECT_EQ(QStringLiteral("ABC"), ProperCase(QStringLiteral("abc"), QString()));
+}
+
+// A name's bytes on disk are its UTF-8, whatever the buffer held before and whichever
+// characters it has: one, two, three or four bytes each, and a lone surrogate as Qt
+// writes it.
+TEST(NameBytes, EncodeNameIntoGivesTheUtf8OfTheName) {
+    const QString names[] = {
+        QString(),
+        QStringLiteral("IMG_0001.JPG"),
+        QString::fromUtf8("Bröllop-000004.jpeg"),
+        QString::fromUtf8("\u00ff\u0100\u07ff\u0800"),
+        QString::fromUtf8("写真 \uffff\ue000.png"),
+        QString::fromUtf8("\U0001F600 smile"),
+        QString(QChar(0xD800)) + QStringLiteral("lone"),
+        QStringLiteral("end") + QChar(0xDC00),
+    };
+    QByteArray bytes = QByteArrayLiteral("left over from a longer name before this one");
+    for (const QString& name : names) {
+        EncodeNameInto(name, &bytes);
+        EXPECT_EQ(bytes, name.toUtf8()) << name.toStdString();
+        EXPECT_EQ(bytes, EncodeName(name));
+    }
 }
 
 TEST(Substrings, PositionsAreBroughtIntoRange) {

@@ -82,9 +82,29 @@ struct Slot {
     quint32 hash = 0;  // of its name now, for the folder's table
 };
 
-// The hash of a name in a folder's table.
+// The hash of a name in a folder's table: eight bytes at a time, each word multiplied in,
+// mixed at the end so that the low bits that pick a cell depend on every byte.
 quint32 HashOfName(QByteArrayView name) {
-    return static_cast<quint32>(qHash(name));
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const char* bytes = name.data();
+    const std::size_t size = static_cast<std::size_t>(name.size());
+    std::uint64_t hash = size * kMultiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    if (at < size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, size - at);
+        hash = (hash ^ word) * kMultiplier;
+    }
+    hash ^= hash >> 32;
+    hash *= kMultiplier;
+    hash ^= hash >> 29;
+    return static_cast<quint32>(hash);
 }
 
 // A name as the folder compares it when it ignores case.
@@ -104,13 +124,13 @@ class Names {
 
     QByteArrayView DiskName(int slot) const {
         const Slot& s = At(slot);
-        return QByteArrayView(buffer_.constData() + s.diskAt, s.diskSize);
+        return QByteArrayView(buffer_.data() + s.diskAt, s.diskSize);
     }
     // Its name now; null once it is gone.
     QByteArrayView Name(int slot) const {
         const Slot& s = At(slot);
         if (s.nowSize < 0) return {};
-        return QByteArrayView(buffer_.constData() + s.nowAt, s.nowSize);
+        return QByteArrayView(buffer_.data() + s.nowAt, s.nowSize);
     }
     bool Present(int slot) const { return At(slot).nowSize >= 0; }
     int Count() const { return live_; }
@@ -118,7 +138,7 @@ class Names {
     // Adds an entry as the listing found it.
     void Add(QByteArrayView name, EntryKind kind) {
         const auto at = static_cast<quint32>(buffer_.size());
-        buffer_.append(name);
+        buffer_.insert(buffer_.end(), name.begin(), name.end());
         slots.push_back({at, at, static_cast<quint16>(name.size()),
                          static_cast<qint16>(name.size()), kind, -1, HashOfName(name)});
         Insert(static_cast<int>(slots.size()) - 1);
@@ -163,10 +183,11 @@ class Names {
         if (now != Name(slot)) {
             // Room for as many names again as there are, so that a folder whose every
             // entry is renamed moves its buffer once.
-            if (buffer_.capacity() - buffer_.size() < now.size())
-                buffer_.reserve(buffer_.size() * 2 + now.size());
+            const auto size = static_cast<std::size_t>(now.size());
+            if (buffer_.capacity() - buffer_.size() < size)
+                buffer_.reserve(buffer_.size() * 2 + size);
             s.nowAt = static_cast<quint32>(buffer_.size());
-            buffer_.append(now);
+            buffer_.insert(buffer_.end(), now.begin(), now.end());
         }
         s.nowSize = static_cast<qint16>(now.size());
         s.hash = hash;
@@ -175,12 +196,12 @@ class Names {
     }
 
     // Lets go of the room kept for names to come, once the listing is in.
-    void Squeeze() { buffer_.squeeze(); }
+    void Squeeze() { buffer_.shrink_to_fit(); }
 
     // Room for Count entries whose names take Bytes, so that adding them moves nothing.
     void Reserve(std::size_t count, qsizetype bytes) {
         slots.reserve(count);
-        buffer_.reserve(bytes);
+        buffer_.reserve(static_cast<std::size_t>(bytes));
         std::size_t size = 16;
         while (size < (count + 2) * 2) size *= 2;
         if (size > table_.size()) Rehash(-1, size);
@@ -235,7 +256,7 @@ class Names {
         }
     }
 
-    QByteArray buffer_;
+    std::vector<char> buffer_;
     std::vector<int> table_;
     std::size_t used_ = 0;  // cells of the table not empty: entries and removed ones
     int live_ = 0;          // entries present

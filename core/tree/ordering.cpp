@@ -101,8 +101,12 @@ class SortTexts {
 // The first folder of Text (which begins at a separator or at the start of the path):
 // up to and including the separator after its beginning; empty when there is none.
 QStringView FirstFolder(QStringView text) {
-    const qsizetype separator = text.indexOf(kPathSeparator, text.startsWith(kPathSeparator));
-    return separator < 0 ? QStringView() : text.first(separator + 1);
+    // A name is short: a plain search costs less than the call to a vectorised one.
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    const char16_t* from = begin + (text.startsWith(kPathSeparator) ? 1 : 0);
+    const char16_t* separator = std::find(from, end, kPathSeparator.unicode());
+    return separator == end ? QStringView() : text.first(separator - begin + 1);
 }
 
 class StringTexts : public SortTexts {
@@ -153,12 +157,20 @@ QCollator CopyOfCollator(const QCollator& collator) {
     return copy;
 }
 
+// Whether Collator orders texts by their UTF-16 code units, as QString::compare does with
+// case: the collator of the C locale, which Qt's collation answers with that comparison.
+bool OrdersByCodeUnit(const QCollator& collator) {
+    return collator.locale().language() == QLocale::C &&
+           collator.caseSensitivity() == Qt::CaseSensitive && !collator.numericMode() &&
+           !collator.ignorePunctuation();
+}
+
 // Orders paths that share everything before a given position, at which each has a path
 // separator (or the start of the text).
 class TextSorter {
   public:
     TextSorter(const SortTexts& texts, const QCollator& collator)
-        : texts_(texts), collator_(collator) {}
+        : texts_(texts), collator_(collator), codeUnits_(OrdersByCodeUnit(collator)) {}
 
     // Appends the indexes of Members (ascending) to Order, in text order. Every member
     // has the same text before At. Threads, when given, lets it order the groups of the
@@ -186,6 +198,13 @@ class TextSorter {
     int Compare(QStringView a, QStringView b) const {
         const qsizetype differ = FirstDifference(a, b);
         if (differ == a.size() && differ == b.size()) return 0;
+        // The collator would compare the texts unit by unit: the first difference decides,
+        // and a text that the other continues comes first.
+        if (codeUnits_) {
+            if (differ == a.size()) return -1;
+            if (differ == b.size()) return 1;
+            return a[differ].unicode() < b[differ].unicode() ? -1 : 1;
+        }
         qsizetype cut = differ;
         while (cut > 0 && a[cut - 1] != kPathSeparator) --cut;
         if (cut > 0) --cut;
@@ -218,6 +237,7 @@ class TextSorter {
 
     const SortTexts& texts_;
     const QCollator& collator_;
+    bool codeUnits_;  // the collator orders by code unit (OrdersByCodeUnit)
 };
 
 void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
