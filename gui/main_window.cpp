@@ -236,11 +236,12 @@ TfrmMain::TfrmMain(const Services& services) : services_(std::make_unique<Servic
     // After FormCreate, which sets the menus' captions in the interface's language.
     AddMenuAccessKeys(this, mnuMain);
 
-    // A fixed size without a maximise box, centred on the screen where the program may
-    // place its windows (on Wayland the compositor places it).
+    // A fixed size without a maximise box, never maximised, centred on the screen where
+    // the program may place its windows (on Wayland the compositor places it).
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     create();  // the frame's size is known once the native window exists
+    KeepFromMaximising(*this);
     QScreen* screen = ProgramPlacesWindows() ? this->screen() : nullptr;
     if (screen != nullptr) {
         const QRect area = screen->geometry();

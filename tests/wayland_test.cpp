@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window on Wayland, under weston's headless compositor started for each test: the
-// real program starts quietly with its fixed size, and a run driven through the window
-// renames a real tree. Skipped where weston or Qt's Wayland plugin is not installed.
+// real program starts quietly with its fixed size, a request to maximise leaves it so,
+// and a run driven through the window renames a real tree. Skipped where weston or Qt's
+// Wayland plugin is not installed.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -187,6 +188,20 @@ TEST_F(WaylandTest, RunThroughTheWindowRenamesTheTree) {
     EXPECT_EQ(fixed.captured(2), fixed.captured(4));
     EXPECT_EQ(fixed.captured(1), fixed.captured(5));
     EXPECT_EQ(fixed.captured(2), fixed.captured(6));
+    // Asked to maximise as the maximise button of its title bar asks, before the dialogs
+    // and over the Confirm dialog, the window stays unmaximised at its fixed size, still
+    // connected, and the dialog open: the run goes on.
+    const QRegularExpression maximise(QStringLiteral(R"(^maximise (\d+) (\d+) (\d)$)"),
+                                      QRegularExpression::MultilineOption);
+    int maximised = 0;
+    for (QRegularExpressionMatchIterator it = maximise.globalMatch(output); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_EQ(fixed.captured(5) + u' ' + fixed.captured(6) + QStringLiteral(" 0"),
+                  m.captured(1) + u' ' + m.captured(2) + u' ' + m.captured(3));
+        ++maximised;
+    }
+    EXPECT_EQ(2, maximised) << output.toStdString() << errors.toStdString();
+    EXPECT_EQ(2, ReadFile(LogPath()).count(".set_maximized()"));
     // weston draws no decoration for its clients: the title bar is Qt's own.
     const QRegularExpressionMatch frame =
         QRegularExpression(QStringLiteral(R"(^frame (\d+) (\d+) (\d+) (\d+)$)"),
@@ -196,12 +211,12 @@ TEST_F(WaylandTest, RunThroughTheWindowRenamesTheTree) {
     EXPECT_GT(frame.captured(2).toInt(), frame.captured(4).toInt());
     // The compositor places the window; it asks for no place of its own.
     EXPECT_TRUE(lines.contains(QStringLiteral("at 0 0"))) << output.toStdString();
-    // The About box, the folder dialog, the question and the Done box, each shown and
-    // answered.
+    // The About box, the folder dialog, the question (over which the window was asked to
+    // maximise) and the Done box, each shown and answered.
     EXPECT_TRUE(output.contains(QStringLiteral("dialog About Lumo-Nomtide ")))
         << output.toStdString();
-    EXPECT_TRUE(
-        output.contains(QStringLiteral("dialog Browse\ndialog Confirm\ndialog Information\n")))
+    EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral(
+        "dialog Browse\nmaximise \\d+ \\d+ 0\ndialog Confirm\ndialog Information\n"))))
         << output.toStdString();
     EXPECT_TRUE(lines.endsWith(QStringLiteral("ended"))) << output.toStdString();
 

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Started by wayland_test under a Wayland compositor: makes the window as the program
-// does, on the platform the environment names; opens the About box and the folder dialog
-// (closed with OK and Cancel); then lowers the case of every name below FOLDER with
-// Recursive ticked, pressing Run and answering Yes and OK in the real Confirm dialog and
-// Done box. Prints on standard output what the test checks:
+// does, on the platform the environment names; asks it to maximise; opens the About box
+// and the folder dialog (closed with OK and Cancel); then lowers the case of every name
+// below FOLDER with Recursive ticked, pressing Run and answering Yes (after asking the
+// window to maximise again) and OK in the real Confirm dialog and Done box. Prints on standard
+// output what the test checks:
 //   platform NAME
 //   fixed MIN_W MIN_H MAX_W MAX_H W H      the window's size limits and size, once shown
 //   at X Y                                 where Qt has the window's inside, its frame
 //                                          not counted
 //   frame LEFT TOP RIGHT BOTTOM            the decoration's margins around the window
+//   maximise W H MAXIMISED                 the window's size, and 1 if it is maximised,
+//                                          once asked to maximise as the maximise button
+//                                          of Qt's title bar asks and shown again: once
+//                                          before the About box, once over the Confirm
+//                                          dialog
 //   dialog TITLE                           each modal dialog answered, in order
 //   ended                                  the run ended within a minute
 //   wayland_window_run FOLDER
@@ -42,12 +48,39 @@ void Print(const QString& line) {
     std::fflush(stdout);
 }
 
+// Asks Window to maximise as the maximise button of Qt's title bar does, toggling the
+// maximised state of its QWindow (the compositor would answer with the size of the
+// screen), and prints the maximise line once the window is shown again; false if it is
+// not.
+bool AskToMaximise(QWidget& window) {
+    QWindow* handle = window.windowHandle();
+    handle->setWindowStates(handle->windowStates() ^ Qt::WindowMaximized);
+    QTest::qWait(500);
+    if (!QTest::qWaitForWindowExposed(&window, 10000)) {
+        std::fputs("wayland_window_run: the window was not shown after maximising\n", stderr);
+        return false;
+    }
+    const bool maximised =
+        window.isMaximized() || handle->windowStates().testFlag(Qt::WindowMaximized);
+    Print(QStringLiteral("maximise %1 %2 %3")
+              .arg(window.width())
+              .arg(window.height())
+              .arg(maximised ? 1 : 0));
+    return true;
+}
+
 // Answers the modal dialog that is open, if any: Yes to the Confirm dialog, OK to a box,
-// Cancel to the folder dialog.
-void AnswerOpenDialog() {
+// Cancel to the folder dialog. Over the first Confirm dialog, asks Window to maximise
+// first and answers at the next call.
+void AnswerOpenDialog(QWidget& window, bool& maximisedOverConfirm) {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) return;
     if (auto* confirm = dynamic_cast<ConfirmPlanDialog*>(modal)) {
+        if (!maximisedOverConfirm) {
+            maximisedOverConfirm = true;
+            AskToMaximise(window);
+            return;
+        }
         Print(QStringLiteral("dialog ") + confirm->windowTitle());
         confirm->YesButton()->click();
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -99,8 +132,12 @@ int main(int argc, char** argv) {
               .arg(frame.right())
               .arg(frame.bottom()));
 
+    if (!AskToMaximise(window)) return 1;
+
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, &AnswerOpenDialog);
+    bool maximisedOverConfirm = false;
+    QObject::connect(&answer, &QTimer::timeout,
+                     [&] { AnswerOpenDialog(window, maximisedOverConfirm); });
     answer.start(50);
     window.mnuMainHelpAbout->trigger();
     window.btnBrowse->click();
