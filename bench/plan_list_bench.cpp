@@ -31,6 +31,7 @@
 #include "bench_tree.h"
 #include "core/settings/settings.h"
 #include "gui/confirm_plan.h"
+#include "platform/runtime_folder.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ void Settle(QWidget* view) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    SetRuntimeFolderIfUnset();
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const int entries = arguments.size() > 1 ? arguments[1].toInt() : 1000000;

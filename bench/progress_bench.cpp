@@ -11,6 +11,7 @@
 #include "core/text/numeric.h"
 #include "gui/colour.h"
 #include "gui/progress.h"
+#include "platform/runtime_folder.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    SetRuntimeFolderIfUnset();
     QGuiApplication app(argc, argv);
 
     constexpr std::int64_t kEntries = 100000;

@@ -31,6 +31,7 @@
 #include "gui/controls.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
+#include "platform/runtime_folder.h"
 #include "platform/services.h"
 
 namespace {
@@ -109,6 +110,7 @@ Round MeasureRound(const QString& work, int round, const BenchSize& size) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    SetRuntimeFolderIfUnset();
     QApplication application(argc, argv);
     const std::optional<BenchSize> size = BenchSizeFromArguments(QCoreApplication::arguments(), 5);
     QTemporaryDir work;
