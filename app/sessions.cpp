@@ -189,7 +189,7 @@ SessionResult RunSession(RunRequest request, FrontEnd& frontEnd, const RunOption
     LeaveOutOfLists(plan, leftOut);
     // Answered: the run needs only the lists. Kept, the entries' memory would lie
     // between what the run allocates for each entry and slow every one of them.
-    std::vector<PlannedEntry>().swap(plan.entries);
+    LargeVector<PlannedEntry>().swap(plan.entries);
 
     // The folder opened before the question, wherever it is now: the journal and the
     // sums name it.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -118,9 +119,13 @@ QString Folded(const QByteArray& name) {
 // their names now.
 class Names {
   public:
+    // The arrays are taken from Memory.
+    explicit Names(std::pmr::memory_resource* memory)
+        : slots(memory), buffer_(memory), table_(memory) {}
+
     bool ignoresCase = false;
     FolderTraits traits;
-    std::vector<Slot> slots;
+    std::pmr::vector<Slot> slots;
 
     QByteArrayView DiskName(int slot) const {
         const Slot& s = At(slot);
@@ -195,9 +200,6 @@ class Names {
         if (folded_) folded_->insert(Folded(now.toByteArray()), slot);
     }
 
-    // Lets go of the room kept for names to come, once the listing is in.
-    void Squeeze() { buffer_.shrink_to_fit(); }
-
     // Room for Count entries whose names take Bytes, so that adding them moves nothing.
     void Reserve(std::size_t count, qsizetype bytes) {
         slots.reserve(count);
@@ -256,8 +258,8 @@ class Names {
         }
     }
 
-    std::vector<char> buffer_;
-    std::vector<int> table_;
+    std::pmr::vector<char> buffer_;
+    std::pmr::vector<int> table_;
     std::size_t used_ = 0;  // cells of the table not empty: entries and removed ones
     int live_ = 0;          // entries present
     mutable std::optional<QMultiHash<QString, int>> folded_;
@@ -275,7 +277,8 @@ struct EntryKey {
 // on disk.
 class OverlayFileSystem : public FileSystem {
   public:
-    explicit OverlayFileSystem(FileSystem& disk) : disk_(disk) {}
+    explicit OverlayFileSystem(FileSystem& disk)
+        : disk_(disk), listed_(&namesMemory_), folders_(&namesMemory_) {}
 
     // Takes the names of a folder that the listing read, at Path, while it is open. The
     // listing may call it from several threads at once; the names are kept aside until
@@ -290,7 +293,7 @@ class OverlayFileSystem : public FileSystem {
     void ListingDone() {
         folders_.reserve(folders_.size() + listed_.size());
         for (auto& [path, names] : listed_) folders_.emplace(std::move(path), std::move(names));
-        listed_ = {};
+        listed_.clear();
     }
 
     // The disk's open folder Disk, at Path, as a folder of the overlay.
@@ -448,13 +451,12 @@ class OverlayFileSystem : public FileSystem {
 
     // The names of the open folder Disk, whose entries are List.
     Names NamesOfList(const Folder& disk, std::vector<RawEntry> list) {
-        Names names;
+        Names names(&namesMemory_);
         qsizetype bytes = 0;
         for (const RawEntry& entry : list) bytes += entry.name.size();
         names.Reserve(list.size(), bytes);
         for (const RawEntry& entry : list) names.Add(entry.name, entry.kind);
         list = {};
-        names.Squeeze();
         names.ignoresCase = IgnoresCase(disk, names);
         names.traits = disk_.TraitsOf(disk);
         return names;
@@ -525,10 +527,13 @@ class OverlayFileSystem : public FileSystem {
     }
 
     FileSystem& disk_;
+    // Where every folder's names are kept, and the tables of the folders: those of a large
+    // library take tens of megabytes, in large pages rather than in a small page each.
+    LargePageArena namesMemory_;
     std::mutex listing_;  // over listed_, while the listing adds to it
-    std::vector<std::pair<QByteArray, Names>> listed_;
+    std::pmr::vector<std::pair<QByteArray, Names>> listed_;
     // By the key of the folder; a node map, so that an entry's Names stays where it is.
-    std::unordered_map<QByteArray, Names> folders_;
+    std::pmr::unordered_map<QByteArray, Names> folders_;
     std::optional<EntryKey> lastMoved_;
     std::optional<EntryKey> lastConflict_;
     bool lastConflictMoved_ = false;
@@ -586,7 +591,7 @@ class PlanListener : public RunListener {
     void PhaseEnded(RunPhase) override {}
     bool StopRequested() override { return follower_ != nullptr && follower_->StopRequested(); }
 
-    std::vector<PlannedEntry> entries;
+    LargeVector<PlannedEntry> entries;
     std::vector<PlannedDetail> details;
 
   private:

@@ -13,6 +13,7 @@
 #include "core/run/rename.h"
 #include "core/run/run_engine.h"
 #include "platform/file_system.h"
+#include "platform/heap.h"
 
 // What became of the rename of one entry.
 struct EntryOutcome {
@@ -56,7 +57,7 @@ struct RunPlan {
     QString folder;                     // the chosen folder, as the lists' paths begin with it
     CaseMode mode = CaseMode::None;     // the case the entries are renamed to
     RunLists lists;                     // the entries, as listed; a run given them does the plan
-    std::vector<PlannedEntry> entries;  // every rename request, in the run's order
+    LargeVector<PlannedEntry> entries;  // every rename request, in the run's order
     std::vector<PlannedDetail> details;
     // The part of each name that changes.
     NamePart part = NamePart::NameAndExtension;

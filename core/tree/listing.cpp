@@ -232,8 +232,13 @@ Pending Read(const Walk& walk, const Folder& handle, const QString& folder) {
             if (index < 0) index = list->AddFolder(prefix);
             list->Append(index, name, attributes.directory);
         }
-        if (WalkedInto(walk, attributes))
-            pending.subfolders.push_back({path + kPathSeparator, rawEntry.name});
+        if (WalkedInto(walk, attributes)) {
+            // Its own text, no longer than the path: the entry's text keeps room to spare.
+            QString subfolder;
+            subfolder.reserve(path.size() + 1);
+            subfolder.append(path).append(kPathSeparator);
+            pending.subfolders.push_back({std::move(subfolder), rawEntry.name});
+        }
     }
     if (listed.ok() && walk.folderRead != nullptr && *walk.folderRead)
         (*walk.folderRead)(EncodeName(prefix), handle, std::move(raw));

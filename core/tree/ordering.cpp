@@ -41,11 +41,14 @@
 
 namespace {
 
+// Indexes into a list; those of a whole large list lie in large pages.
+using Indexes = LargeVector<qsizetype>;
+
 // The character that the collation places after every other.
 constexpr char16_t kBeyondEverything = 0xFFFF;
 
 // Puts List into the order of Indexes: element i becomes the former List[indexes[i]].
-void Permute(TStringArray& list, const std::vector<qsizetype>& indexes) {
+void Permute(TStringArray& list, const Indexes& indexes) {
     TStringArray ordered;
     ordered.reserve(list.size());
     for (const qsizetype index : indexes) ordered.append(std::move(list[index]));
@@ -58,7 +61,7 @@ void SortNumeric(TStringArray& list) {
     for (qsizetype i = 0; i < list.size(); ++i) keys.emplace_back(NumericKey(list[i]), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<qsizetype> indexes;
+    Indexes indexes;
     indexes.reserve(keys.size());
     for (const auto& key : keys) indexes.push_back(key.second);
     Permute(list, indexes);
@@ -176,12 +179,11 @@ class TextSorter {
     // has the same text before At. Threads, when given, lets it order the groups of the
     // first level that has several on two threads, when there are enough members to pay
     // for it.
-    void Sort(const std::vector<qsizetype>& members, qsizetype at, std::vector<qsizetype>& order,
+    void Sort(const Indexes& members, qsizetype at, Indexes& order,
               Threads* threads = nullptr) const;
 
     // Sort by plain comparisons of the paths of Members.
-    void SortPlainly(std::vector<qsizetype> members, qsizetype at,
-                     std::vector<qsizetype>& order) const;
+    void SortPlainly(Indexes members, qsizetype at, Indexes& order) const;
 
   private:
     // A path standing alone, or the group of paths that continue with one folder name.
@@ -189,7 +191,7 @@ class TextSorter {
         QStringView lower;   // the path from At on, or "/K/" for a group
         QString upper;       // "/K/" followed by U+FFFF; empty for a path
         qsizetype next = 0;  // where the group's separator after K stands
-        std::vector<qsizetype> members;
+        Indexes members;
         QString text = {};  // the path from At on, where it is not held in one piece
     };
 
@@ -222,15 +224,14 @@ class TextSorter {
         return Compare(a.upper, b.lower) <= 0;
     }
 
-    void SortTogether(const std::vector<const Item*>& items, qsizetype at,
-                      std::vector<qsizetype>& order) const;
+    void SortTogether(const std::vector<const Item*>& items, qsizetype at, Indexes& order) const;
 
     // Items whose ranges overlap, ordered together.
     using Run = std::vector<const Item*>;
-    void SortRun(const Run& run, qsizetype at, std::vector<qsizetype>& order) const;
+    void SortRun(const Run& run, qsizetype at, Indexes& order) const;
     // The runs of one level, the later half of their paths on a second thread.
-    void SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at,
-                              std::vector<qsizetype>& order, Threads& threads) const;
+    void SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at, Indexes& order,
+                              Threads& threads) const;
 
     // Below this many paths, a second thread costs more than it saves.
     static constexpr std::size_t kTwoThreadsFrom = 4096;
@@ -240,8 +241,8 @@ class TextSorter {
     bool codeUnits_;  // the collator orders by code unit (OrdersByCodeUnit)
 };
 
-void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
-                      std::vector<qsizetype>& order, Threads* threads) const {
+void TextSorter::Sort(const Indexes& members, qsizetype at, Indexes& order,
+                      Threads* threads) const {
     if (members.size() == 1) {
         order.push_back(members.front());
         return;
@@ -320,7 +321,7 @@ void TextSorter::Sort(const std::vector<qsizetype>& members, qsizetype at,
     for (const Run& run : runs) SortRun(run, at, order);
 }
 
-void TextSorter::SortRun(const Run& run, qsizetype at, std::vector<qsizetype>& order) const {
+void TextSorter::SortRun(const Run& run, qsizetype at, Indexes& order) const {
     if (run.size() == 1 && run.front()->upper.isEmpty()) {
         order.push_back(run.front()->members.front());
     } else if (run.size() == 1) {
@@ -330,8 +331,8 @@ void TextSorter::SortRun(const Run& run, qsizetype at, std::vector<qsizetype>& o
     }
 }
 
-void TextSorter::SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at,
-                                      std::vector<qsizetype>& order, Threads& threads) const {
+void TextSorter::SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at, Indexes& order,
+                                      Threads& threads) const {
     std::size_t paths = 0;
     for (const Run& run : runs)
         for (const Item* item : run) paths += item->members.size();
@@ -339,7 +340,7 @@ void TextSorter::SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at
     std::size_t split = 0;
     for (std::size_t before = 0; split + 1 < runs.size() && before * 2 < paths; ++split)
         for (const Item* item : runs[split]) before += item->members.size();
-    std::vector<qsizetype> later;
+    Indexes later;
     const auto sortLater = [&] {
         const QCollator collator = CopyOfCollator(collator_);
         const TextSorter sorter(texts_, collator);
@@ -354,16 +355,15 @@ void TextSorter::SortRunsOnTwoThreads(const std::vector<Run>& runs, qsizetype at
 }
 
 void TextSorter::SortTogether(const std::vector<const Item*>& items, qsizetype at,
-                              std::vector<qsizetype>& order) const {
-    std::vector<qsizetype> members;
+                              Indexes& order) const {
+    Indexes members;
     for (const Item* item : items)
         members.insert(members.end(), item->members.begin(), item->members.end());
     std::sort(members.begin(), members.end());
     SortPlainly(std::move(members), at, order);
 }
 
-void TextSorter::SortPlainly(std::vector<qsizetype> members, qsizetype at,
-                             std::vector<qsizetype>& order) const {
+void TextSorter::SortPlainly(Indexes members, qsizetype at, Indexes& order) const {
     // Each member's text, read once: a view, or a text of its own where it is not held
     // in one piece.
     std::vector<QString> built(members.size());
@@ -388,11 +388,11 @@ qsizetype SharedFolderEnd(const TStringArray& list) {
 }
 
 // The order of the members 0 to Count - 1 of Texts, from At on.
-std::vector<qsizetype> TextOrder(const SortTexts& texts, qsizetype count, qsizetype at,
-                                 bool bounded, const QCollator& collator, Threads& threads) {
-    std::vector<qsizetype> members(static_cast<std::size_t>(count));
+Indexes TextOrder(const SortTexts& texts, qsizetype count, qsizetype at, bool bounded,
+                  const QCollator& collator, Threads& threads) {
+    Indexes members(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i) members[static_cast<std::size_t>(i)] = i;
-    std::vector<qsizetype> order;
+    Indexes order;
     order.reserve(members.size());
     const TextSorter sorter(texts, collator);
     // The bound of a group is its name followed by U+FFFF; a path in which U+FFFF itself

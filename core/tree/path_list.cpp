@@ -13,12 +13,14 @@ int PathList::AddFolder(const QString& path) {
 void PathList::Append(int folder, QStringView name, bool isFolder) {
     const std::size_t size = static_cast<std::size_t>(name.size()) + (isFolder ? 2 : 1);
     // A name that does not fit in the block in hand starts a new one, of its own size
-    // when it is longer than a block.
+    // when it is longer than a block. A long list's later blocks are long enough to lie
+    // in large pages.
     if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+        const std::size_t doublings = std::min<std::size_t>(blocks_.size(), 5);
         blocks_.emplace_back();
-        blocks_.back().reserve(std::max(size, kBlock));
+        blocks_.back().reserve(std::max(size, std::min(kBlock << doublings, kLargestBlock)));
     }
-    std::vector<char16_t>& block = blocks_.back();
+    LargeVector<char16_t>& block = blocks_.back();
     const auto start = static_cast<std::uint32_t>(block.size());
     block.push_back(kPathSeparator.unicode());
     block.insert(block.end(), name.utf16(), name.utf16() + name.size());
@@ -51,7 +53,7 @@ void PathList::AppendRanges(std::vector<PathList>&& parts, const std::vector<Ran
     std::vector<std::uint32_t> firstBlock;
     for (PathList& part : parts) {
         firstBlock.push_back(static_cast<std::uint32_t>(blocks_.size()));
-        for (std::vector<char16_t>& block : part.blocks_) blocks_.push_back(std::move(block));
+        for (LargeVector<char16_t>& block : part.blocks_) blocks_.push_back(std::move(block));
     }
     std::size_t count = entries_.size();
     for (const Range& range : ranges) count += static_cast<std::size_t>(range.end - range.begin);
@@ -103,8 +105,8 @@ QStringList PathList::Paths() const {
     return paths;
 }
 
-void PathList::Reorder(const std::vector<qsizetype>& order) {
-    std::vector<Entry> ordered;
+void PathList::Reorder(const LargeVector<qsizetype>& order) {
+    LargeVector<Entry> ordered;
     ordered.reserve(entries_.size());
     for (const qsizetype i : order) ordered.push_back(entries_[Index(i)]);
     entries_ = std::move(ordered);
@@ -112,7 +114,7 @@ void PathList::Reorder(const std::vector<qsizetype>& order) {
 
 std::size_t PathList::MemoryUse() const {
     std::size_t bytes = entries_.capacity() * sizeof(Entry);
-    for (const std::vector<char16_t>& block : blocks_) bytes += block.capacity() * 2;
+    for (const LargeVector<char16_t>& block : blocks_) bytes += block.capacity() * 2;
     for (const QString& folder : folders_) bytes += static_cast<std::size_t>(folder.capacity()) * 2;
     return bytes;
 }

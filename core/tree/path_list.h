@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/heap.h"
+
 class PathList {
   public:
     // Adds the folder at Path, which ends in a separator unless it is empty, to the
@@ -55,7 +57,7 @@ class PathList {
     QStringView Tail(qsizetype i) const;
 
     // Puts the entries in the order Order gives: entry i becomes the former Order[i].
-    void Reorder(const std::vector<qsizetype>& order);
+    void Reorder(const LargeVector<qsizetype>& order);
     // Takes out the entries for whose index Remove answers true.
     template <typename Predicate>
     void RemoveIf(Predicate remove) {
@@ -71,8 +73,10 @@ class PathList {
 
   private:
     static constexpr std::uint32_t kFolderBit = 0x80000000u;
-    // The names are held in blocks of this many code units, each name in one block.
+    // The names are held in blocks, each name in one: the first of this many code units,
+    // each further one twice as long as the one before, up to the largest.
     static constexpr std::size_t kBlock = 32768;
+    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 
     struct Entry {
         std::uint32_t folder;
@@ -84,8 +88,8 @@ class PathList {
     static std::size_t Index(qsizetype i) { return static_cast<std::size_t>(i); }
 
     QStringList folders_;
-    std::vector<Entry> entries_;
-    std::vector<std::vector<char16_t>> blocks_;
+    LargeVector<Entry> entries_;
+    std::vector<LargeVector<char16_t>> blocks_;
     QString lastFolder_;  // of AppendPath
     int lastFolderIndex_ = -1;
 };
