@@ -90,15 +90,11 @@ class Places {
         }
     }
 
-    // Opens the folder that Node is, into *Folder with its traits. Answers nullopt once
+    // Opens the folder that Node is, as LastFolder with LastTraits. Answers nullopt once
     // it is open, and the failure, with its reason, when a folder on the way can no
     // longer be opened.
-    std::optional<RenameResult> OpenFailure(Node* node, Folder* folder, FolderTraits* traits) {
-        if (node == lastNode_ && lastFolder_) {
-            *folder = lastFolder_;
-            *traits = lastTraits_;
-            return std::nullopt;
-        }
+    std::optional<RenameResult> OpenFailure(Node* node) {
+        if (node == lastNode_ && lastFolder_) return std::nullopt;
         lastNode_ = nullptr;
         lastFolder_.reset();
         lastNames_ = FolderNames();
@@ -132,12 +128,13 @@ class Places {
         lastNode_ = node;
         lastFolder_ = current;
         lastTraits_ = fileSystem_.TraitsOf(current);
-        *folder = lastFolder_;
-        *traits = lastTraits_;
         return std::nullopt;
     }
 
-    // The names of the folder Open gave last, kept for the renames there.
+    // The folder OpenFailure opened last, its traits, and its names as the renames there
+    // keep them.
+    const Folder& LastFolder() const { return lastFolder_; }
+    const FolderTraits& LastTraits() const { return lastTraits_; }
     FolderNames* LastNames() { return &lastNames_; }
 
     // The path of Node as it is on disk now, with a final separator.
@@ -370,30 +367,27 @@ void RunOnePhase(const PathList& list, RunPhase phase, CaseMode mode, NamePart p
         if (oldBytes == newBytes) {
             // Unless the driver shows names in a case of its own: then the name the
             // listing gave says nothing of the name on disk.
-            Folder folder;
-            FolderTraits traits;
-            if (!places.OpenFailure(entry.parent, &folder, &traits) &&
-                RefusedUnchanged(traits, oldBytes)) {
-                result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes,
-                                        entry.folder, recorder, environment);
+            if (!places.OpenFailure(entry.parent) &&
+                RefusedUnchanged(places.LastTraits(), oldBytes)) {
+                result = RenameInFolder(fileSystem, places.LastFolder(), places.LastTraits(),
+                                        oldBytes, newBytes, entry.folder, recorder, environment);
             }
-        } else if (oldBytes != newBytes) {
-            Folder folder;
-            FolderTraits traits;
+        } else {
             const FsResult recorded =
                 recorder == nullptr ? FsResult{}
                                     : recorder->RenameStarting(places.RelativePathNow(entry.parent),
                                                                oldBytes, newBytes, entry.folder);
             const std::optional<RenameResult> failure =
                 recorded.ok()
-                    ? places.OpenFailure(entry.parent, &folder, &traits)
+                    ? places.OpenFailure(entry.parent)
                     : RenameResult{
                           RenameOutcome::Failed, FailureCode::SystemError, recorded.message, {}};
             if (failure) {
                 result = *failure;
             } else {
-                result = RenameInFolder(fileSystem, folder, traits, oldBytes, newBytes,
-                                        entry.folder, recorder, environment, places.LastNames());
+                result = RenameInFolder(fileSystem, places.LastFolder(), places.LastTraits(),
+                                        oldBytes, newBytes, entry.folder, recorder, environment,
+                                        places.LastNames());
             }
             if (recorder != nullptr) recorder->RenameFinished(result);
         }

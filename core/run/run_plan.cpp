@@ -200,10 +200,11 @@ class Names {
         if (folded_) folded_->insert(Folded(now.toByteArray()), slot);
     }
 
-    // Room for Count entries whose names take Bytes, so that adding them moves nothing.
+    // Room for Count entries whose names take Bytes, and for each of them to be renamed
+    // once, so that adding them and renaming them moves nothing.
     void Reserve(std::size_t count, qsizetype bytes) {
         slots.reserve(count);
-        buffer_.reserve(static_cast<std::size_t>(bytes));
+        buffer_.reserve(static_cast<std::size_t>(bytes) * 2);
         std::size_t size = 16;
         while (size < (count + 2) * 2) size *= 2;
         if (size > table_.size()) Rehash(-1, size);
@@ -563,14 +564,12 @@ class PlanListener : public RunListener {
         entry.code = result.code;
         // Only what few entries have is kept beside: a path that is not the listed one,
         // because a folder above was renamed before its turn.
-        qsizetype index = 0;
-        const PathList* list = ListAt(lists_, listed_, &index);
-        const bool moved = list == nullptr || list->FolderPath(list->FolderOf(index)) != folderNow;
+        const bool moved = Moved(folderNow);
         if (moved || !result.systemText.isEmpty() || !result.holder.isEmpty()) {
             QString path;
             if (moved) {
-                path = folderNow;
-                path.append(name);
+                path.reserve(folderNow.size() + name.size() + 1);
+                path.append(folderNow).append(name);
                 if (folder) path.append(kPathSeparator);
             }
             entry.detail = static_cast<int>(details.size());
@@ -595,12 +594,36 @@ class PlanListener : public RunListener {
     std::vector<PlannedDetail> details;
 
   private:
+    // Whether the folder of the entry in hand is at FolderNow at its turn, not where the
+    // list holds it. The entries of one folder come one after the other, with the same
+    // text of the folder until a rename above it: that folder is compared once.
+    bool Moved(const QString& folderNow) {
+        qsizetype index = 0;
+        const PathList* list = ListAt(lists_, listed_, &index);
+        if (list == nullptr) return true;
+        const int listFolder = list->FolderOf(index);
+        if (list != movedList_ || listFolder != movedFolder_ ||
+            folderNow.constData() != movedNow_.constData() ||
+            folderNow.size() != movedNow_.size()) {
+            movedList_ = list;
+            movedFolder_ = listFolder;
+            movedNow_ = folderNow;  // kept, so that its text stays where it is
+            moved_ = list->FolderPath(listFolder) != folderNow;
+        }
+        return moved_;
+    }
+
     OverlayFileSystem& overlay_;
     const RunLists& lists_;
     bool keepEntries_;
     RunListener* follower_;
     int listedBefore_ = 0;  // the entries of the lists before the phase in hand
     int listed_ = -1;       // the place in the lists of the entry in hand
+    // What Moved answered last, and for which folder.
+    const PathList* movedList_ = nullptr;
+    int movedFolder_ = -1;
+    QString movedNow_;
+    bool moved_ = false;
 };
 
 }  // namespace
