@@ -12,7 +12,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QFile>
@@ -35,20 +42,43 @@ int ChangeRefused(int fd, bool readOnly) {
     return error == EACCES || error == EPERM || error == EROFS ? error : 0;
 }
 
+// What the file system of a folder says of itself, the same for every folder of one
+// mount.
+struct MountFacts {
+    bool known = false;  // statfs answered
+    struct statfs fileSystem {};
+};
+
 class PosixFolder : public FolderHandle {
   public:
-    explicit PosixFolder(int fd) : fd_(fd) {}
+    // Mount, when given, holds the facts of the mount that holds the folder.
+    explicit PosixFolder(int fd, std::shared_ptr<const MountFacts> mount = {})
+        : fd_(fd), mount_(std::move(mount)) {}
     ~PosixFolder() override { ::close(fd_); }
     PosixFolder(const PosixFolder&) = delete;
     PosixFolder& operator=(const PosixFolder&) = delete;
 
     int fd() const { return fd_; }
 
+    // The facts of the folder's mount: those it was opened with, or asked of the system at
+    // the first call. Several threads may ask at once.
+    const std::shared_ptr<const MountFacts>& Mount() const {
+        std::call_once(mountAsked_, [this] {
+            if (mount_) return;
+            auto facts = std::make_shared<MountFacts>();
+            facts->known = ::fstatfs(fd_, &facts->fileSystem) == 0;
+            mount_ = std::move(facts);
+        });
+        return mount_;
+    }
+
     // Whether the descriptor may have moved on from the start of the folder's entries.
     bool read = false;
 
   private:
     int fd_;
+    mutable std::once_flag mountAsked_;
+    mutable std::shared_ptr<const MountFacts> mount_;
 };
 
 int FdOf(const Folder& folder) {
@@ -77,10 +107,34 @@ FsResult FromErrno(int error) {
     return result;
 }
 
-FsResult OpenedFolder(int fd, Folder* folder) {
+FsResult OpenedFolder(int fd, Folder* folder, std::shared_ptr<const MountFacts> mount = {}) {
     if (fd < 0) return FromErrno(errno);
-    *folder = std::make_shared<PosixFolder>(fd);
+    *folder = std::make_shared<PosixFolder>(fd, std::move(mount));
     return {};
+}
+
+// Opens the subfolder Name of the folder Parent as openat(2) does with Flags, and says
+// whether it lies on Parent's mount: opened so that the open fails where Name is a mount
+// point, and opened again without that where it does. False where the system cannot tell.
+int OpenOnSameMount(int parent, const char* name, int flags, bool* sameMount) {
+    static std::atomic<bool> unsupported = false;
+    *sameMount = false;
+    if (!unsupported.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.resolve = RESOLVE_NO_XDEV;
+        const long fd = ::syscall(SYS_openat2, parent, name, &how, sizeof how);
+        if (fd >= 0) {
+            *sameMount = true;
+            return static_cast<int>(fd);
+        }
+        // A kernel or a sandbox without openat2, or one that refuses its arguments.
+        if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG)
+            unsupported = true;
+        else if (errno != EXDEV)
+            return -1;
+    }
+    return ::openat(parent, name, flags);
 }
 
 EntryKind KindOfMode(mode_t mode) {
@@ -207,9 +261,13 @@ class PosixFileSystem : public FileSystem {
     }
 
     FsResult OpenSubfolder(const Folder& parent, const QByteArray& name, Folder* folder) override {
-        return OpenedFolder(::openat(FdOf(parent), name.constData(),
-                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW),
-                            folder);
+        // A subfolder on its folder's mount shares the facts of the mount, asked of the
+        // system once for all the folders of a tree rather than once for each.
+        bool sameMount = false;
+        const int fd = OpenOnSameMount(FdOf(parent), name.constData(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW, &sameMount);
+        return OpenedFolder(fd, folder,
+                            sameMount ? static_cast<const PosixFolder&>(*parent).Mount() : nullptr);
     }
 
     FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
@@ -341,12 +399,13 @@ class PosixFileSystem : public FileSystem {
             0x794C7630,  // overlayfs
         };
         FolderTraits traits;
-        struct statfs fileSystem;
-        if (::fstatfs(FdOf(folder), &fileSystem) != 0) {
+        const MountFacts& mount = *static_cast<const PosixFolder&>(*folder).Mount();
+        if (!mount.known) {
             traits.losesFolderContents = true;
             traits.changeRefused = ChangeRefused(FdOf(folder), false);
             return traits;
         }
+        const struct statfs& fileSystem = mount.fileSystem;
         traits.changeRefused = ChangeRefused(FdOf(folder), (fileSystem.f_flags & ST_RDONLY) != 0);
         if (fileSystem.f_namelen > 0) traits.maxNameLength = static_cast<int>(fileSystem.f_namelen);
         const auto type = static_cast<unsigned long>(fileSystem.f_type);

@@ -140,6 +140,8 @@ class FuseImage {
     QString Path(const QString& relative) const {
         return mountPoint_ + QLatin1Char('/') + relative;
     }
+    // The folder that holds the image and the folder it is mounted on ("image", "mount").
+    QString Folder() const { return dir_.path(); }
 
   private:
     FuseImage(Kind kind, const MountRoute* route) {
@@ -494,6 +496,30 @@ TEST(FatTest, NothingIsRenamedAndTheImageStaysAsItWas) {
     EXPECT_EQ(Snapshot(image.Path("")), before);
     std::string fsck;
     EXPECT_TRUE(image.CheckedClean(&fsck)) << fsck;
+}
+
+// The FAT image mounted inside the chosen folder: what lies on it is refused for what its
+// driver does, even though the folders around it are on a file system that renames, and
+// the file beside it is renamed.
+TEST(FatTest, AMountInsideTheChosenFolderAnswersForItself) {
+    FuseImage image(Kind::Fat);
+    if (!image.mounted()) GTEST_SKIP() << image.skipReason().toStdString();
+    MakeTree(image.Path(""), {"Inside.TXT", "Deeper/Below.TXT"});
+    MakeTree(image.Folder(), {"Outside.TXT"});
+    const RunRequest request{CaseMode::Lower, image.Folder(), true, true, true};
+    const RunPlan plan =
+        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
+    RecordingRunListener listener;
+    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(),
+                                           SystemEnvironment(), SystemThreads(), &plan.lists);
+    for (const RunReport& seen : {plan.report, report}) {
+        EXPECT_EQ(seen.renamed, 1);  // Outside.TXT; "image" and "mount" need no change
+        ASSERT_EQ(seen.failures.size(), 3u);
+        for (const RunFailure& failure : seen.failures)
+            EXPECT_EQ(failure.code, FailureCode::DriverDamagesFiles) << failure.path.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(image.Folder() + QStringLiteral("/outside.txt")));
+    EXPECT_TRUE(QFile::exists(image.Path(QStringLiteral("Deeper/Below.TXT"))));
 }
 
 // The system's file system, where another program creates each upper-case name just
