@@ -62,13 +62,13 @@ class PosixFolder : public FolderHandle {
 
     // The facts of the folder's mount: those it was opened with, or asked of the system at
     // the first call. Several threads may ask at once.
-    const std::shared_ptr<const MountFacts>& Mount() const {
-        std::call_once(mountAsked_, [this] {
-            if (mount_) return;
+    std::shared_ptr<const MountFacts> Mount() const {
+        const std::lock_guard<std::mutex> lock(mountMutex_);
+        if (!mount_) {
             auto facts = std::make_shared<MountFacts>();
             facts->known = ::fstatfs(fd_, &facts->fileSystem) == 0;
             mount_ = std::move(facts);
-        });
+        }
         return mount_;
     }
 
@@ -77,7 +77,7 @@ class PosixFolder : public FolderHandle {
 
   private:
     int fd_;
-    mutable std::once_flag mountAsked_;
+    mutable std::mutex mountMutex_;
     mutable std::shared_ptr<const MountFacts> mount_;
 };
 
@@ -399,7 +399,9 @@ class PosixFileSystem : public FileSystem {
             0x794C7630,  // overlayfs
         };
         FolderTraits traits;
-        const MountFacts& mount = *static_cast<const PosixFolder&>(*folder).Mount();
+        const std::shared_ptr<const MountFacts> facts =
+            static_cast<const PosixFolder&>(*folder).Mount();
+        const MountFacts& mount = *facts;
         if (!mount.known) {
             traits.losesFolderContents = true;
             traits.changeRefused = ChangeRefused(FdOf(folder), false);
