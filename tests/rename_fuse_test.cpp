@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -469,6 +470,16 @@ INSTANTIATE_TEST_SUITE_P(Fuse, FuseRenameTest, ::testing::Values(Kind::ExFat),
                              return info.param == Kind::Fat ? "Fat" : "ExFat";
                          });
 
+// The report of the plan of Request on the system's file system, and that of the run of
+// the plan's lists.
+std::vector<RunReport> ReportsOfPlanAndRun(const RunRequest& request) {
+    const RunPlan plan =
+        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
+    RecordingRunListener listener;
+    return {plan.report, RunCaseChange(request, listener, SystemFileSystem(), SystemEnvironment(),
+                                       SystemThreads(), &plan.lists)};
+}
+
 // fusefat damages the volume on every route a case change can take, so nothing is
 // renamed there: the plan and the run refuse every entry that would change, with the
 // reason, and the image is left as it was, clean for its checker.
@@ -478,13 +489,8 @@ TEST(FatTest, NothingIsRenamedAndTheImageStaysAsItWas) {
     MakeTree(image.Path(""), {"notes.txt", "Mixed Case.Txt", "UPPER.TXT", "empty/", "data/",
                               "data/sub/", "data/sub/photo.jpg"});
     const QStringList before = Snapshot(image.Path(""));
-    const RunRequest request{CaseMode::Upper, image.Path(""), true, true, true};
-    const RunPlan plan =
-        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
-    RecordingRunListener listener;
-    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(),
-                                           SystemEnvironment(), SystemThreads(), &plan.lists);
-    for (const RunReport& seen : {plan.report, report}) {
+    for (const RunReport& seen :
+         ReportsOfPlanAndRun({CaseMode::Upper, image.Path(""), true, true, true})) {
         EXPECT_EQ(seen.renamed, 0);
         EXPECT_EQ(seen.unchanged, 1);
         ASSERT_EQ(seen.failures.size(), 6u);
@@ -506,13 +512,8 @@ TEST(FatTest, AMountInsideTheChosenFolderAnswersForItself) {
     if (!image.mounted()) GTEST_SKIP() << image.skipReason().toStdString();
     MakeTree(image.Path(""), {"Inside.TXT", "Deeper/Below.TXT"});
     MakeTree(image.Folder(), {"Outside.TXT"});
-    const RunRequest request{CaseMode::Lower, image.Folder(), true, true, true};
-    const RunPlan plan =
-        PlanCaseChange(request, SystemFileSystem(), SystemEnvironment(), SystemThreads());
-    RecordingRunListener listener;
-    const RunReport report = RunCaseChange(request, listener, SystemFileSystem(),
-                                           SystemEnvironment(), SystemThreads(), &plan.lists);
-    for (const RunReport& seen : {plan.report, report}) {
+    for (const RunReport& seen :
+         ReportsOfPlanAndRun({CaseMode::Lower, image.Folder(), true, true, true})) {
         EXPECT_EQ(seen.renamed, 1);  // Outside.TXT; "image" and "mount" need no change
         ASSERT_EQ(seen.failures.size(), 3u);
         for (const RunFailure& failure : seen.failures)
