@@ -38,6 +38,26 @@ bool ReadRecords(JournalStore& store, const QString& path, QByteArray* content, 
     return true;
 }
 
+// Whether Text holds Pattern (not empty). The search goes from one occurrence of the
+// pattern's second byte to the next: in the records looked for ("\nT\t") that is a
+// letter, which stands far more rarely in a journal than the line end before it, on
+// which a plain search stops at every record.
+bool Holds(std::string_view text, std::string_view pattern) {
+    const std::size_t key = pattern.size() > 1 ? 1 : 0;
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data() + key; at < end;) {
+        const auto* found = static_cast<const char*>(
+            std::memchr(at, pattern[key], static_cast<std::size_t>(end - at)));
+        if (found == nullptr) return false;
+        const char* start = found - key;
+        if (static_cast<std::size_t>(end - start) >= pattern.size() &&
+            std::memcmp(start, pattern.data(), pattern.size()) == 0)
+            return true;
+        at = found + 1;
+    }
+    return false;
+}
+
 // Whether the records of the journal file at Path hold one of Patterns. The file is
 // read a block at a time into one buffer: a journal can be large, and fresh memory for
 // all of it costs more than reading it.
@@ -58,12 +78,10 @@ bool JournalMentions(JournalStore& store, const QString& path,
         // What a crash leaves after the records.
         const qsizetype zero = block.indexOf('\0');
         if (zero >= 0) block = block.first(zero);
-        // string_view's search runs over a block several times faster than Qt's.
         const std::string_view text(block.constData(), static_cast<std::size_t>(block.size()));
         for (const QByteArrayView pattern : patterns) {
-            if (text.find(std::string_view(pattern.constData(),
-                                           static_cast<std::size_t>(pattern.size()))) !=
-                std::string_view::npos)
+            if (Holds(text, std::string_view(pattern.constData(),
+                                             static_cast<std::size_t>(pattern.size()))))
                 return true;
         }
         if (zero >= 0) return false;
