@@ -81,8 +81,12 @@ class PosixFolder : public FolderHandle {
     mutable std::shared_ptr<const MountFacts> mount_;
 };
 
+const PosixFolder& PosixOf(const Folder& folder) {
+    return static_cast<const PosixFolder&>(*folder);
+}
+
 int FdOf(const Folder& folder) {
-    return static_cast<const PosixFolder&>(*folder).fd();
+    return PosixOf(folder).fd();
 }
 
 FsResult FromErrno(int error) {
@@ -266,8 +270,7 @@ class PosixFileSystem : public FileSystem {
         bool sameMount = false;
         const int fd = OpenOnSameMount(FdOf(parent), name.constData(),
                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW, &sameMount);
-        return OpenedFolder(fd, folder,
-                            sameMount ? static_cast<const PosixFolder&>(*parent).Mount() : nullptr);
+        return OpenedFolder(fd, folder, sameMount ? PosixOf(parent).Mount() : nullptr);
     }
 
     FsResult ListEntries(const Folder& folder, std::vector<RawEntry>* entries) override {
@@ -399,15 +402,13 @@ class PosixFileSystem : public FileSystem {
             0x794C7630,  // overlayfs
         };
         FolderTraits traits;
-        const std::shared_ptr<const MountFacts> facts =
-            static_cast<const PosixFolder&>(*folder).Mount();
-        const MountFacts& mount = *facts;
-        if (!mount.known) {
+        const std::shared_ptr<const MountFacts> mount = PosixOf(folder).Mount();
+        if (!mount->known) {
             traits.losesFolderContents = true;
             traits.changeRefused = ChangeRefused(FdOf(folder), false);
             return traits;
         }
-        const struct statfs& fileSystem = mount.fileSystem;
+        const struct statfs& fileSystem = mount->fileSystem;
         traits.changeRefused = ChangeRefused(FdOf(folder), (fileSystem.f_flags & ST_RDONLY) != 0);
         if (fileSystem.f_namelen > 0) traits.maxNameLength = static_cast<int>(fileSystem.f_namelen);
         const auto type = static_cast<unsigned long>(fileSystem.f_type);
